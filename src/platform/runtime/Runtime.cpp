@@ -1,0 +1,42 @@
+#include "platform/runtime/Runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+int ExitCode = 0;
+std::uintptr_t ErrorAddr = 0;
+ExitProcType ExitProc = nullptr;
+
+namespace {
+[[noreturn]] void FinishHalt() {
+  // A Halt from inside an exit procedure only changes the exit code; the remaining
+  // procedures still run from the loop below.
+  while (ExitProc != nullptr) {
+    ExitProcType p = ExitProc;
+    ExitProc = nullptr;
+    p();
+  }
+  std::fflush(nullptr);
+  std::_Exit(ExitCode & 0xFF);
+}
+}  // namespace
+
+void Halt(int code) {
+  ExitCode = code;
+  FinishHalt();
+}
+
+void RunError(int code, std::uintptr_t addr) {
+  ErrorAddr = addr != 0 ? addr : reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+  Halt(code);
+}
+
+void Terminate(int code) {
+  std::fflush(nullptr);
+  std::_Exit(code & 0xFF);
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "platform/types/Real.h"
+
+#include <cmath>
+
+#include "platform/runtime/Runtime.h"
+
+namespace {
+constexpr int kRunErrorDivByZero = 200;
+constexpr int kRunErrorOverflow = 205;
+}  // namespace
+
+Real Real::FromDouble(double d) {
+  Real r;
+  if (d == 0.0 || std::isnan(d)) {
+    if (std::isnan(d)) platform::RunError(207);  // invalid floating-point operation
+    return r;
+  }
+  if (std::isinf(d)) platform::RunError(kRunErrorOverflow);
+  bool negative = d < 0;
+  int e2 = 0;
+  double m = std::frexp(std::fabs(d), &e2);  // |d| = m * 2^e2, 0.5 <= m < 1
+  // 40 significant bits: 2^39 <= mant < 2^40.
+  double scaled = std::nearbyint(std::ldexp(m, 40));
+  auto mant = static_cast<std::uint64_t>(scaled);
+  if (mant == (std::uint64_t{1} << 40)) {
+    mant >>= 1;
+    ++e2;
+  }
+  // value = 1.f * 2^(e2 - 1), stored exponent = e2 - 1 + 129
+  int exponent = e2 + 128;
+  if (exponent > 255) platform::RunError(kRunErrorOverflow);
+  if (exponent < 1) return r;  // underflow gives 0
+  std::uint64_t frac = mant & ((std::uint64_t{1} << 39) - 1);
+  r.b_[0] = static_cast<std::uint8_t>(exponent);
+  for (int i = 1; i <= 5; ++i) r.b_[i] = static_cast<std::uint8_t>(frac >> (8 * (i - 1)));
+  r.b_[5] = static_cast<std::uint8_t>((r.b_[5] & 0x7F) | (negative ? 0x80 : 0));
+  return r;
+}
+
+double Real::ToDouble() const {
+  if (b_[0] == 0) return 0.0;
+  std::uint64_t frac = 0;
+  for (int i = 5; i >= 1; --i) frac = (frac << 8) | b_[i];
+  frac &= (std::uint64_t{1} << 39) - 1;
+  std::uint64_t mant = frac | (std::uint64_t{1} << 39);
+  double v = std::ldexp(static_cast<double>(mant), b_[0] - 129 - 39);
+  return (b_[5] & 0x80) ? -v : v;
+}
+
+Real operator/(Real a, Real b) {
+  if (b.IsZero()) platform::RunError(kRunErrorDivByZero);
+  return Real::FromDouble(a.ToDouble() / b.ToDouble());
+}
+
+Real Int(Real x) { return std::trunc(x.ToDouble()); }
+Real Frac(Real x) {
+  double d = x.ToDouble();
+  return d - std::trunc(d);
+}
+namespace {
+// An integer result outside the 64-bit range is an invalid floating-point operation.
+std::int64_t ToInteger(double d) {
+  if (!(d > -9.2e18 && d < 9.2e18)) platform::RunError(207);
+  return static_cast<std::int64_t>(d);
+}
+}  // namespace
+
+std::int64_t Round(Real x) { return ToInteger(std::round(x.ToDouble())); }
+std::int64_t Trunc(Real x) { return ToInteger(std::trunc(x.ToDouble())); }
+Real Abs(Real x) { return std::fabs(x.ToDouble()); }
