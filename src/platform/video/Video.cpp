@@ -2,6 +2,9 @@
 
 namespace platform {
 
+bool (*ScreenOpen)(VideoMemory& video) = nullptr;
+void (*ScreenClose)() = nullptr;
+
 VideoMemory& Video() {
   static VideoMemory video;
   return video;

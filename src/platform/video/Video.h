@@ -30,6 +30,13 @@ struct VideoMemory {
 // The one adapter of the machine.
 VideoMemory& Video();
 
+// Installed by the display backend when it starts. Graphics initialisation calls ScreenOpen
+// after it has set up the mode in Video(); false means no screen can be had (no display), which
+// graphics start-up reports as "not detected". ScreenClose is called when graphics mode ends.
+// With no backend installed (unit tests) graphics live in memory only.
+extern bool (*ScreenOpen)(VideoMemory& video);
+extern void (*ScreenClose)();
+
 // The standard EGA/VGA palette of the 16 colours (black, blue, green, cyan, red, magenta,
 // brown, light grey, dark grey, light blue, ...), as 0x00RRGGBB.
 inline constexpr std::array<std::uint32_t, 16> kEgaPalette = {
