@@ -130,7 +130,8 @@ int TextBufOpen(const ShortString& name, std::uint32_t mode) {
   auto* b = platform::NewRec<TextBuf>();
   if (b == nullptr) return kTbNoList;
   b->name = text::UpStr(name);
-  int code = ReadTextLines(b->name, b->lines, mode);
+  b->path = name;
+  int code = ReadTextLines(b->path, b->lines, mode);
   b->prefix = ShortString();
   b->read_mode = b->write_mode = mode;
   b->dirty = false;
@@ -143,7 +144,7 @@ int TextBufClose(const ShortString& name) {
   TextBuf* b = FindFromLast(text::UpStr(name), pos);
   if (b == nullptr) return kTbNotFound;
   int code = 0;
-  if (b->dirty) code = WriteTextLines(b->name, b->lines, b->prefix, b->write_mode | TB_DIRECT);
+  if (b->dirty) code = WriteTextLines(b->path, b->lines, b->prefix, b->write_mode | TB_DIRECT);
   ListFree(b->lines);
   ListDeleteFree(TextBufs, pos);
   return code;
@@ -155,7 +156,7 @@ void FlushTextBufs() {
     auto* b = static_cast<TextBuf*>(ListGet(TextBufs, i));
     if (b == nullptr) continue;
     if (b->dirty && b->lines != nullptr) {
-      int e = WriteTextLines(b->name, b->lines, b->prefix, b->write_mode | TB_DIRECT);
+      int e = WriteTextLines(b->path, b->lines, b->prefix, b->write_mode | TB_DIRECT);
       if (e != 0) {
         if (!reported) text::ConWriteLn(ShortString());
         reported = true;

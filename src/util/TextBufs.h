@@ -25,6 +25,9 @@ inline constexpr std::uint32_t TB_DIRECT = 0x10000;  // bypass the registry
 // One registered file.
 struct TextBuf {
   ShortString name;  // upper-cased; the registry key
+  // The name as given, which reads and writes the file: on Linux the letter case of a new
+  // file's name is kept, so SAVE\standard.ini stays standard.ini.
+  ShortString path;
   LinkList* lines;
   ShortString prefix;
   std::uint32_t read_mode;

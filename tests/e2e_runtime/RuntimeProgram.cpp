@@ -109,6 +109,7 @@ void RunWait() {
   std::fflush(stdout);
   std::uint16_t seen = 0;
   std::string input;
+  bool input_open = true;
   for (;;) {
     platform::PollInterrupts();
     if (errors::HookBreakCount != seen) {
@@ -118,12 +119,15 @@ void RunWait() {
     }
     fd_set fds;
     FD_ZERO(&fds);
-    FD_SET(STDIN_FILENO, &fds);
+    if (input_open) FD_SET(STDIN_FILENO, &fds);
     timeval tv{0, 10000};
     if (select(STDIN_FILENO + 1, &fds, nullptr, nullptr, &tv) > 0) {
       char buf[64];
       ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-      if (n <= 0) platform::Halt(4);
+      if (n <= 0) {
+        input_open = false;
+        continue;
+      }
       input.append(buf, static_cast<std::size_t>(n));
       if (input.find("altpause") != std::string::npos) {
         // What the keyboard does for Alt+Pause: Alt is down in the flag byte, the scan byte
