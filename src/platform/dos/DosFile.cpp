@@ -28,7 +28,7 @@ void Fail(int code) {
 int CreateFile(const std::string& host) {
   if (dos_internal::IsSharedDir(dos_internal::ParentOf(host))) {
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return -errno;
+    if (fd < 0) return errno == ELOOP ? -EACCES : -errno;  // a planted link
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
         ftruncate(fd, 0) != 0) {

@@ -194,7 +194,7 @@ int FindNext(SearchRec& rec) {
 std::int64_t DiskFree(int drive) {
   if (drive == 0) drive = dos_internal::CurrentDrive();
   if (drive < 1 || drive > 26) return -1;
-  std::string dir = dos_internal::CurrentHostDir(drive);
+  std::string dir = DriveRoot(static_cast<char>('A' + drive - 1));
   if (dir.empty()) return -1;
   struct statvfs sv;
   if (statvfs(dir.c_str(), &sv) != 0) return -1;
