@@ -13,27 +13,29 @@ namespace {
 constexpr std::uint16_t X = kNoKey;
 
 // What int 16h returns for each make code of the 84/101-key keyboard, by shift state:
-// (scan << 8) | character. Columns: plain, Shift, Ctrl, Alt. Rows 47h..53h are the keypad
-// with Num Lock off (the digit column is separate, below). Modifier and lock keys have no row.
+// (scan << 8) | character; X where the combination gives no key. Columns: plain, Shift,
+// Ctrl, Alt. Rows 47h..53h are the keypad: cursor keys in the plain column, digits in the Shift
+// column (Num Lock swaps the two). Modifier and lock keys have no key of their own.
 struct KeyRow {
   std::uint16_t plain, shift, ctrl, alt;
 };
+// clang-format off
 constexpr std::array<KeyRow, 0x59> kKeyTable = {{
-    //  plain   shift   ctrl    alt
-    {X, X, X, X},                      // 00
+    //  plain   shift    ctrl     alt
+    {     X,      X,      X,      X},  // 00
     {0x011B, 0x011B, 0x011B, 0x0100},  // 01 Esc
-    {0x0231, 0x0221, X, 0x7800},       // 02 1 !
+    {0x0231, 0x0221,      X, 0x7800},  // 02 1 !
     {0x0332, 0x0340, 0x0300, 0x7900},  // 03 2 @
-    {0x0433, 0x0423, X, 0x7A00},       // 04 3 #
-    {0x0534, 0x0524, X, 0x7B00},       // 05 4 $
-    {0x0635, 0x0625, X, 0x7C00},       // 06 5 %
+    {0x0433, 0x0423,      X, 0x7A00},  // 04 3 #
+    {0x0534, 0x0524,      X, 0x7B00},  // 05 4 $
+    {0x0635, 0x0625,      X, 0x7C00},  // 06 5 %
     {0x0736, 0x075E, 0x071E, 0x7D00},  // 07 6 ^
-    {0x0837, 0x0826, X, 0x7E00},       // 08 7 &
-    {0x0938, 0x092A, X, 0x7F00},       // 09 8 *
-    {0x0A39, 0x0A28, X, 0x8000},       // 0A 9 (
-    {0x0B30, 0x0B29, X, 0x8100},       // 0B 0 )
+    {0x0837, 0x0826,      X, 0x7E00},  // 08 7 &
+    {0x0938, 0x092A,      X, 0x7F00},  // 09 8 *
+    {0x0A39, 0x0A28,      X, 0x8000},  // 0A 9 (
+    {0x0B30, 0x0B29,      X, 0x8100},  // 0B 0 )
     {0x0C2D, 0x0C5F, 0x0C1F, 0x8200},  // 0C - _
-    {0x0D3D, 0x0D2B, X, 0x8300},       // 0D = +
+    {0x0D3D, 0x0D2B,      X, 0x8300},  // 0D = +
     {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // 0E Backspace
     {0x0F09, 0x0F00, 0x9400, 0xA500},  // 0F Tab
     {0x1071, 0x1051, 0x1011, 0x1000},  // 10 q
@@ -49,7 +51,7 @@ constexpr std::array<KeyRow, 0x59> kKeyTable = {{
     {0x1A5B, 0x1A7B, 0x1A1B, 0x1A00},  // 1A [ {
     {0x1B5D, 0x1B7D, 0x1B1D, 0x1B00},  // 1B ] }
     {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // 1C Enter
-    {X, X, X, X},                      // 1D Ctrl
+    {     X,      X,      X,      X},  // 1D Ctrl
     {0x1E61, 0x1E41, 0x1E01, 0x1E00},  // 1E a
     {0x1F73, 0x1F53, 0x1F13, 0x1F00},  // 1F s
     {0x2064, 0x2044, 0x2004, 0x2000},  // 20 d
@@ -59,10 +61,10 @@ constexpr std::array<KeyRow, 0x59> kKeyTable = {{
     {0x246A, 0x244A, 0x240A, 0x2400},  // 24 j
     {0x256B, 0x254B, 0x250B, 0x2500},  // 25 k
     {0x266C, 0x264C, 0x260C, 0x2600},  // 26 l
-    {0x273B, 0x273A, X, 0x2700},       // 27 ; :
-    {0x2827, 0x2822, X, 0x2800},       // 28 ' "
-    {0x2960, 0x297E, X, 0x2900},       // 29 ` ~
-    {X, X, X, X},                      // 2A Left Shift
+    {0x273B, 0x273A,      X, 0x2700},  // 27 ; :
+    {0x2827, 0x2822,      X, 0x2800},  // 28 ' "
+    {0x2960, 0x297E,      X, 0x2900},  // 29 ` ~
+    {     X,      X,      X,      X},  // 2A Left Shift
     {0x2B5C, 0x2B7C, 0x2B1C, 0x2B00},  // 2B \ |
     {0x2C7A, 0x2C5A, 0x2C1A, 0x2C00},  // 2C z
     {0x2D78, 0x2D58, 0x2D18, 0x2D00},  // 2D x
@@ -71,14 +73,14 @@ constexpr std::array<KeyRow, 0x59> kKeyTable = {{
     {0x3062, 0x3042, 0x3002, 0x3000},  // 30 b
     {0x316E, 0x314E, 0x310E, 0x3100},  // 31 n
     {0x326D, 0x324D, 0x320D, 0x3200},  // 32 m
-    {0x332C, 0x333C, X, 0x3300},       // 33 , <
-    {0x342E, 0x343E, X, 0x3400},       // 34 . >
-    {0x352F, 0x353F, X, 0x3500},       // 35 / ?
-    {X, X, X, X},                      // 36 Right Shift
+    {0x332C, 0x333C,      X, 0x3300},  // 33 , <
+    {0x342E, 0x343E,      X, 0x3400},  // 34 . >
+    {0x352F, 0x353F,      X, 0x3500},  // 35 / ?
+    {     X,      X,      X,      X},  // 36 Right Shift
     {0x372A, 0x372A, 0x9600, 0x3700},  // 37 keypad *
-    {X, X, X, X},                      // 38 Alt
+    {     X,      X,      X,      X},  // 38 Alt
     {0x3920, 0x3920, 0x3920, 0x3920},  // 39 Space
-    {X, X, X, X},                      // 3A Caps Lock
+    {     X,      X,      X,      X},  // 3A Caps Lock
     {0x3B00, 0x5400, 0x5E00, 0x6800},  // 3B F1
     {0x3C00, 0x5500, 0x5F00, 0x6900},  // 3C F2
     {0x3D00, 0x5600, 0x6000, 0x6A00},  // 3D F3
@@ -89,27 +91,28 @@ constexpr std::array<KeyRow, 0x59> kKeyTable = {{
     {0x4200, 0x5B00, 0x6500, 0x6F00},  // 42 F8
     {0x4300, 0x5C00, 0x6600, 0x7000},  // 43 F9
     {0x4400, 0x5D00, 0x6700, 0x7100},  // 44 F10
-    {X, X, X, X},                      // 45 Num Lock
-    {X, X, X, X},                      // 46 Scroll Lock
-    {0x4700, 0x4737, 0x7700, X},       // 47 keypad Home / 7
-    {0x4800, 0x4838, 0x8D00, X},       // 48 keypad Up / 8
-    {0x4900, 0x4939, 0x8400, X},       // 49 keypad PgUp / 9
+    {     X,      X,      X,      X},  // 45 Num Lock
+    {     X,      X,      X,      X},  // 46 Scroll Lock
+    {0x4700, 0x4737, 0x7700,      X},  // 47 keypad Home / 7
+    {0x4800, 0x4838, 0x8D00,      X},  // 48 keypad Up / 8
+    {0x4900, 0x4939, 0x8400,      X},  // 49 keypad PgUp / 9
     {0x4A2D, 0x4A2D, 0x8E00, 0x4A00},  // 4A keypad -
-    {0x4B00, 0x4B34, 0x7300, X},       // 4B keypad Left / 4
-    {0x4C00, 0x4C35, 0x8F00, X},       // 4C keypad 5
-    {0x4D00, 0x4D36, 0x7400, X},       // 4D keypad Right / 6
+    {0x4B00, 0x4B34, 0x7300,      X},  // 4B keypad Left / 4
+    {0x4C00, 0x4C35, 0x8F00,      X},  // 4C keypad 5
+    {0x4D00, 0x4D36, 0x7400,      X},  // 4D keypad Right / 6
     {0x4E2B, 0x4E2B, 0x9000, 0x4E00},  // 4E keypad +
-    {0x4F00, 0x4F31, 0x7500, X},       // 4F keypad End / 1
-    {0x5000, 0x5032, 0x9100, X},       // 50 keypad Down / 2
-    {0x5100, 0x5133, 0x7600, X},       // 51 keypad PgDn / 3
-    {0x5200, 0x5230, 0x9200, X},       // 52 keypad Ins / 0
-    {0x5300, 0x532E, 0x9300, X},       // 53 keypad Del / .
-    {X, X, X, X},                      // 54 SysRq
-    {X, X, X, X},                      // 55
-    {X, X, X, X},                      // 56
+    {0x4F00, 0x4F31, 0x7500,      X},  // 4F keypad End / 1
+    {0x5000, 0x5032, 0x9100,      X},  // 50 keypad Down / 2
+    {0x5100, 0x5133, 0x7600,      X},  // 51 keypad PgDn / 3
+    {0x5200, 0x5230, 0x9200,      X},  // 52 keypad Ins / 0
+    {0x5300, 0x532E, 0x9300,      X},  // 53 keypad Del / .
+    {     X,      X,      X,      X},  // 54 SysRq
+    {     X,      X,      X,      X},  // 55
+    {     X,      X,      X,      X},  // 56
     {0x8500, 0x8700, 0x8900, 0x8B00},  // 57 F11
     {0x8600, 0x8800, 0x8A00, 0x8C00},  // 58 F12
 }};
+// clang-format on
 
 bool IsLetter(std::uint8_t scan) {
   return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
