@@ -24,7 +24,7 @@ constexpr std::uint64_t kFrameMs = 16;
 // A program that comes back to wait for input within this time is polling in a loop; it is
 // then made to block on the event queue for up to kIdleWaitMs instead of spinning.
 constexpr std::uint64_t kPollLoopMs = 20;
-constexpr int kIdleWaitMs = 10;
+constexpr int kIdleWaitMs = 20;
 
 struct CursorView {
   bool shown = false;

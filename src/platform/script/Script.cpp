@@ -98,7 +98,10 @@ std::vector<std::string_view> Words(std::string_view s) {
 }
 
 std::string Quote(std::string_view s) {
-  return "\"" + std::string(s) + "\"";
+  std::string q(1, '"');
+  q.append(s);
+  q.push_back('"');
+  return q;
 }
 
 // Parses one non-blank, non-comment line into commands (click gives three).
