@@ -27,8 +27,10 @@ VideoMemory& Frame() {
     v.height = kHeight;
     v.colors = 16;
     v.pages.assign(2, std::vector<std::uint8_t>(kWidth * kHeight));
-    for (int i = 0; i < kWidth * kHeight; ++i) v.pages[0][i] = static_cast<std::uint8_t>((i * 7 + i / kWidth) & 15);
-    for (int i = 0; i < 16; ++i) v.palette[i] = kEgaPalette[i];
+    for (int i = 0; i < kWidth * kHeight; ++i)
+      v.pages[0][i] = static_cast<std::uint8_t>((i * 7 + i / kWidth) & 15);
+    for (int i = 0; i < 16; ++i)
+      v.palette[i] = kEgaPalette[i];
     v.text_mode = false;
   }
   return v;
@@ -57,10 +59,11 @@ void BM_PresentFrameSdl(benchmark::State& state) {
   }
   MouseDriverStart();
   MouseRegs r;
-  Int33(r);      // reset
+  Int33(r);  // reset
   r.ax = 1;
-  Int33(r);      // show: the cursor is composited too
-  for (auto _ : state) backend->Present();
+  Int33(r);  // show: the cursor is composited too
+  for (auto _ : state)
+    backend->Present();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kWidth * kHeight));
 }
 BENCHMARK(BM_PresentFrameSdl);
@@ -69,7 +72,8 @@ BENCHMARK(BM_PresentFrameSdl);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    for (const Run& r : runs)
+      times[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;

@@ -115,12 +115,14 @@ class SdlBackend final : public DisplayBackend {
     // 350- and 200-line modes fill a 4:3 screen; the others have square pixels.
     pic_w_ = video.width;
     pic_h_ = (video.height == 350 || video.height == 200) ? video.width * 3 / 4 : video.height;
+    int scale = 1;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+      while ((scale + 1) * pic_w_ <= usable.w * 9 / 10 && (scale + 1) * pic_h_ <= usable.h * 9 / 10)
+        ++scale;
+    if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
+      SDL_SetWindowSize(window_, pic_w_ * scale, pic_h_ * scale);  // a new mode, a new picture size
     if (!window_) {
-      int scale = 1;
-      SDL_Rect usable{};
-      if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
-        while ((scale + 1) * pic_w_ <= usable.w * 9 / 10 && (scale + 1) * pic_h_ <= usable.h * 9 / 10)
-          ++scale;
       window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
                                  pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) return false;
