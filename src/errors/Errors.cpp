@@ -8,6 +8,7 @@
 #include "memory/Xms.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "text/Console.h"
@@ -94,7 +95,7 @@ void HookBreakExit() {
 }
 
 void KeyboardHook() {
-  if ((platform::BiosShiftFlags() & platform::kFlagAlt) && platform::Port60 == kPauseScan) {
+  if ((platform::BiosKeyFlags() & platform::kFlagAlt) && platform::Port60 == kPauseScan) {
     ClearExitProcs();
     platform::Terminate(0);
   }

@@ -19,6 +19,7 @@
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/dos/Dos.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "services/Params.h"
@@ -130,13 +131,8 @@ void RunWait() {
       }
       input.append(buf, static_cast<std::size_t>(n));
       if (input.find("altpause") != std::string::npos) {
-        // What the keyboard does for Alt+Pause: Alt is down in the flag byte, the scan byte
-        // E1h is in the port, the keyboard interrupt runs.
-        platform::BiosShiftFlags() = platform::BiosShiftFlags() | platform::kFlagAlt;
-        platform::Port60 = 0xE1;
-        platform::RaiseInterrupt(platform::kVecKeyboard);
-        platform::BiosShiftFlags() =
-            platform::BiosShiftFlags() & static_cast<std::uint8_t>(~platform::kFlagAlt);
+        // Alt+Pause through the keyboard: Alt's make, then E1h 45h, on vector 09h.
+        platform::TypeKey(platform::kScanPause, true, platform::kFlagAlt);
         std::printf("still running\n");
         std::fflush(stdout);
       }
@@ -157,6 +153,7 @@ int main(int argc, char** argv) {
   memory::InitVMM();
   util::InitTextBufs(errors::AddExitProc);
   errors::InitBreakHook();
+  platform::KeyboardStart();
   errors::InitEmergencyExit();
 
   if (services::ParamPresent("/BUFFER")) RunBuffer();

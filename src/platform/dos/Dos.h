@@ -171,15 +171,13 @@ bool MatchesPattern(const ShortString& name, const ShortString& pattern);
 // Free bytes on drive (0 current, 1 A:, ...); -1 when the drive is not there.
 std::int64_t DiskFree(int drive = 0);
 
-// ---- environment, command line, date and time ----
+// ---- environment, command line, file times ----
 ShortString GetEnv(const char* name);
 void SetCommandLine(int argc, const char* const* argv);
 int ParamCount();
 // Parameter i, 1-based; 0 gives the program's path.
 ShortString ParamStr(int i);
 
-void GetDate(int& year, int& month, int& day, int& day_of_week);
-void GetTime(int& hour, int& minute, int& second, int& hundredths);
 // The packed DOS date and time of a moment (date in the high word).
 std::uint32_t PackDosTime(long long unix_seconds);
 

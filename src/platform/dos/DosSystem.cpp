@@ -222,28 +222,6 @@ ShortString ParamStr(int i) {
   return ShortString::FromUtf8(params[static_cast<std::size_t>(i - 1)]);
 }
 
-void GetDate(int& year, int& month, int& day, int& day_of_week) {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  year = tm.tm_year + 1900;
-  month = tm.tm_mon + 1;
-  day = tm.tm_mday;
-  day_of_week = tm.tm_wday;
-}
-
-void GetTime(int& hour, int& minute, int& second, int& hundredths) {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::time_t t = ts.tv_sec;
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  hour = tm.tm_hour;
-  minute = tm.tm_min;
-  second = tm.tm_sec;
-  hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-}
-
 std::uint32_t PackDosTime(long long unix_seconds) {
   std::time_t t = static_cast<std::time_t>(unix_seconds);
   std::tm tm{};

@@ -19,7 +19,6 @@ constexpr int kExitInterrupted = 255;
 constexpr int kStuckBreaks = 32;
 
 std::array<InterruptHandler, 256> vectors{};
-volatile std::uint8_t shift_flags = 0;
 volatile std::sig_atomic_t pending_breaks = 0;
 std::uintptr_t fault_addr = 0;
 
@@ -58,10 +57,6 @@ void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
 
 void RaiseInterrupt(std::uint8_t vector) {
   if (InterruptHandler h = vectors[vector]) h();
-}
-
-volatile std::uint8_t& BiosShiftFlags() {
-  return shift_flags;
 }
 
 std::uintptr_t FaultAddr() {

@@ -21,18 +21,6 @@ void RaiseInterrupt(std::uint8_t vector);
 // the key event being handled (E1h starts the Pause key's sequence).
 extern volatile std::uint8_t Port60;
 
-// The BIOS keyboard flag byte at 0040h:0017h. The keyboard keeps it up to date; the hooks of
-// vector 09h read it to see which shift keys are down while a key event is handled.
-volatile std::uint8_t& BiosShiftFlags();
-inline constexpr std::uint8_t kFlagRightShift = 0x01;
-inline constexpr std::uint8_t kFlagLeftShift = 0x02;
-inline constexpr std::uint8_t kFlagCtrl = 0x04;
-inline constexpr std::uint8_t kFlagAlt = 0x08;
-inline constexpr std::uint8_t kFlagScrollLock = 0x10;
-inline constexpr std::uint8_t kFlagNumLock = 0x20;
-inline constexpr std::uint8_t kFlagCapsLock = 0x40;
-inline constexpr std::uint8_t kFlagInsert = 0x80;
-
 // Vector numbers.
 inline constexpr std::uint8_t kVecDivide = 0x00;
 inline constexpr std::uint8_t kVecOverflow = 0x04;
