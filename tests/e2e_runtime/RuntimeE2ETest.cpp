@@ -64,8 +64,10 @@ struct Child {
 class RuntimeE2E : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("plotix-e2e-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : name)
+      if (ch == '/') ch = '_';  // parameterised names carry a "/"
+    dir_ = fs::temp_directory_path() / ("plotix-e2e-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
     program_ = dir_ / "runtime";
