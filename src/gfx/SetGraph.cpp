@@ -1,12 +1,14 @@
 #include "gfx/SetGraph.h"
 
 #include <cstring>
+#include <string>
 
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "input/KeyMouse.h"
 #include "platform/console/Console.h"
+#include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
@@ -79,6 +81,11 @@ bool BgiDirUsable() {
          util::FileFound(BgiDir + "*" + FontExt);
 }
 
+// Driver and font files are named as DOS paths; the DOS layer knows where they are on disk.
+std::string GraphFileOnDisk(const std::string& dos_dir, const std::string& name) {
+  return platform::HostPath(ShortString::FromUtf8(dos_dir) + ShortString::FromUtf8(name));
+}
+
 Area FullScreen() {
   return {0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY())};
 }
@@ -87,6 +94,7 @@ Area FullScreen() {
 
 void InitGraphSupport() {
   WorkArea = ClipArea = SavedClipArea = Area{};
+  platform::GraphFilePath = GraphFileOnDisk;
   BgiDir = "C:\\BGI\\";
   if (!BgiDirUsable()) BgiDir = util::ProgramDir;
   GraphDriver = 0;
