@@ -79,6 +79,18 @@ bool ReadSet(const std::string& path, HersheySet& set) {
       s.push_back({a - 'R' - left, b - 'R' - kBaseline});
     }
     if (!s.empty()) g.strokes.push_back(s);
+    if (g.width <= 0 && !g.strokes.empty()) {
+      // A few glyphs of the sets carry empty bounds (rowmant's J): take the strokes' own
+      // extent with a little room either side.
+      int lo = 1000, hi = -1000;
+      for (auto& st : g.strokes)
+        for (auto& p : st)
+          lo = std::min(lo, p.x), hi = std::max(hi, p.x);
+      for (auto& st : g.strokes)
+        for (auto& p : st)
+          p.x += 2 - lo;
+      g.width = hi - lo + 4;
+    }
     set.push_back(g);
   }
   if (set.size() < 96) return Fail(path + ": fewer than 96 glyphs");
@@ -150,10 +162,11 @@ Glyph WithAccent(Glyph g, Glyph accent) {
   return g;
 }
 
-// Rows of horizontal strokes filling a rectangle, one every `step` units.
-void Fill(Glyph& g, int x1, int y1, int x2, int y2, int step) {
-  for (int y = y1; y <= y2; y += step)
-    g.strokes.push_back({{x1, y}, {x2, y}});
+// A filled rectangle: a "stroke" of three points, the first a marker the encoder turns into
+// the font format's fill code.
+constexpr int kFillMark = 1000;
+void Fill(Glyph& g, int x1, int y1, int x2, int y2) {
+  g.strokes.push_back({{kFillMark, 0}, {x1, y1}, {x2, y2}});
 }
 
 // CP866 box drawing: arms up, right, down, left; 1 single line, 2 double line.
@@ -335,7 +348,6 @@ std::vector<Glyph> BuildFont(Sets& sets, const FontSpec& spec) {
   // Shades, blocks and the box drawing. Spacings are in pixels of the font's own size, so the
   // small font gets as few strokes as it can show.
   const double px = static_cast<double>(kCellBottom - kCellTop) / spec.height_px;  // units per pixel
-  const int row = std::max(1, static_cast<int>(std::lround(px)));
   const int d = std::max(2, static_cast<int>(std::ceil(1.5 * px)));
   for (int k = 0; k < 3; ++k) {  // ░ ▒ ▓: diagonals every 4, 3, 2 pixels
     Glyph g;
@@ -366,7 +378,7 @@ std::vector<Glyph> BuildFont(Sets& sets, const FontSpec& spec) {
     Glyph g;
     g.present = true;
     g.width = w;
-    Fill(g, b.x1, b.y1, b.x2, b.y2, row);
+    Fill(g, b.x1, b.y1, b.x2, b.y2);
     f[b.code] = g;
   }
   for (const BoxArms& a : kBoxArms)
@@ -404,6 +416,11 @@ bool Encode(const FontSpec& spec, const std::vector<Glyph>& glyphs, std::vector<
       if (!first) data.push_back(b(-128)), data.push_back(0);
       first = false;
       for (const Pt& p : s) {
+        if (p.x == kFillMark) {
+          data.push_back(b(-128));
+          data.push_back(1);
+          continue;
+        }
         if (p.x <= -128 || p.x > 127 || p.y <= -128 || p.y > 127) return Fail("point out of range");
         data.push_back(b(p.x));
         data.push_back(b(p.y));

@@ -34,6 +34,14 @@ std::unique_ptr<StrokeFont> ParseStrokeFont(std::span<const std::uint8_t> data) 
         ended = true;
         break;
       }
+      if (font->strokes[i] == kPenUp && font->strokes[i + 1] == kFillCode) {
+        // Two corner points must follow, neither of them a code.
+        if (i + 5 >= length || font->strokes[i + 2] == kPenUp || font->strokes[i + 4] == kPenUp)
+          return nullptr;
+        i += 6;
+        continue;
+      }
+      if (font->strokes[i] == kPenUp && font->strokes[i + 1] != 0) return nullptr;
       i += 2;
     }
     if (!ended || (off & 1)) return nullptr;

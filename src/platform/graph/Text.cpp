@@ -144,6 +144,17 @@ void StrokeChar(const StrokeFont& f, int x, int y, std::uint8_t ch, double sx, d
     if (p[0] == kPenUp) {
       if (p[1] == kPenUp) break;
       pen = false;
+      if (p[1] == kFillCode) {
+        int x1, y1, x2, y2;
+        map(p[2], p[3], x1, y1);
+        map(p[4], p[5], x2, y2);
+        if (x1 > x2) std::swap(x1, x2);
+        if (y1 > y2) std::swap(y1, y2);
+        for (int yy = std::max(y1, c.y1); yy <= std::min(y2, c.y2); ++yy)
+          for (int xx = std::max(x1, c.x1); xx <= std::min(x2, c.x2); ++xx)
+            Plot(xx, yy, color, false);
+        p += 4;
+      }
       continue;
     }
     int px, py;

@@ -15,7 +15,8 @@
 //   788     ...   stroke data
 //
 // A glyph's strokes are (x, y) pairs of signed bytes, x from the glyph's left edge, y from the
-// baseline, down positive; (-128, 0) lifts the pen, (-128, -128) ends the glyph.
+// baseline, down positive; (-128, 0) lifts the pen, (-128, 1) followed by two points fills the
+// rectangle they span (block characters), (-128, -128) ends the glyph.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -25,6 +26,7 @@ namespace platform::graph_detail {
 
 inline constexpr int kStrokeHeaderSize = 788;
 inline constexpr std::int8_t kPenUp = -128;
+inline constexpr std::int8_t kFillCode = 1;
 
 struct StrokeFont {
   char name[4];
