@@ -355,6 +355,7 @@ void CloseGraph() {
   if (!g.active) return;
   if (ScreenClose) ScreenClose();
   g.active = false;
+  ForgetLoadedFonts();
   Video().text_mode = true;
   Touch();
 }
@@ -424,6 +425,7 @@ int RegisterBGIfont(std::span<const std::uint8_t> font) {
   }
   const int n = f->number;
   G().fonts[n] = std::move(f);
+  G().font_from_file[n] = false;
   return n;
 }
 

@@ -84,6 +84,7 @@ bool LoadFont(int n) {
     return false;
   }
   g.fonts[n] = std::move(f);
+  g.font_from_file[n] = true;
   return true;
 }
 
@@ -213,9 +214,14 @@ void DrawText(int x, int y, const ShortString& text) {
   Touch();
 }
 
-void ResetFonts() {
-  for (auto& f : G().fonts)
-    f.reset();
+void ForgetLoadedFonts() {
+  GraphState& g = G();
+  for (int n = 0; n <= 10; ++n) {
+    if (!g.font_from_file[n]) continue;
+    g.fonts[n].reset();
+    g.font_from_file[n] = false;
+  }
+  if (g.text.font != DefaultFont && !g.fonts[g.text.font]) g.text.font = DefaultFont;
 }
 
 }  // namespace graph_detail

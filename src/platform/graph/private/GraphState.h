@@ -43,6 +43,7 @@ struct GraphState {
 
   // Stroked fonts 1..10: registered from the program or loaded from files.
   std::unique_ptr<StrokeFont> fonts[11];
+  bool font_from_file[11] = {};  // forgotten by CloseGraph; registered fonts stay
 };
 
 GraphState& G();
@@ -69,6 +70,6 @@ void RawLine(int x1, int y1, int x2, int y2, int color, const Clip& clip);
 
 // Text output of Text.cpp.
 void DrawText(int x, int y, const ShortString& text);
-void ResetFonts();
+void ForgetLoadedFonts();
 
 }  // namespace platform::graph_detail
