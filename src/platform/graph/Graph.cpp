@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "platform/graph/Graph.h"
 #include "platform/graph/private/GraphState.h"
@@ -730,6 +731,8 @@ inline void Store8(std::uint8_t* p, std::uint64_t v) {
 void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int color) {
   GraphState& g = G();
   const std::size_t n = static_cast<std::size_t>(x2 - x1 + 1);
+  // Each of the 8 pattern rows laid out once over the bar's width, then copied row by row.
+  std::vector<std::uint8_t> rows[8];
   for (int y = y1; y <= y2; ++y) {
     std::uint8_t* row = g.page + y * g.width;
     const std::uint8_t bits = pattern[y & 7];
@@ -737,17 +740,15 @@ void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int c
       std::memset(row + x1, bits ? color : 0, n);
       continue;
     }
-    // 16 pixels of the pattern from x = 0 so that any 8 in a row start at offset x & 7.
-    std::uint8_t twice[16];
-    for (int i = 0; i < 16; ++i)
-      twice[i] = (bits >> (7 - (i & 7)) & 1) ? static_cast<std::uint8_t>(color) : 0;
-    std::uint64_t v;
-    std::memcpy(&v, twice + (x1 & 7), 8);
-    int x = x1;
-    for (; x + 7 <= x2; x += 8)
-      Store8(row + x, v);
-    for (; x <= x2; ++x)
-      row[x] = twice[x & 7];
+    std::vector<std::uint8_t>& t = rows[y & 7];
+    if (t.empty()) {
+      t.resize(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const int x = x1 + static_cast<int>(i);
+        t[i] = (bits >> (7 - (x & 7)) & 1) ? static_cast<std::uint8_t>(color) : 0;
+      }
+    }
+    std::memcpy(row + x1, t.data(), n);
   }
 }
 
