@@ -61,7 +61,8 @@ TEST_P(SetGraphModes, GivesTheTabledMode) {
   EXPECT_EQ(platform::GetMaxY() + 1, c.height);
   EXPECT_EQ(platform::GetMaxColor() + 1, c.colours);
   // The rectangles and the viewport are the full screen.
-  const std::int16_t mx = static_cast<std::int16_t>(c.width - 1), my = static_cast<std::int16_t>(c.height - 1);
+  const std::int16_t mx = static_cast<std::int16_t>(c.width - 1),
+                     my = static_cast<std::int16_t>(c.height - 1);
   for (const Area& a : {WorkArea, ClipArea, SavedClipArea}) {
     EXPECT_EQ(a.x1, 0);
     EXPECT_EQ(a.y1, 0);
@@ -247,11 +248,17 @@ TEST_F(BgiDirTest, KeptWhenDriversAndFontsAreThere) {
 }
 
 TEST_F(BgiDirTest, FallsBackWithoutAFontFile) {
+  // With one extension for both kinds of file a driver file counts as a font file too; fonts
+  // of their own extension show the check.
+  FontExt = ".FNT";
   Touch("EGAVGA.ZUL");
   Touch("CGA.ZUL");
-  Touch("TRIP.BGI");
+  Touch("TRIP.ZUL");
   EXPECT_EQ(Start(), util::ProgramDir);
   EXPECT_NE(util::ProgramDir, "C:\\BGI\\");
+  Touch("TRIP.FNT");
+  EXPECT_EQ(Start(), "C:\\BGI\\");
+  FontExt = ".ZUL";
 }
 
 TEST_F(BgiDirTest, FallsBackWithoutTheEgaVgaDriver) {

@@ -22,7 +22,8 @@ std::uint8_t Pixel(int x, int y) {
 }
 
 void ClearScreen() {
-  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY()), true);
+  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+          static_cast<std::int16_t>(platform::GetMaxY()), true);
   platform::SetFillStyle(platform::SolidFill, 0);
   platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
 }
@@ -90,7 +91,10 @@ TEST_F(TextTest, ColourCodesLastUntilTheNextAndTheColourComesBack) {
   const auto expected = Reference(30, 60, "ABCDEF", {4, 4, 2, 2, 13, 2}, w, h);
   HotColor = 13;
   platform::SetColor(6);
-  WriteText(30, 60, Bytes("\x01\x01\x04" "AB\x01\x01\x02" "CD~E~F"));
+  WriteText(30, 60,
+            Bytes("\x01\x01\x04"
+                  "AB\x01\x01\x02"
+                  "CD~E~F"));
   EXPECT_EQ(Box(30, 52, w, h), expected);
   EXPECT_EQ(platform::GetColor(), 6);
   HotColor = 12;
@@ -100,7 +104,9 @@ TEST_F(TextTest, HotLetterUsesHotColourInsideColourCode) {
   const int w = 4 * 8 + 8, h = 24;
   const auto expected = Reference(30, 60, "ABC", {5, 12, 5}, w, h);
   platform::SetColor(1);
-  WriteText(30, 60, Bytes("\x01\x01\x05" "A~B~C"));
+  WriteText(30, 60,
+            Bytes("\x01\x01\x05"
+                  "A~B~C"));
   EXPECT_EQ(Box(30, 52, w, h), expected);
 }
 
@@ -116,14 +122,20 @@ TEST_F(TextTest, ShortCodeAtTheEndIsDrawnAsCharacters) {
 }
 
 TEST_F(TextTest, UnknownCodesAreSkippedWithTheirArgument) {
-  EXPECT_EQ(StripMarks(Bytes("a\x01\x09\x41" "b")), "ab");
+  EXPECT_EQ(StripMarks(Bytes("a\x01\x09\x41"
+                             "b")),
+            "ab");
   platform::SetColor(7);
-  WriteText(0, 20, Bytes("a\x01\x09\x41" "b"));
+  WriteText(0, 20,
+            Bytes("a\x01\x09\x41"
+                  "b"));
   EXPECT_EQ(platform::GetX(), 16);
 }
 
 TEST_F(TextTest, FontCodeSelectsTheFont) {
-  WriteText(10, 100, Bytes("a\x01\x02\x01" "b"));
+  WriteText(10, 100,
+            Bytes("a\x01\x02\x01"
+                  "b"));
   EXPECT_EQ(CurrentFont, 1);
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
@@ -139,7 +151,9 @@ TEST_F(TextTest, StripMarksTable) {
       {"no marks", "no marks"},
       {"~~", ""},
       {"a~b", "ab"},
-      {"\x01\x01\x04" "AB", "AB"},
+      {"\x01\x01\x04"
+       "AB",
+       "AB"},
       {"\x01\x02\x03", ""},
       {"\x01", "\x01"},
       {"\x01\x01", "\x01\x01"},
@@ -153,7 +167,10 @@ TEST_F(TextTest, MarkedTextWidthIgnoresMarksInEveryFont) {
   for (std::uint16_t font : {0, 1, 2, 3}) {
     SelectFont(font, 0, 0);
     EXPECT_EQ(MarkedTextWidth("~F~ile"), platform::TextWidth("File")) << font;
-    EXPECT_EQ(MarkedTextWidth(Bytes("\x01\x01\x04" "File")), platform::TextWidth("File")) << font;
+    EXPECT_EQ(MarkedTextWidth(Bytes("\x01\x01\x04"
+                                    "File")),
+              platform::TextWidth("File"))
+        << font;
   }
 }
 
@@ -193,7 +210,10 @@ TEST_F(TextTest, MarkedTextHeightHonoursFontCodesAndRestoresTheState) {
   const int triplex = platform::TextHeight("File");
   SelectFont(0, 0, 0);
   platform::SetColor(9);
-  EXPECT_DOUBLE_EQ(MarkedTextHeight(Bytes("\x01\x02\x01" "File")).ToDouble(), triplex);
+  EXPECT_DOUBLE_EQ(MarkedTextHeight(Bytes("\x01\x02\x01"
+                                          "File"))
+                       .ToDouble(),
+                   triplex);
   EXPECT_EQ(CurrentFont, 0);
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
