@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "GfxTestSupport.h"
 #include "gfx/Colors.h"
@@ -221,7 +222,9 @@ TEST(GraphSupport, FontTableHoldsTheDefaults) {
 class BgiDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(testing::TempDir()) / "gfx_bgidir";
+    // Each case in a directory of its own: the cases may run at the same time.
+    root_ = fs::path(testing::TempDir()) /
+            (std::string("gfx_bgidir_") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "BGI");
     setenv("PLOTIX_DRIVE_C", root_.c_str(), 1);
