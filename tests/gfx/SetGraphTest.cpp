@@ -201,17 +201,17 @@ TEST(GraphSupport, FontTableHoldsTheDefaults) {
   for (int n = 0; n <= 10; ++n) {
     const auto* e = static_cast<const FontEntry*>(util::ListGet(FontTable, n + 1));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Number, n);
-    EXPECT_EQ(e->FontId, n);
-    EXPECT_EQ(e->CharSize, 0);
-    EXPECT_EQ(e->Direction, 0);
-    EXPECT_EQ(e->Proportional, 1);
-    EXPECT_EQ(e->CellWidth, rows[n].cw);
-    EXPECT_EQ(e->CellHeight, rows[n].ch);
-    EXPECT_EQ(e->MultX, 100);
-    EXPECT_EQ(e->DivX, 100);
-    EXPECT_EQ(e->MultY, 100);
-    EXPECT_EQ(e->DivY, 100);
+    EXPECT_EQ(+e->Number, n);
+    EXPECT_EQ(+e->FontId, n);
+    EXPECT_EQ(+e->CharSize, 0);
+    EXPECT_EQ(+e->Direction, 0);
+    EXPECT_EQ(+e->Proportional, 1);
+    EXPECT_EQ(+e->CellWidth, rows[n].cw);
+    EXPECT_EQ(+e->CellHeight, rows[n].ch);
+    EXPECT_EQ(+e->MultX, 100);
+    EXPECT_EQ(+e->DivX, 100);
+    EXPECT_EQ(+e->MultY, 100);
+    EXPECT_EQ(+e->DivY, 100);
   }
   EXPECT_EQ(GraphDriver, 0);
   EXPECT_EQ(CurrentFont, 0);

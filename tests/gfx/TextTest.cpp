@@ -233,7 +233,7 @@ TEST_F(TextTest, FontScalesKeepTheLowByteAndSkipZeros) {
   EXPECT_EQ(dy, 100);
   FontEntry e{};
   GetFontEntry(3, e);
-  EXPECT_EQ(e.CharSize, 4);
+  EXPECT_EQ(+e.CharSize, 4);
   GetFontScale(99, mx, dx, my, dy);
   EXPECT_EQ(mx + dx + my + dy, 400) << "no entry: 100 each";
   SetFontScale(99, 1, 1, 1, 1, 1);  // no entry: nothing happens
@@ -274,9 +274,9 @@ TEST_F(TextTest, AddDeleteAndUseFonts) {
   EXPECT_EQ(added, 11);
   FontEntry e{};
   GetFontEntry(11, e);
-  EXPECT_EQ(e.Number, 11);
-  EXPECT_EQ(e.FontId, 2);
-  EXPECT_EQ(e.MultX, 77);
+  EXPECT_EQ(+e.Number, 11);
+  EXPECT_EQ(+e.FontId, 2);
+  EXPECT_EQ(+e.MultX, 77);
   EXPECT_EQ(AddFont(50), 0) << "no source entry";
 
   SelectFont(0, 0, 0);
@@ -292,7 +292,7 @@ TEST_F(TextTest, AddDeleteAndUseFonts) {
   DeleteFont(5);
   EXPECT_EQ(util::ListCount(FontTable), 11);
   GetFontEntry(5, e);
-  EXPECT_EQ(e.Number, 6) << "later entries move down keeping their numbers";
+  EXPECT_EQ(+e.Number, 6) << "later entries move down keeping their numbers";
   DeleteFont(30);
   EXPECT_EQ(util::ListCount(FontTable), 11);
 }
@@ -305,15 +305,15 @@ TEST_F(TextTest, CaptureTextStyleTakesCellsFromTheDefaults) {
   ProportionalFonts = false;
   FontEntry s{};
   CaptureTextStyle(s);
-  EXPECT_EQ(s.Number, 1);
-  EXPECT_EQ(s.FontId, 1);
-  EXPECT_EQ(s.CellWidth, 18);
-  EXPECT_EQ(s.CellHeight, 27);
-  EXPECT_EQ(s.MultX, 10);
-  EXPECT_EQ(s.DivX, 100);
-  EXPECT_EQ(s.DivY, 100);
+  EXPECT_EQ(+s.Number, 1);
+  EXPECT_EQ(+s.FontId, 1);
+  EXPECT_EQ(+s.CellWidth, 18);
+  EXPECT_EQ(+s.CellHeight, 27);
+  EXPECT_EQ(+s.MultX, 10);
+  EXPECT_EQ(+s.DivX, 100);
+  EXPECT_EQ(+s.DivY, 100);
   EXPECT_EQ(CharScale.DivX, 100);
-  EXPECT_EQ(s.Proportional, 0);
+  EXPECT_EQ(+s.Proportional, 0);
   ProportionalFonts = true;
   stored->CellWidth = 18;
 
