@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "help/private/HelpBlock.h"
+#include "platform/heap/Heap.h"
 #include "text/TextOps.h"
 
 namespace help {
@@ -22,6 +23,9 @@ constexpr std::uint8_t kLF = 10;
 // over, grows without a cycle beyond anything that can be shown: at most this many lines
 // are read for one topic, its inclusions counted.
 constexpr std::int32_t kMaxTopicLines = 65535;
+// A topic is not allowed to take the last of the heap: its lines stop while less than this
+// much would stay free, and the window shows what there is.
+constexpr std::uint32_t kKeepFree = 16384;
 
 std::int32_t ReadLong(const std::uint8_t* p) {
   std::int32_t v;
@@ -33,11 +37,14 @@ std::int32_t ReadLong(const std::uint8_t* p) {
 // read there. The size given in the settings limits it further.
 detail::HelpImage CurrentImage() {
   detail::HelpImage img = detail::HelpBlockImage(HelpSettings.file);
-  if (img.data != nullptr && HelpSettings.size != 0 && HelpSettings.size < img.size) img.size = HelpSettings.size;
+  if (img.data != nullptr && HelpSettings.size != 0 && HelpSettings.size < img.size)
+    img.size = HelpSettings.size;
   return img;
 }
 
-std::int32_t TopicCount(const detail::HelpImage& img) { return ReadLong(img.data + kCountOffset); }
+std::int32_t TopicCount(const detail::HelpImage& img) {
+  return ReadLong(img.data + kCountOffset);
+}
 
 TopicEntry EntryAt(const detail::HelpImage& img, std::int32_t index) {
   TopicEntry e;
@@ -95,7 +102,8 @@ bool NextLine(const detail::HelpImage& img, Frame& f, ShortString& line) {
   for (std::int64_t p = f.pos; p < f.end; ++p) {
     if (text[p - 1] == kCR && p + 1 <= text_len && text[p] == kLF) {
       std::int64_t n = p - f.pos;
-      line = ShortString::FromBytes(text + f.pos - 1, static_cast<std::size_t>(n > kHelpLineLength ? kHelpLineLength : n));
+      line = ShortString::FromBytes(text + f.pos - 1,
+                                    static_cast<std::size_t>(n > kHelpLineLength ? kHelpLineLength : n));
       f.pos = p + 2;
       return true;
     }
@@ -112,7 +120,8 @@ int CheckHelpHeader(const void* image, std::uint32_t size) {
   if (known && size < kMarkOffset + 1) return kHelpBadMark;
   if (p[kMarkOffset] != kHelpMark) return kHelpBadMark;
   if (known && size < kSignatureOffset + kSignatureLength) return kHelpBadSignature;
-  if (std::memcmp(p + kSignatureOffset, HelpSettings.signature, kSignatureLength) != 0) return kHelpBadSignature;
+  if (std::memcmp(p + kSignatureOffset, HelpSettings.signature, kSignatureLength) != 0)
+    return kHelpBadSignature;
   if (known && size < kVersionOffset + 6) return kHelpOldVersion;
   Real version = Real::FromBytes({p[10], p[11], p[12], p[13], p[14], p[15]});
   if (version < kMinHelpVersion) return kHelpOldVersion;
@@ -140,8 +149,12 @@ int FindTopic(const void* key, TopicEntry& entry, char mode) {
   return kHelpOk;
 }
 
-int FindTopic(std::int32_t number, TopicEntry& entry) { return FindTopic(&number, entry, 'V'); }
-int FindTopic(const ShortString& name, TopicEntry& entry) { return FindTopic(&name, entry, 'N'); }
+int FindTopic(std::int32_t number, TopicEntry& entry) {
+  return FindTopic(&number, entry, 'V');
+}
+int FindTopic(const ShortString& name, TopicEntry& entry) {
+  return FindTopic(&name, entry, 'N');
+}
 
 int LoadTopic(std::int32_t key, util::LinkList*& lines) {
   if (!HelpSettings.enabled) return kHelpDisabled;
@@ -170,9 +183,10 @@ int LoadTopic(std::int32_t key, util::LinkList*& lines) {
     line = ChooseVariant(line);
     ShortString name;
     if (!FindLink(line, name)) {
+      if (platform::MaxAvail() < kKeepFree + ShortString::kMaxLength) break;
       std::int32_t before = util::ListCount(lines);
       util::ListAddStr(lines, line);
-      if (util::ListCount(lines) == before) break;  // out of memory: show what there is
+      if (util::ListCount(lines) == before) break;
       continue;
     }
     // An unknown name leads to topic 0, as does a name whose topic is numbered 0.
@@ -180,14 +194,17 @@ int LoadTopic(std::int32_t key, util::LinkList*& lines) {
     std::int32_t target = IndexOfNumber(img, by_name < 0 ? 0 : EntryAt(img, by_name).number);
     if (target < 0) continue;
     bool open = false;
-    for (const Frame& f : stack) open = open || f.index == target;
+    for (const Frame& f : stack)
+      open = open || f.index == target;
     if (open || stack.size() >= topic_count) continue;
     stack.push_back(StartFrame(img, target));
   }
   return kHelpOk;
 }
 
-ShortString ChooseVariant(const ShortString& text) { return ChooseVariant(text, HelpGender); }
+ShortString ChooseVariant(const ShortString& text) {
+  return ChooseVariant(text, HelpGender);
+}
 
 ShortString ChooseVariant(const ShortString& text, int form) {
   constexpr std::uint8_t kQuote = '`';
@@ -201,7 +218,8 @@ ShortString ChooseVariant(const ShortString& text, int form) {
       continue;
     }
     int close = i + 1;
-    while (close < len && text[close] != kQuote) ++close;
+    while (close < len && text[close] != kQuote)
+      ++close;
     if (close >= len) {  // an unpaired quote stays as written
       out.Append(text.Copy(i + 1, len - i));
       break;

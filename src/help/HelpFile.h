@@ -15,13 +15,13 @@
 namespace help {
 
 struct HelpSettingsRec {
-  Real version;                     // of this reader; not consulted
+  Real version;                      // of this reader; not consulted
   char signature[kSignatureLength];  // compared with the file's header
-  std::int32_t HelpContext;         // topic of the highlighted choice zone
-  std::int32_t BoxHelpTopic;        // topic of message-box buttons
-  bool enabled;                     // a valid help file is loaded
-  VMMHandle file;                   // the block holding the whole file, 0 for none
-  std::uint32_t size;               // bytes of the file, 0 when not given
+  std::int32_t HelpContext;          // topic of the highlighted choice zone
+  std::int32_t BoxHelpTopic;         // topic of message-box buttons
+  bool enabled;                      // a valid help file is loaded
+  VMMHandle file;                    // the block holding the whole file, 0 for none
+  std::uint32_t size;                // bytes of the file, 0 when not given
 };
 extern HelpSettingsRec HelpSettings;
 

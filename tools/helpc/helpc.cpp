@@ -73,7 +73,7 @@ class Compiler {
   std::string source_;
   int errors_ = 0;
   std::vector<Topic> topics_;
-  std::map<std::int32_t, int> numbers_;      // number -> line of its topic
+  std::map<std::int32_t, int> numbers_;       // number -> line of its topic
   std::map<std::string, std::size_t> names_;  // upper-cased name -> topic index
 };
 
@@ -88,7 +88,9 @@ std::string Trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-std::string Utf8(const std::string& cp866) { return cp866::ToUtf8(cp866); }
+std::string Utf8(const std::string& cp866) {
+  return cp866::ToUtf8(cp866);
+}
 
 bool Compiler::ToCp866(int line_no, const std::string& utf8, std::string& out) {
   out.clear();
@@ -110,7 +112,8 @@ bool Compiler::ToCp866(int line_no, const std::string& utf8, std::string& out) {
     std::uint8_t b = cp866::FromUnicode(c);
     if (b == '?' && c != '?') {
       char buf[64];
-      std::snprintf(buf, sizeof buf, "the character U+%04X is not in code page 866", static_cast<unsigned>(c));
+      std::snprintf(buf, sizeof buf, "the character U+%04X is not in code page 866",
+                    static_cast<unsigned>(c));
       Error(line_no, buf);
       return false;
     }
@@ -141,13 +144,15 @@ bool Compiler::Parse(const std::string& bytes) {
   }
   if (topics_.empty() && errors_ == 0) Error(line_no, "the source holds no topic");
   for (Topic& t : topics_)
-    while (!t.lines.empty() && t.lines.back().text.empty()) t.lines.pop_back();
+    while (!t.lines.empty() && t.lines.back().text.empty())
+      t.lines.pop_back();
   return errors_ == 0;
 }
 
 void Compiler::ParseHeader(int line_no, const std::string& raw) {
   static const std::string kTopic = "@topic";
-  if (raw.compare(0, kTopic.size(), kTopic) != 0 || (raw.size() > kTopic.size() && raw[kTopic.size()] != ' ')) {
+  if (raw.compare(0, kTopic.size(), kTopic) != 0 ||
+      (raw.size() > kTopic.size() && raw[kTopic.size()] != ' ')) {
     Error(line_no, "unknown directive; a topic starts with \"@topic NUMBER NAME\"");
     return;
   }
@@ -183,7 +188,8 @@ void Compiler::ParseHeader(int line_no, const std::string& raw) {
   }
   auto n = static_cast<std::int32_t>(number);
   if (auto it = numbers_.find(n); it != numbers_.end()) {
-    Error(line_no, "duplicate topic number " + std::to_string(n) + " (first at line " + std::to_string(it->second) + ")");
+    Error(line_no, "duplicate topic number " + std::to_string(n) + " (first at line " +
+                       std::to_string(it->second) + ")");
     return;
   }
   std::string key = Upper(name);
@@ -198,7 +204,8 @@ void Compiler::ParseHeader(int line_no, const std::string& raw) {
 }
 
 void Compiler::ParseTextLine(int line_no, std::string raw) {
-  while (!raw.empty() && raw.back() == ' ') raw.pop_back();
+  while (!raw.empty() && raw.back() == ' ')
+    raw.pop_back();
   if (topics_.empty()) {
     if (!raw.empty()) Error(line_no, "text before the first \"@topic\"");
     return;
@@ -210,7 +217,8 @@ void Compiler::ParseTextLine(int line_no, std::string raw) {
     return;
   }
   std::size_t quotes = 0;
-  for (char c : line) quotes += c == '`';
+  for (char c : line)
+    quotes += c == '`';
   if (quotes % 2 != 0) {
     Error(line_no, "an unpaired \"`\": a group of word forms is written `a/b/c/d`");
     return;
@@ -218,7 +226,8 @@ void Compiler::ParseTextLine(int line_no, std::string raw) {
   for (std::size_t q = line.find('`'); q != std::string::npos;) {
     std::size_t close = line.find('`', q + 1);  // there is one: the quotes pair up
     std::size_t slashes = 0;
-    for (std::size_t k = q + 1; k < close; ++k) slashes += line[k] == '/';
+    for (std::size_t k = q + 1; k < close; ++k)
+      slashes += line[k] == '/';
     if (slashes > 3) {
       Error(line_no, "a group of word forms has more than four variants");
       return;
@@ -239,7 +248,8 @@ void Compiler::ParseTextLine(int line_no, std::string raw) {
     Error(line_no, "a \"{\" without \"}\"");
     return;
   }
-  if (line.find_first_of("{}", open + 1) != close || line.find_first_of("{}", close + 1) != std::string::npos) {
+  if (line.find_first_of("{}", open + 1) != close ||
+      line.find_first_of("{}", close + 1) != std::string::npos) {
     Error(line_no, "more than one link on a line");
     return;
   }
@@ -303,7 +313,9 @@ bool Compiler::CheckLinks() {
   return true;
 }
 
-void PutLong(std::string& out, std::size_t at, std::int32_t v) { std::memcpy(&out[at], &v, sizeof v); }
+void PutLong(std::string& out, std::size_t at, std::int32_t v) {
+  std::memcpy(&out[at], &v, sizeof v);
+}
 
 std::string Compiler::Build() const {
   std::string text;
@@ -312,7 +324,8 @@ std::string Compiler::Build() const {
     help::TopicEntry e{};
     e.number = t.number;
     e.start = static_cast<std::int32_t>(text.size() + 1);
-    for (const Line& l : t.lines) text += l.text + "\r\n";
+    for (const Line& l : t.lines)
+      text += l.text + "\r\n";
     e.end = static_cast<std::int32_t>(text.size() + 1);
     e.name[0] = static_cast<std::uint8_t>(t.name.size());
     std::memcpy(e.name + 1, t.name.data(), t.name.size());
@@ -324,7 +337,8 @@ std::string Compiler::Build() const {
   auto version = help::kHelpVersion.Bytes();
   std::memcpy(&out[help::kVersionOffset], version.data(), version.size());
   PutLong(out, help::kCountOffset, static_cast<std::int32_t>(index.size()));
-  for (const help::TopicEntry& e : index) out.append(reinterpret_cast<const char*>(&e), sizeof e);
+  for (const help::TopicEntry& e : index)
+    out.append(reinterpret_cast<const char*>(&e), sizeof e);
   return out + text;
 }
 
