@@ -355,3 +355,42 @@ TEST(HelpText, FindLink) {
 }
 
 }  // namespace
+
+// ---- the front end's geometry and texts ----
+
+#include "help/GrHelp.h"
+
+namespace {
+
+TEST(HelpWindow, CentredAtEightTenthsOfTheScreen) {
+  struct {
+    std::int16_t width, max_x, max_y;
+    Rect want;
+    std::int16_t width_after, height_after;
+  } cases[] = {
+      {522, 639, 349, {58, 35, 580, 314}, 522, 279},  // 349 * 8 div 10 = 279
+      {522, 639, 479, {58, 48, 580, 431}, 522, 383},  // (479 - 383) div 2 = 48
+      {522, 319, 199, {0, 20, 319, 179}, 319, 159},   // narrower screen: the width is held to it
+      {700, 639, 199, {0, 20, 639, 179}, 639, 159},
+  };
+  for (const auto& c : cases) {
+    help::HelpWidth = c.width;
+    help::HelpHeight = 120;
+    EXPECT_EQ(help::HelpWindowRect(c.max_x, c.max_y), c.want) << c.max_x << "x" << c.max_y;
+    EXPECT_EQ(help::HelpWidth, c.width_after);
+    EXPECT_EQ(help::HelpHeight, c.height_after);
+  }
+  help::HelpWidth = 522;
+  help::HelpHeight = 120;
+}
+
+TEST(HelpWindow, FailureBoxTexts) {
+  EXPECT_EQ(help::HelpFailText().ToUtf8(), "Помощи\rпо данному пункту\rне обнаружено...");
+  help::HelpGender = 2;
+  EXPECT_EQ(help::HelpFailButton().ToUtf8(), "Осознала!");
+  help::HelpGender = 4;
+  EXPECT_EQ(help::HelpFailButton().ToUtf8(), "Осознало!");
+  EXPECT_EQ(help::HelpTitle.ToUtf8(), "Помогите !!!");
+}
+
+}  // namespace
