@@ -1,37 +1,43 @@
-// Interim home of the help file: one block of the conventional heap, until the memory
-// manager takes it over. Only this file changes then.
+// The help file's home: one block of the memory manager, tagged "HELP". The block stays
+// swappable; the reader fetches its address afresh after every allocation it makes.
 #include <cstring>
 
 #include "help/private/HelpBlock.h"
-#include "platform/heap/Heap.h"
+#include "memory/VMM.h"
 
 namespace help::detail {
 namespace {
-std::uint8_t* block = nullptr;
-std::uint32_t block_size = 0;
-constexpr VMMHandle kHandle = 1;
+constexpr std::uint32_t kHelpTag = 'H' | 'E' << 8 | 'L' << 16 | 'P' << 24;
 }  // namespace
 
 VMMHandle NewHelpBlock(const void* bytes, std::uint32_t size) {
-  if (block != nullptr || size == 0 || size > 65520) return 0;
-  block = static_cast<std::uint8_t*>(platform::GetMem(size));
-  if (block == nullptr) return 0;
-  std::memcpy(block, bytes, size);
-  block_size = size;
-  return kHandle;
+  if (size == 0 || size > memory::kMaxBlockSize) return 0;
+  VMMHandle h = 0;
+  memory::NewBlock(h, static_cast<std::uint16_t>(size), kHelpTag);
+  if (h == 0) return 0;
+  void* p = nullptr;
+  memory::BlockPtr(h, p);
+  if (p == nullptr) {
+    memory::DisposeBlock(h);
+    return 0;
+  }
+  std::memcpy(p, bytes, size);
+  return h;
 }
 
 HelpImage HelpBlockImage(VMMHandle h) {
-  if (h != kHandle || block == nullptr) return {nullptr, 0};
-  return {block, block_size};
+  if (h == 0) return {nullptr, 0};
+  VMMHandle probe = h;
+  memory::VMMBlock* b = memory::FindBlock(probe);
+  if (b == nullptr) return {nullptr, 0};
+  std::uint32_t size = b->size;
+  void* p = nullptr;
+  memory::BlockPtr(h, p);
+  return {static_cast<const std::uint8_t*>(p), p == nullptr ? 0 : size};
 }
 
 void DisposeHelpBlock(VMMHandle& h) {
-  if (h == kHandle && block != nullptr) {
-    platform::FreeMem(block, block_size);
-    block = nullptr;
-    block_size = 0;
-  }
+  if (h != 0) memory::DisposeChain(h);
   h = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HelpImage.h"
 #include "help/HelpFile.h"
 #include "help/HelpLoader.h"
 #include "platform/heap/Heap.h"
@@ -46,30 +47,12 @@ Outcome Compile(const std::string& name, const std::string& source, const fs::pa
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(err)};
 }
 
-class HelpCompiler : public ::testing::Test {
+class HelpCompiler : public helptest::HelpEnv {
  protected:
-  void SetUp() override {
-    help::DoneHelpFile();
-    platform::ResetHeap(platform::kDefaultHeapSize);
-    help::HelpGender = 4;
-  }
-  void TearDown() override {
-    util::ListFree(lines_);
-    help::DoneHelpFile();
-  }
   void InstallFile(const fs::path& p) {
     std::string image = ReadFile(p);
     ASSERT_EQ(help::InstallHelpImage(image.data(), static_cast<std::uint32_t>(image.size())), 0) << p;
   }
-  std::vector<std::string> Load(std::int32_t topic) {
-    util::ListFree(lines_);
-    EXPECT_EQ(help::LoadTopic(topic, lines_), 0) << "topic " << topic;
-    std::vector<std::string> out;
-    for (std::int32_t i = 1; i <= util::ListCount(lines_); ++i)
-      out.push_back(util::ListGetStr(lines_, i).ToUtf8());
-    return out;
-  }
-  util::LinkList* lines_ = nullptr;
 };
 
 using Lines = std::vector<std::string>;

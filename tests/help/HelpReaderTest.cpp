@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,31 +15,7 @@ namespace {
 using helptest::MakeImage;
 using helptest::TopicSpec;
 
-class HelpReader : public ::testing::Test {
- protected:
-  void SetUp() override {
-    help::DoneHelpFile();
-    platform::ResetHeap(platform::kDefaultHeapSize);
-    help::HelpGender = 4;
-  }
-  void TearDown() override {
-    util::ListFree(lines_);
-    help::DoneHelpFile();
-  }
-  void Install(const std::string& image) {
-    ASSERT_EQ(help::InstallHelpImage(image.data(), static_cast<std::uint32_t>(image.size())), 0);
-  }
-  // The lines of a topic, in UTF-8.
-  std::vector<std::string> Load(std::int32_t topic, int expect_code = 0) {
-    util::ListFree(lines_);
-    EXPECT_EQ(help::LoadTopic(topic, lines_), expect_code);
-    std::vector<std::string> out;
-    for (std::int32_t i = 1; i <= util::ListCount(lines_); ++i)
-      out.push_back(util::ListGetStr(lines_, i).ToUtf8());
-    return out;
-  }
-  util::LinkList* lines_ = nullptr;
-};
+using HelpReader = helptest::HelpEnv;
 
 using Lines = std::vector<std::string>;
 
@@ -296,6 +273,56 @@ TEST_F(HelpReader, MissingBlockFindsNothing) {
   ASSERT_NE(lines_, nullptr);
   EXPECT_EQ(util::ListCount(lines_), 0);
   help::HelpSettings.file = kept;
+}
+
+// ---- the loader ----
+
+TEST_F(HelpReader, HelpFileNameIsTheProgramPathWithHLP) {
+  EXPECT_EQ(help::HelpFileName(), util::ChangeExt(platform::ParamStr(0), ".HLP"));
+  EXPECT_EQ(platform::HostPath(help::HelpFileName()), (dir_ / "plotix.HLP").string());
+}
+
+TEST_F(HelpReader, LoaderReadsTheFileBesideTheProgram) {
+  std::string image = MakeImage({{0, "Contents", "Содержание\r\n"}});
+  std::ofstream(dir_ / "plotix.HLP", std::ios::binary) << image;
+  std::int32_t procs = util::ListCount(errors::ExitChain);
+  help::InitHelpFile();
+  EXPECT_TRUE(help::HelpSettings.enabled);
+  EXPECT_EQ(help::HelpSettings.size, image.size());
+  EXPECT_EQ(Load(0), Lines{"Содержание"});
+  EXPECT_EQ(util::ListCount(errors::ExitChain), procs + 1);  // the block is released at exit
+}
+
+TEST_F(HelpReader, LoaderLeavesHelpDisabledWithoutAValidFile) {
+  struct {
+    const char* what;
+    std::string bytes;  // empty: no file at all
+    int code;
+  } cases[] = {
+      {"no file", "", help::kHelpNoFile},
+      {"empty file", std::string(), help::kHelpTooLarge},
+      {"version 2.9", MakeImage({{0, "A", "a\r\n"}}, 2.9), 3},
+      {"not a help file", "plain text\r\n", 1},
+      {"larger than a block", MakeImage({{0, "A", std::string(65300, 'x') + "\r\n"}}), help::kHelpTooLarge},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir_ / "plotix.HLP");
+    if (!first) std::ofstream(dir_ / "plotix.HLP", std::ios::binary) << c.bytes;
+    first = false;
+    EXPECT_EQ(help::LoadHelpFile(help::HelpFileName()), c.code) << c.what;
+    EXPECT_FALSE(help::HelpSettings.enabled) << c.what;
+    EXPECT_EQ(help::HelpSettings.file, 0u) << c.what;
+    EXPECT_EQ(help::LoadTopic(0, lines_), 1) << c.what;
+  }
+}
+
+TEST_F(HelpReader, TopicsLoadFromASwappedOutBlock) {
+  Install(MakeImage({{0, "A", "a\r\n{B}\r\n"}, {1, "B", "b\r\n"}}));
+  memory::UnloadBlock(help::HelpSettings.file);
+  VMMHandle probe = help::HelpSettings.file;
+  ASSERT_NE(memory::FindBlock(probe)->kind, memory::mkConv);
+  EXPECT_EQ(Load(0), (Lines{"a", "b"}));
 }
 
 // ---- ChooseVariant and FindLink ----
