@@ -3,17 +3,35 @@
 // the rest (so that the index and the text get explored), bits 1-2 choose the word form,
 // bit 3 gives the reader a smaller size than the block holds.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+
 #include "help/HelpFile.h"
 #include "help/HelpLoader.h"
+#include "memory/VMM.h"
+#include "memory/Xms.h"
 #include "platform/heap/Heap.h"
+#include "util/FilesPaths.h"
 #include "util/LinkList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = [] {
+    // The modules under the reader, as the program starts them; swap files go to a
+    // directory of the run's own.
+    static char temp[] = "/tmp/plotix-fuzz-XXXXXX";
+    if (mkdtemp(temp) != nullptr) setenv("TEMP", temp, 1);
     platform::InitHeap();
+    util::InitFilesPaths();
+    errors::InitExitChain();
+    errors::ErrorLogOn = false;
+    memory::XmsInit();
+    memory::HaltOnMemError = false;
+    memory::MsgOnMemError = false;
+    memory::InitVMM();
     return true;
   }();
   (void)started;
