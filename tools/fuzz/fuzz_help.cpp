@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "errors/Errors.h"
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The modules under the reader, as the program starts them; swap files go to a
     // directory of the run's own.
     static char temp[] = "/tmp/plotix-fuzz-XXXXXX";
-    if (mkdtemp(temp) != nullptr) setenv("TEMP", temp, 1);
+    if (mkdtemp(temp) != nullptr) {
+      setenv("TEMP", temp, 1);
+      std::atexit([] { std::filesystem::remove_all(temp); });
+    }
     platform::InitHeap();
     util::InitFilesPaths();
     errors::InitExitChain();
@@ -58,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&count, image.data() + help::kCountOffset, sizeof count);
     for (std::int32_t i = -1; i < count && i < 32; ++i) {
       std::int32_t number = 0;
-      if (i >= 0) std::memcpy(&number, image.data() + help::kHeaderSize + help::kEntrySize * i, sizeof number);
+      if (i >= 0)
+        std::memcpy(&number, image.data() + help::kHeaderSize + help::kEntrySize * i, sizeof number);
       util::LinkList* lines = nullptr;
       help::LoadTopic(number, lines);
       util::ListFree(lines);
