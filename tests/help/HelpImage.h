@@ -11,7 +11,7 @@
 
 namespace helptest {
 
-struct TopicSpec {
+struct TopicDef {
   std::int32_t number;
   std::string name;  // UTF-8
   std::string text;  // UTF-8, line ends written out as \r\n
@@ -22,7 +22,7 @@ inline void PutLong(std::string& s, std::size_t at, std::int32_t v) {
     s[at + i] = static_cast<char>((static_cast<std::uint32_t>(v) >> (8 * i)) & 0xFF);
 }
 
-inline std::string MakeImage(const std::vector<TopicSpec>& topics, double version = 3.1) {
+inline std::string MakeImage(const std::vector<TopicDef>& topics, double version = 3.1) {
   std::string head(256, '\0');
   head[0] = '$';
   std::memcpy(&head[1], "ZUL Help!", 9);
@@ -31,7 +31,7 @@ inline std::string MakeImage(const std::vector<TopicSpec>& topics, double versio
     head[10 + i] = static_cast<char>(v[i]);
   PutLong(head, 16, static_cast<std::int32_t>(topics.size()));
   std::string index, text;
-  for (const TopicSpec& t : topics) {
+  for (const TopicDef& t : topics) {
     std::string body = cp866::FromUtf8(t.text);
     std::string name = cp866::FromUtf8(t.name);
     std::string e(44, '\0');

@@ -13,7 +13,7 @@
 namespace {
 
 using helptest::MakeImage;
-using helptest::TopicSpec;
+using helptest::TopicDef;
 
 using HelpReader = helptest::HelpEnv;
 
@@ -231,7 +231,7 @@ TEST_F(HelpReader, LinkToTheTopicNumberedZeroFromItselfIsStopped) {
 
 TEST_F(HelpReader, RepeatedInclusionWithoutCycleIsBounded) {
   // Each topic includes the next one four times: 4^12 lines if nothing held it.
-  std::vector<TopicSpec> topics;
+  std::vector<TopicDef> topics;
   for (int i = 0; i < 12; ++i) {
     std::string next = "{T" + std::to_string(i + 1) + "}\r\n";
     topics.push_back(
