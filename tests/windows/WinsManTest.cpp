@@ -256,13 +256,18 @@ TEST_F(WinsManTest, SlotObjectsOnlyForSlotsInUse) {
 }
 
 TEST_F(WinsManTest, ClosingFreesListsOwnedByTheWindow) {
+  // The first drawing allocates the screen-state slot of the drawing helpers for good.
+  const WindowHandle warm = CreateWindow(10, 10, 100, 100, "", "", WF_FRAME);
+  OpenWindow(warm);
+  CloseWindow(warm);
   for (std::uint8_t kind : {kSlotOwnedList, std::uint8_t{3}}) {
     const std::uint32_t before = platform::MemAvail();
     const WindowHandle h = CreateWindow(10, 10, 100, 100, "", "", WF_FRAME);
     util::LinkList* list = nullptr;
+    const std::uint32_t without_list = platform::MemAvail();
     util::ListNew(list);
     util::ListAddStr(list, "line");
-    const std::uint32_t list_size = before - platform::MemAvail() - sizeof(WindowRec);
+    const std::uint32_t list_size = without_list - platform::MemAvail();
     AddPaintProc(h, Proc<1>);
     SetSlotObject(h, 1, list, kind);
     OpenWindow(h);
