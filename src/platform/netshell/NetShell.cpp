@@ -217,7 +217,9 @@ void PutBE32(std::uint8_t* p, std::uint32_t v) {
   p[3] = static_cast<std::uint8_t>(v);
 }
 
-std::uint16_t BufferLength(const std::uint8_t* buf) { return static_cast<std::uint16_t>(buf[0] | buf[1] << 8); }
+std::uint16_t BufferLength(const std::uint8_t* buf) {
+  return static_cast<std::uint16_t>(buf[0] | buf[1] << 8);
+}
 
 }  // namespace
 
@@ -283,7 +285,8 @@ NetShell::~NetShell() {
 
 void NetShell::ClearQueue() {
   std::string q = dir_ + "/msg/" + Num3(connection_);
-  for (const std::string& n : QueueFiles(q)) ::unlink((q + "/" + n).c_str());
+  for (const std::string& n : QueueFiles(q))
+    ::unlink((q + "/" + n).c_str());
 }
 
 bool NetShell::WriteInfo() {
@@ -463,7 +466,8 @@ void NetShell::Intr21(Registers& r) {
         int text_len = std::min<int>(req[2 + count], req_len - (3 + count));
         ShortString text = ShortString::FromBytes(req + 3 + count, static_cast<std::size_t>(text_len));
         reply[0] = static_cast<std::uint8_t>(count);
-        for (int i = 0; i < count; ++i) reply[1 + i] = Send(req[2 + i], text);
+        for (int i = 0; i < count; ++i)
+          reply[1 + i] = Send(req[2 + i], text);
         r.SetAL(kNetOk);
         return;
       }
@@ -521,9 +525,13 @@ void NetShellStop() {
   LoadedShell().reset();
 }
 
-NetShell* CurrentNetShell() { return g_current; }
+NetShell* CurrentNetShell() {
+  return g_current;
+}
 
-NetShell* SetCurrentNetShell(NetShell* shell) { return std::exchange(g_current, shell); }
+NetShell* SetCurrentNetShell(NetShell* shell) {
+  return std::exchange(g_current, shell);
+}
 
 void NetShellIntr(Registers& r) {
   if (g_current) g_current->Intr21(r);

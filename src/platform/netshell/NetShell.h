@@ -58,26 +58,26 @@ struct Registers {
 
 // Limits of the shell.
 inline constexpr int kNetMaxConnections = 250;
-inline constexpr int kNetMaxMessage = 80;       // characters of a stored broadcast message
-inline constexpr int kNetMaxQueued = 64;        // messages waiting for one connection
-inline constexpr int kNetMaxObjectName = 47;    // a bindery name in its 48-byte field
+inline constexpr int kNetMaxMessage = 80;     // characters of a stored broadcast message
+inline constexpr int kNetMaxQueued = 64;      // messages waiting for one connection
+inline constexpr int kNetMaxObjectName = 47;  // a bindery name in its 48-byte field
 inline constexpr std::uint16_t kNetObjectUser = 0x0001;
 inline constexpr std::uint8_t kNetShellMajor = 3;
 inline constexpr std::uint8_t kNetShellMinor = 26;
 
 // Completion codes of the shell calls and result bytes of a send.
 inline constexpr std::uint8_t kNetOk = 0x00;
-inline constexpr std::uint8_t kNetQueueFull = 0xFC;    // the station's message store is full
-inline constexpr std::uint8_t kNetNoConnection = 0xFD; // no one is logged in on that connection
-inline constexpr std::uint8_t kNetFailure = 0xFE;      // the server could not do it (spool error)
-inline constexpr std::uint8_t kNetRefused = 0xFF;      // the station does not take user messages
+inline constexpr std::uint8_t kNetQueueFull = 0xFC;     // the station's message store is full
+inline constexpr std::uint8_t kNetNoConnection = 0xFD;  // no one is logged in on that connection
+inline constexpr std::uint8_t kNetFailure = 0xFE;       // the server could not do it (spool error)
+inline constexpr std::uint8_t kNetRefused = 0xFF;       // the station does not take user messages
 
 // One connection as the server knows it.
 struct NetConnectionInfo {
   bool in_use = false;
   std::uint32_t object_id = 0;
   std::uint16_t object_type = 0;
-  ShortString name;        // empty when attached but not logged in
+  ShortString name;  // empty when attached but not logged in
   std::time_t login_time = 0;
   std::uint8_t broadcast_mode = 0;
   std::uint64_t session = 0;
@@ -86,8 +86,8 @@ struct NetConnectionInfo {
 // Who sent a fetched message, as the shell recorded it when the message was sent (the text
 // of a message may claim anything; this is the truth).
 struct NetMessageSender {
-  int connection = 0;      // 0: no message was fetched
-  ShortString name;        // the sender's login name at the time of sending
+  int connection = 0;  // 0: no message was fetched
+  ShortString name;    // the sender's login name at the time of sending
   std::time_t sent = 0;
 };
 
