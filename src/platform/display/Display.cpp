@@ -1,0 +1,157 @@
+#include "platform/display/Display.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/clock/Clock.h"
+#include "platform/console/Console.h"
+#include "platform/display/Backend.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/mouse/Mouse.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/script/Script.h"
+#include "platform/sound/Sound.h"
+#include "platform/video/Video.h"
+
+namespace platform {
+
+namespace {
+
+// At most this often the window is repainted (about 60 frames a second).
+constexpr std::uint64_t kFrameMs = 16;
+// A program that comes back to wait for input within this time is polling in a loop; it is
+// then made to block on the event queue for up to kIdleWaitMs instead of spinning.
+constexpr std::uint64_t kPollLoopMs = 20;
+constexpr int kIdleWaitMs = 20;
+
+struct CursorView {
+  bool shown = false;
+  int x = 0, y = 0, hot_x = 0, hot_y = 0;
+  std::array<std::uint16_t, 16> screen{}, cursor{};
+  bool operator==(const CursorView&) const = default;
+};
+
+struct DisplayState {
+  std::unique_ptr<DisplayBackend> backend;
+  bool open = false;
+  std::uint64_t shown_generation = ~0ull;
+  CursorView shown_cursor;
+  std::uint64_t last_present = 0;
+  std::uint64_t last_idle = 0;
+};
+DisplayState& D() {
+  static DisplayState state;
+  return state;
+}
+
+CursorView Cursor() {
+  const MouseDriverState& m = MouseDriver();
+  CursorView c;
+  c.shown = m.installed && m.show_level >= 0 && m.page == Video().visual_page;
+  if (c.shown) {
+    c.x = m.x;
+    c.y = m.y;
+    c.hot_x = m.hot_x;
+    c.hot_y = m.hot_y;
+    c.screen = m.screen_mask;
+    c.cursor = m.cursor_mask;
+  }
+  return c;
+}
+
+bool Dirty() {
+  DisplayState& d = D();
+  return d.open && (Video().generation != d.shown_generation || !(Cursor() == d.shown_cursor));
+}
+
+void PresentNow() {
+  DisplayState& d = D();
+  d.backend->Present();
+  d.shown_generation = Video().generation;
+  d.shown_cursor = Cursor();
+  d.last_present = MsNow();
+}
+
+bool OpenScreen(VideoMemory& video) {
+  DisplayState& d = D();
+  if (!d.backend->Open(video)) return false;
+  d.open = true;
+  PresentNow();
+  return true;
+}
+
+void CloseScreen() {
+  DisplayState& d = D();
+  if (!d.open) return;
+  d.backend->Close();
+  d.open = false;
+}
+
+void Speaker(unsigned hz) {
+  D().backend->Speaker(hz);
+}
+
+// The program waits for input with nothing pending.
+void Idle() {
+  DisplayState& d = D();
+  if (InputScriptActive()) InputScriptStep();  // may end the program
+  if (d.backend->Headless()) return;
+  const std::uint64_t now = MsNow();
+  int timeout = now - d.last_idle < kPollLoopMs ? kIdleWaitMs : 0;
+  if (KeysWaiting() > 0 || MouseChangePending()) timeout = 0;
+  if (Dirty()) {
+    const std::uint64_t since = now - d.last_present;
+    if (since >= kFrameMs)
+      PresentNow();
+    else if (static_cast<int>(kFrameMs - since) < timeout)
+      timeout = static_cast<int>(kFrameMs - since);
+  }
+  d.backend->Pump(timeout, !InputScriptActive());
+  d.last_idle = MsNow();
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> CreateBackend() {
+  const char* env = std::getenv("PLOTIX_VIDEO");
+  if (env && std::strcmp(env, "headless") == 0) return CreateHeadlessBackend();
+  if (env && *env && std::strcmp(env, "sdl") != 0)
+    std::fprintf(stderr, "PLOTIX_VIDEO=%s is neither sdl nor headless; using sdl\n", env);
+  return CreateSdlBackend();
+}
+
+DisplayBackend* Display() {
+  return D().backend.get();
+}
+
+void PresentScreen() {
+  if (D().backend && Dirty()) PresentNow();
+}
+
+void StartMachine() {
+  DisplayState& d = D();
+  ConsoleStart();
+  KeyboardStart();
+  MouseDriverStart();
+  d.backend = CreateBackend();
+  SetVirtualClock(d.backend->Headless());
+  ScreenOpen = OpenScreen;
+  ScreenClose = CloseScreen;
+  InputIdle = Idle;
+  SpeakerHook = Speaker;
+
+  const char* script = std::getenv("PLOTIX_INPUT");
+  if (script && *script) {
+    std::string error;
+    if (!LoadInputScript(script, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      Halt(2);
+    }
+  } else if (d.backend->Headless()) {
+    UseInputScript({});  // nothing will ever arrive: the first wait ends the run
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+// Input scripts: keys, text and mouse actions fed to the program instead of the real keyboard
+// and mouse (PLOTIX_INPUT), for tests and automation. One command a line:
+//
+//   key NAME [xN]     one key, N times: a printable character, or Enter Esc Tab Backspace
+//                     Space Up Down Left Right Home End PgUp PgDn Ins Del F1..F12 Pause Break,
+//                     with any of the prefixes Alt- Ctrl- Shift- (Alt-X, Ctrl-Home, Ctrl-Break)
+//   text STRING       types every character of the rest of the line (UTF-8 here, CP866 codes
+//                     to the program)
+//   mouse X Y         moves the pointer to screen pixel X, Y
+//   press B, release B    B: left, right or middle
+//   click X Y [B]     mouse X Y, press B, release B (default left)
+//   wait MS           lets MS milliseconds of program time pass
+//   lock NAME on|off  scroll, num, caps, insert; lock lines before any other command apply
+//                     before the program starts
+//   shot FILE         writes the shown page as an indexed PNG (no mouse cursor)
+//
+// A line whose first non-blank character is "#" is a comment, and so is a word starting with
+// "#" after the arguments of a command other than text; blank lines are skipped.
+//
+// The player hands over one step (one key, one character, one mouse action) each time the
+// program waits for input with nothing pending, so keys are read in order and never pile up
+// in the 15-key buffer, and a mouse change is read by the program before the next one comes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+enum class ScriptOp : std::uint8_t { Key, Text, Mouse, Press, Release, Wait, Lock, Shot };
+
+struct ScriptCommand {
+  ScriptOp op = ScriptOp::Key;
+  int line = 0;  // 1-based line of the script
+  // Key: the keystroke (set-1 scan code, grey key, modifier flags of the BIOS flag byte, and
+  // the character when the key types one) and the repeat count.
+  std::uint8_t scan = 0;
+  bool extended = false;
+  std::uint8_t mods = 0;
+  std::uint8_t ch = 0;
+  int count = 1;
+  std::string text;         // Text: CP866 characters; Shot: the file name
+  int x = 0, y = 0;         // Mouse
+  std::uint8_t button = 0;  // Press, Release: kMouseLeft, kMouseRight or kMouseMiddle
+  std::uint32_t ms = 0;     // Wait
+  std::uint8_t lock = 0;    // Lock: the flag bit
+  bool on = false;
+};
+
+// Parses a whole script. On a bad line returns false with `error` naming the line
+// ("line 3: unknown key name \"F13\"").
+bool ParseScript(std::string_view script, std::vector<ScriptCommand>& commands, std::string& error);
+
+// The keystroke of a key name as the `key` command takes it; false when there is none.
+bool ParseKeyName(std::string_view name, ScriptCommand& key);
+
+// Reads and parses the file and makes it the program's input; the lock lines at its head are
+// applied at once. False with a message naming the file and line.
+bool LoadInputScript(const std::string& path, std::string& error);
+// Uses already parsed commands (tests).
+void UseInputScript(std::vector<ScriptCommand> commands);
+bool InputScriptActive();
+// Commands not yet fully handed over.
+std::size_t InputScriptRemaining();
+
+// Called when the program waits for input with nothing pending: hands over the next step.
+// With the script exhausted it writes "input script exhausted" to standard error and ends
+// the program (Halt) with exit code 3.
+void InputScriptStep();
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Network.h"
+#include "app/ResultTable.h"
+#include "app/Schedule.h"
+#include "platform/heap/Heap.h"
+#include "text/NumText.h"
+
+[[maybe_unused]] static void PrintTo(const ShortString& s, std::ostream* os) {
+  *os << '"' << s.ToUtf8() << '"';
+}
+
+namespace {
+
+using namespace app;
+
+class ResultTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InitHeap();
+    ResetNetworkStorage();
+  }
+  void TearDown() override {
+    if (ResultLines != nullptr) util::ListFree(ResultLines);
+  }
+  static std::vector<ShortString> Lines() {
+    std::vector<ShortString> out;
+    for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
+      out.push_back(util::ListGetStr(ResultLines, pos));
+    return out;
+  }
+};
+
+// Right-aligned in a field, as the table lays numbers out.
+std::string Field(const std::string& s, int width) {
+  return std::string(width > static_cast<int>(s.size()) ? width - s.size() : 0, ' ') + s;
+}
+
+TEST_F(ResultTableTest, SampleTableShape) {
+  ClearDurations();
+  LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule());
+  ASSERT_TRUE(BuildResultLines());
+  std::vector<ShortString> lines = Lines();
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines[0], "                    Расчет параметров сетевого графика"_s);
+  for (std::size_t k = 1; k < lines.size(); ++k)
+    EXPECT_EQ(lines[k].Length(), kTableWidth) << k;
+  // The first row: 0, 1, 7, 10, 0, 7, 5, 12, 5, 0 in fields of 3, 3, 10, 9, 11, 11, 11, 11, 9, 9.
+  std::string row = "║" + Field("0", 3) + "│" + Field("1", 3) + "│" + Field("7", 10) + "│" + Field("10", 9) +
+                    "│" + Field("0", 11) + "│" + Field("7", 11) + "│" + Field("5", 11) + "│" +
+                    Field("12", 11) + "│" + Field("5", 9) + "│" + Field("0", 9) + "║";
+  EXPECT_EQ(lines[5], ShortString(row.c_str()));
+  EXPECT_EQ(lines[20].ToUtf8().substr(0, 3), "╚");
+}
+
+TEST_F(ResultTableTest, NothingWithoutResults) {
+  EXPECT_FALSE(BuildResultLines());
+  EXPECT_EQ(ResultLines, nullptr);
+  ClearDurations();
+  LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule());
+  ASSERT_TRUE(BuildResultLines());
+  util::LinkList* first = ResultLines;
+  ClearDurations();  // entry begins: no results
+  EXPECT_FALSE(BuildResultLines());
+  EXPECT_EQ(ResultLines, first);
+  EXPECT_EQ(util::ListCount(ResultLines), 21);  // untouched
+}
+
+TEST_F(ResultTableTest, RebuildingReusesTheListAndReleasesOldLines) {
+  ClearDurations();
+  LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule());
+  ASSERT_TRUE(BuildResultLines());
+  util::LinkList* first = ResultLines;
+  std::uint32_t free_after_first = platform::MemAvail();
+  ASSERT_TRUE(BuildResultLines());
+  EXPECT_EQ(ResultLines, first);
+  EXPECT_EQ(util::ListCount(ResultLines), 21);
+  EXPECT_EQ(platform::MemAvail(), free_after_first);
+}
+
+TEST_F(ResultTableTest, EmptyNetworkAfterAComputationGivesFrameOnly) {
+  ClearDurations();
+  LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule());
+  ClearDurations();
+  ASSERT_TRUE(ComputeSchedule());
+  ASSERT_TRUE(BuildResultLines());
+  std::vector<ShortString> lines = Lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[5].ToUtf8().substr(0, 3), "╚");
+}
+
+TEST_F(ResultTableTest, WorksBeyondTheFinalEventHaveNoRow) {
+  ClearDurations();
+  Durations[0][1] = 2.0;
+  Durations[0][3] = 4.0;  // n is 1: end event 3 is beyond it
+  ASSERT_TRUE(ComputeSchedule());
+  ASSERT_TRUE(BuildResultLines());
+  EXPECT_EQ(Lines().size(), 7u);
+}
+
+TEST_F(ResultTableTest, NegativeAndFractionalValuesAreRounded) {
+  ClearDurations();
+  Durations[0][1] = 7.0;
+  Durations[1][3] = 2.0;  // TE -1: late finish -1, late start -8, total float -8
+  Workers[0][1] = 2.5;
+  ASSERT_TRUE(ComputeSchedule());
+  ShortString row = TableRow(0, 1);
+  EXPECT_EQ(row.Length(), kTableWidth);
+  std::string expect = "║" + Field("0", 3) + "│" + Field("1", 3) + "│" + Field("7", 10) + "│" +
+                       Field("3", 9) + "│" + Field("0", 11) + "│" + Field("7", 11) + "│" + Field("-8", 11) +
+                       "│" + Field("-1", 11) + "│" + Field("-8", 9) + "│" + Field("0", 9) + "║";
+  EXPECT_EQ(row, ShortString(expect.c_str()));
+}
+
+TEST_F(ResultTableTest, AbsentValueShowsTheDash) {
+  ClearDurations();
+  LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule());
+  Workers[0][1] = text::NoValue;
+  std::string row = TableRow(0, 1).ToUtf8();
+  EXPECT_NE(row.find("│    -    │"), std::string::npos) << row;
+}
+
+}  // namespace

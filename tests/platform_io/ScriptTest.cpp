@@ -1,0 +1,287 @@
+// Input scripts: the parser (every command, bad lines) and the player's hand-over rules.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/clock/Clock.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/mouse/Mouse.h"
+#include "platform/png/Png.h"
+#include "platform/script/Script.h"
+#include "platform/video/Video.h"
+
+namespace {
+
+using namespace platform;
+
+std::vector<ScriptCommand> Parse(const char* text) {
+  std::vector<ScriptCommand> c;
+  std::string error;
+  EXPECT_TRUE(ParseScript(text, c, error)) << error;
+  return c;
+}
+
+TEST(ScriptParser, EveryCommand) {
+  const auto c = Parse(
+      "# comment\n"
+      "\n"
+      "   \t\n"
+      "key Enter\r\n"
+      "key Alt-X x3   # three times\n"
+      "key Ctrl-Home\n"
+      "key Shift-Tab\n"
+      "key Ctrl-Break\n"
+      "key Alt-Pause\n"
+      "key #\n"
+      "key F12\n"
+      "text Да, нет #1\n"
+      "mouse 10 20\n"
+      "press right\n"
+      "release middle\n"
+      "click 5 6\n"
+      "click 7 8 right\n"
+      "wait 250\n"
+      "lock insert on\n"
+      "lock scroll off\n"
+      "shot out/a.png\n");
+  ASSERT_EQ(c.size(), 22u);
+  int i = 0;
+  auto next = [&] { return c[i++]; };
+  ScriptCommand k = next();
+  EXPECT_EQ(k.op, ScriptOp::Key);
+  EXPECT_EQ(k.line, 4);
+  EXPECT_EQ(k.scan, 0x1C);
+  EXPECT_EQ(k.mods, 0);
+  EXPECT_EQ(k.count, 1);
+  k = next();
+  EXPECT_EQ(k.scan, 0x2D);
+  EXPECT_EQ(k.mods, kFlagAlt);
+  EXPECT_EQ(k.count, 3);
+  k = next();
+  EXPECT_EQ(k.scan, 0x47);
+  EXPECT_TRUE(k.extended);
+  EXPECT_EQ(k.mods, kFlagCtrl);
+  k = next();
+  EXPECT_EQ(k.scan, 0x0F);
+  EXPECT_EQ(k.mods, kFlagLeftShift);
+  k = next();
+  EXPECT_EQ(k.scan, kScanPause);
+  EXPECT_TRUE(k.extended);
+  EXPECT_EQ(k.mods, kFlagCtrl);
+  k = next();
+  EXPECT_EQ(k.scan, kScanPause);
+  EXPECT_EQ(k.mods, kFlagAlt);
+  k = next();
+  EXPECT_EQ(k.ch, '#');
+  EXPECT_EQ(k.scan, 0x04);
+  EXPECT_EQ(k.mods, kFlagLeftShift);
+  k = next();
+  EXPECT_EQ(k.scan, 0x58);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Text);
+  EXPECT_EQ(k.text, "\x84\xA0, \xAD\xA5\xE2 #1");  // CP866, the rest of the line as it is
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Mouse);
+  EXPECT_EQ(k.x, 10);
+  EXPECT_EQ(k.y, 20);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Press);
+  EXPECT_EQ(k.button, kMouseRight);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Release);
+  EXPECT_EQ(k.button, kMouseMiddle);
+  // click: mouse, press, release; left by default
+  const ScriptOp click[] = {ScriptOp::Mouse, ScriptOp::Press, ScriptOp::Release};
+  for (std::uint8_t b : {kMouseLeft, kMouseRight})
+    for (ScriptOp op : click) {
+      k = next();
+      EXPECT_EQ(k.op, op);
+      if (op != ScriptOp::Mouse) {
+        EXPECT_EQ(k.button, b);
+      }
+    }
+  EXPECT_EQ(c[13].x, 5);
+  EXPECT_EQ(c[16].y, 8);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Wait);
+  EXPECT_EQ(k.ms, 250u);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Lock);
+  EXPECT_EQ(k.lock, kFlagInsert);
+  EXPECT_TRUE(k.on);
+  k = next();
+  EXPECT_EQ(k.lock, kFlagScrollLock);
+  EXPECT_FALSE(k.on);
+  k = next();
+  EXPECT_EQ(k.op, ScriptOp::Shot);
+  EXPECT_EQ(k.text, "out/a.png");
+  EXPECT_EQ(k.line, 21);
+}
+
+TEST(ScriptParser, KeyNames) {
+  struct Case {
+    const char* name;
+    std::uint8_t scan;
+    bool grey;
+    std::uint8_t mods;
+    std::uint8_t ch;
+  };
+  const Case cases[] = {
+      {"a", 0x1E, false, 0, 'a'},
+      {"A", 0x1E, false, kFlagLeftShift, 'A'},
+      {"Alt-a", 0x1E, false, kFlagAlt, 0},
+      {"Alt-A", 0x1E, false, kFlagAlt, 0},
+      {"Ctrl-Y", 0x15, false, kFlagCtrl, 0},
+      {"Space", 0x39, false, 0, ' '},
+      {"Esc", 0x01, false, 0, 27},
+      {"Backspace", 0x0E, false, 0, 8},
+      {"Tab", 0x0F, false, 0, 9},
+      {"Up", 0x48, true, 0, 0},
+      {"Down", 0x50, true, 0, 0},
+      {"Left", 0x4B, true, 0, 0},
+      {"Right", 0x4D, true, 0, 0},
+      {"Home", 0x47, true, 0, 0},
+      {"End", 0x4F, true, 0, 0},
+      {"PgUp", 0x49, true, 0, 0},
+      {"PgDn", 0x51, true, 0, 0},
+      {"Ins", 0x52, true, 0, 0},
+      {"Del", 0x53, true, 0, 0},
+      {"F1", 0x3B, false, 0, 0},
+      {"F10", 0x44, false, 0, 0},
+      {"F11", 0x57, false, 0, 0},
+      {"5", 0x06, false, 0, '5'},
+      {"%", 0x06, false, kFlagLeftShift, '%'},
+      {"Ж", 0x00, false, 0, 0x86},
+      {"Ctrl-Alt-Del", 0x53, true, kFlagCtrl | kFlagAlt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptCommand k;
+    ASSERT_TRUE(ParseKeyName(c.name, k));
+    EXPECT_EQ(k.scan, c.scan);
+    EXPECT_EQ(k.extended, c.grey);
+    EXPECT_EQ(k.mods, c.mods);
+    EXPECT_EQ(k.ch, c.ch);
+  }
+}
+
+TEST(ScriptParser, BadLinesAreReportedWithTheirLineNumber) {
+  const char* bad[] = {
+      "key",           "key F13",      "key Enterr", "key ab",     "key a x0",
+      "key a 3",       "key a x3 x4",  "key Break",  "key Alt-Ж",  "key Alt-",
+      "text",          "text ",        "mouse 1",    "mouse a b",  "mouse -1 5",
+      "mouse 1 2 3",   "click 1 2 up", "press",      "press top",  "release left right",
+      "wait",          "wait -5",      "wait 1.5",   "lock caps",  "lock shift on",
+      "lock caps yes", "shot",         "shot a b",   "frobnicate", "Key Enter",
+  };
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    std::vector<ScriptCommand> c;
+    std::string error;
+    const std::string script = std::string("# first\nkey a\n") + line + "\nkey b\n";
+    EXPECT_FALSE(ParseScript(script, c, error));
+    EXPECT_EQ(error.rfind("line 3: ", 0), 0u) << error;
+  }
+}
+
+class PlayerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    BiosKeyFlags() = 0;
+    KeyboardStart();
+    MouseDriverStart();
+    SetVirtualClock(true);
+    InputIdle = InputScriptStep;
+    MouseRegs r;
+    Int33(r);  // reset: the program uses the mouse
+  }
+  void TearDown() override { InputIdle = nullptr; }
+};
+
+TEST_F(PlayerTest, LeadingLockLinesApplyBeforeStartOthersInTurn) {
+  UseInputScript(Parse("lock scroll on\nlock num on\nkey a\nlock caps on\n"));
+  EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock);
+  EXPECT_EQ(InputScriptRemaining(), 2u);
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock);
+  InputScriptStep();
+  EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock | kFlagCapsLock);
+}
+
+TEST_F(PlayerTest, OneKeyPerWaitSoTheBufferNeverOverflows) {
+  UseInputScript(Parse("key x x40\ntext 0123456789012345678901234\n"));
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(KeysWaiting(), 1);
+    EXPECT_EQ(ReadKey(), 'x');
+  }
+  for (int i = 0; i < 25; ++i)
+    EXPECT_EQ(ReadKey(), '0' + i % 10);
+  EXPECT_EQ(InputScriptRemaining(), 0u);
+}
+
+TEST_F(PlayerTest, APressIsReadBeforeItsRelease) {
+  UseInputScript(Parse("click 30 40\nkey z\n"));
+  MouseRegs r;
+  // An event-loop pass: the keyboard is polled, then the mouse read.
+  EXPECT_FALSE(KeyPressed());  // hands over the move
+  r.ax = 3;
+  Int33(r);
+  EXPECT_EQ(r.cx, 30);
+  EXPECT_EQ(r.dx, 40);
+  EXPECT_FALSE(KeyPressed());  // hands over the press
+  EXPECT_FALSE(KeyPressed());  // the press is not read yet: nothing more comes
+  r = MouseRegs{};
+  r.ax = 3;
+  Int33(r);
+  EXPECT_EQ(r.bx, kMouseLeft);
+  r = MouseRegs{};
+  r.ax = 3;
+  Int33(r);  // nothing new: the release is handed over and read
+  EXPECT_EQ(r.bx, 0);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'z');
+}
+
+TEST_F(PlayerTest, AKeyOnlyProgramIsNotHeldBackForeverByAnUnreadMouse) {
+  UseInputScript(Parse("mouse 1 1\nkey q\n"));
+  EXPECT_EQ(ReadKey(), 'q');
+}
+
+TEST_F(PlayerTest, WaitAdvancesTheVirtualClockAtOnce) {
+  UseInputScript(Parse("wait 2500\nkey a\n"));
+  const std::uint64_t t0 = MsNow();
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(MsNow() - t0, 2500u);
+}
+
+TEST_F(PlayerTest, ShotWritesTheShownPageAtTheModeSize) {
+  VideoMemory& v = Video();
+  v.width = 320;
+  v.height = 200;
+  v.colors = 4;
+  v.pages.assign(1, std::vector<std::uint8_t>(320 * 200, 2));
+  v.visual_page = 0;
+  v.pages[0][199 * 320 + 319] = 3;
+  const std::string path = testing::TempDir() + "/player_shot.png";
+  std::filesystem::remove(path);
+  UseInputScript(Parse(("shot " + path + "\nkey a\n").c_str()));
+  EXPECT_EQ(ReadKey(), 'a');
+  IndexedImage img;
+  ASSERT_TRUE(ReadIndexedPng(path, img));
+  EXPECT_EQ(img.width, 320);
+  EXPECT_EQ(img.height, 200);
+  EXPECT_EQ(img.palette.size(), 4u);
+  EXPECT_EQ(img.pixels[0], 2);
+  EXPECT_EQ(img.pixels[199 * 320 + 319], 3);
+  v.width = 640;
+  v.height = 350;
+}
+
+TEST_F(PlayerTest, ExhaustedScriptEndsTheProgramWithCode3) {
+  UseInputScript(Parse("key a\n"));
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EXIT(ReadKey(), testing::ExitedWithCode(3), "input script exhausted");
+}
+
+}  // namespace
