@@ -200,9 +200,15 @@ TEST(NetServicesNoShell, EveryServiceGivesItsNoShellResult) {
 // Two programs started with the shell's settings in their environment exchange a message.
 TEST(NetServicesProcesses, TwoProgramsFromTheEnvironment) {
   SpoolDir spool;
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
   auto run = [&](const char* login, auto body) {
     pid_t pid = ::fork();
     if (pid == 0) {
+      platform::NetShellStop();  // a fresh program: whatever this process loaded is not ours
+      ::close(ready[0]);
+      ::close(go[1]);
       ::setenv("PLOTIX_NETSHELL", spool.Path().c_str(), 1);
       ::setenv("PLOTIX_LOGIN", login, 1);
       InitNetServices();
@@ -215,9 +221,6 @@ TEST(NetServicesProcesses, TwoProgramsFromTheEnvironment) {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
   };
-  int ready[2], go[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(go), 0);
   // The receiver logs in, says so, waits until the sender is done, then reads its mail.
   pid_t receiver = run("vera", [&] {
     if (NetShellVersion != 326 || NetGetMyName() != "vera"_s) return false;
@@ -229,8 +232,9 @@ TEST(NetServicesProcesses, TwoProgramsFromTheEnvironment) {
     if (NetGetBroadcastMessage(msg) != 0 || msg != "[2]hi vera"_s) return false;
     return NetMessageSender() == 2 && NetMessageSenderName() == "gleb"_s;
   });
+  ::close(ready[1]);  // a receiver that fails closes the pipe: the read below returns
   char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  bool receiver_ready = ::read(ready[0], &c, 1) == 1;
   pid_t sender = run("gleb", [&] {
     int to = NetFindUser("VERA");
     return to > 0 &&
@@ -238,7 +242,11 @@ TEST(NetServicesProcesses, TwoProgramsFromTheEnvironment) {
                to, "[" + ShortString(std::to_string(NetGetConnectionNumber()).c_str()) + "]hi vera") == 0;
   });
   bool sent = wait_ok(sender);
-  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  EXPECT_EQ(::write(go[1], &c, 1), 1);
+  ::close(go[1]);
+  ::close(go[0]);
+  ::close(ready[0]);
+  EXPECT_TRUE(receiver_ready);
   EXPECT_TRUE(sent);
   EXPECT_TRUE(wait_ok(receiver));
 }

@@ -517,12 +517,15 @@ void NetShellStart() {
     return;
   }
   g_current = LoadedShell().get();
-  std::atexit(NetShellStop);
+  static bool at_exit = false;
+  if (!at_exit) std::atexit(NetShellStop);
+  at_exit = true;
 }
 
 void NetShellStop() {
   if (g_current == LoadedShell().get()) g_current = nullptr;
   LoadedShell().reset();
+  g_started = false;
 }
 
 NetShell* CurrentNetShell() {

@@ -144,7 +144,7 @@ class NetShell {
 // (PLOTIX_NETSHELL, PLOTIX_LOGIN) once; a second call does nothing. It reports a spool
 // directory that cannot be used on standard error and goes on without a shell.
 // NetShellStop gives the connection back (also done at normal process exit; when the process
-// ends otherwise the kernel frees the connection).
+// ends otherwise the kernel frees the connection); a later NetShellStart loads it afresh.
 void NetShellStart();
 void NetShellStop();
 NetShell* CurrentNetShell();
