@@ -11,6 +11,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Vectors.h"
 #include "platform/script/Script.h"
 #include "platform/sound/Sound.h"
 #include "platform/video/Video.h"
@@ -96,6 +97,7 @@ void Speaker(unsigned hz) {
 // The program waits for input with nothing pending.
 void Idle() {
   DisplayState& d = D();
+  PollInterrupts();  // Ctrl-Breaks that arrived as signals reach vector 1Bh here
   if (InputScriptActive()) InputScriptStep();  // may end the program
   if (d.backend->Headless()) return;
   const std::uint64_t now = MsNow();

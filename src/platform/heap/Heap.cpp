@@ -40,7 +40,9 @@ struct Arena {
 };
 Arena arena;
 
-std::uint32_t RoundUp(std::uint32_t n) { return (n + kGrain - 1) & ~(kGrain - 1); }
+std::uint32_t RoundUp(std::uint32_t n) {
+  return (n + kGrain - 1) & ~(kGrain - 1);
+}
 
 FreeHeader ReadHeader(std::uint32_t off) {
   FreeHeader h;
@@ -199,6 +201,11 @@ bool PtrInHeap(const void* p, std::uint32_t size) {
 
 std::uint32_t HeapOffset(const void* p) {
   return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(p) - arena.base);
+}
+
+void* HeapAddr(std::uint32_t offset) {
+  InitHeap();
+  return arena.base + offset;
 }
 
 }  // namespace platform

@@ -43,6 +43,8 @@ std::uint32_t HeapSize();
 bool PtrInHeap(const void* p, std::uint32_t size);
 // Offset of p from the start of the arena, standing in for a linear address.
 std::uint32_t HeapOffset(const void* p);
+// The address at an offset from the start of the arena (the inverse of HeapOffset).
+void* HeapAddr(std::uint32_t offset);
 
 // Typed helpers: a zero-filled record, and its release.
 template <class T>

@@ -1,8 +1,12 @@
 #include "platform/runtime/Runtime.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+
+// Bounds of the program image, from the linker.
+extern "C" char __executable_start;
+extern "C" char etext;
 
 namespace platform {
 
@@ -32,6 +36,13 @@ void Halt(int code) {
 void RunError(int code, std::uintptr_t addr) {
   ErrorAddr = addr != 0 ? addr : reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
   Halt(code);
+}
+
+std::uint32_t SegOfsOf(std::uintptr_t addr) {
+  auto start = reinterpret_cast<std::uintptr_t>(&__executable_start);
+  auto end = reinterpret_cast<std::uintptr_t>(&etext);
+  if (addr >= start && addr < end) addr -= start;
+  return static_cast<std::uint32_t>(addr);
 }
 
 void Terminate(int code) {

@@ -22,4 +22,9 @@ extern ExitProcType ExitProc;
 // Ends the process at once: no exit procedure runs.
 [[noreturn]] void Terminate(int code);
 
+// A code address as the 32-bit segment:offset pair that reports and logs show (segment in
+// the high word): its distance from the start of the program image, so that the same fault
+// gives the same figures from run to run. An address outside the image keeps its low 32 bits.
+std::uint32_t SegOfsOf(std::uintptr_t addr);
+
 }  // namespace platform

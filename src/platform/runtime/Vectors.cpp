@@ -1,20 +1,99 @@
 #include "platform/runtime/Vectors.h"
 
 #include <array>
+#include <csignal>
+#include <cstring>
+
+#include "platform/runtime/Runtime.h"
 
 namespace platform {
 
 volatile std::uint8_t Port60 = 0;
 
 namespace {
+
+constexpr int kRunErrorDivide = 200;
+constexpr int kExitInterrupted = 255;
+// Ctrl-Breaks left unhandled this long mean the program no longer polls: the next SIGINT
+// then ends the process the ordinary Unix way, so that it can always be stopped.
+constexpr int kStuckBreaks = 32;
+
 std::array<InterruptHandler, 256> vectors{};
+volatile std::sig_atomic_t pending_breaks = 0;
+std::uintptr_t fault_addr = 0;
+
+void DivideError() {
+  RunError(kRunErrorDivide, fault_addr);
+}
+void CtrlBreak() {
+  Halt(kExitInterrupted);
+}
+void Overflow() {}
+
+void OnSigFpe(int, siginfo_t* info, void*) {
+  fault_addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  RaiseInterrupt(kVecDivide);
+  // A handler that returns cannot resume the faulting division.
+  RunError(kRunErrorDivide, fault_addr);
 }
 
-InterruptHandler GetIntVec(std::uint8_t vector) { return vectors[vector]; }
-void SetIntVec(std::uint8_t vector, InterruptHandler handler) { vectors[vector] = handler; }
+void OnSigInt(int) {
+  if (pending_breaks >= kStuckBreaks) {
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return;
+  }
+  pending_breaks = pending_breaks + 1;
+}
+
+}  // namespace
+
+InterruptHandler GetIntVec(std::uint8_t vector) {
+  return vectors[vector];
+}
+void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
+  vectors[vector] = handler;
+}
 
 void RaiseInterrupt(std::uint8_t vector) {
   if (InterruptHandler h = vectors[vector]) h();
+}
+
+std::uintptr_t FaultAddr() {
+  return fault_addr;
+}
+
+void InstallSignalVectors() {
+  vectors[kVecDivide] = DivideError;
+  vectors[kVecOverflow] = Overflow;
+  vectors[kVecCtrlBreak] = CtrlBreak;
+
+  struct sigaction fpe;
+  std::memset(&fpe, 0, sizeof fpe);
+  fpe.sa_sigaction = OnSigFpe;
+  fpe.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&fpe.sa_mask);
+  sigaction(SIGFPE, &fpe, nullptr);
+
+  struct sigaction brk;
+  std::memset(&brk, 0, sizeof brk);
+  brk.sa_handler = OnSigInt;
+  brk.sa_flags = SA_RESTART;
+  sigemptyset(&brk.sa_mask);
+  sigaction(SIGINT, &brk, nullptr);
+}
+
+void PollInterrupts() {
+  while (pending_breaks > 0) {
+    // Taken one at a time with SIGINT blocked, so a press arriving meanwhile is not lost.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    pending_breaks = pending_breaks - 1;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    RaiseInterrupt(kVecCtrlBreak);
+  }
 }
 
 }  // namespace platform

@@ -21,4 +21,25 @@ void RaiseInterrupt(std::uint8_t vector);
 // the key event being handled (E1h starts the Pause key's sequence).
 extern volatile std::uint8_t Port60;
 
+// Vector numbers.
+inline constexpr std::uint8_t kVecDivide = 0x00;
+inline constexpr std::uint8_t kVecOverflow = 0x04;
+inline constexpr std::uint8_t kVecKeyboard = 0x09;
+inline constexpr std::uint8_t kVecCtrlBreak = 0x1B;
+
+// Connects the signals of the process to the vectors and puts the machine's own handlers
+// into the table: 00h ends the program with run-time error 200 at the faulting instruction,
+// 1Bh ends it with exit code 255 (interrupted), 04h returns at once. SIGFPE raises 00h at
+// once (the faulting instruction cannot be resumed). SIGINT is a Ctrl-Break: it is counted
+// by the signal handler and raised on 1Bh at the next PollInterrupts, outside the signal
+// handler, so that the hooks may end the program through the normal exit path.
+void InstallSignalVectors();
+
+// Raises vector 1Bh once for every Ctrl-Break (SIGINT) that arrived since the last call.
+// Every wait for input calls it.
+void PollInterrupts();
+
+// Address of the instruction that raised the divide error being handled on vector 00h.
+std::uintptr_t FaultAddr();
+
 }  // namespace platform

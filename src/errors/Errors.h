@@ -1,0 +1,43 @@
+#pragma once
+// Error reporting and termination: the Russian text of every error code, the error log next
+// to the program (its path with the extension ".err"), the report at program end, and the
+// hooks of the divide-error, overflow and Ctrl-Break interrupts.
+#include <cstdint>
+
+#include "platform/types/ShortString.h"
+
+namespace errors {
+
+extern bool ErrorLogOn;
+extern bool ErrorMsgOn;
+extern bool ErrorClearAddr;
+extern std::uint16_t ErrorExtCode;
+extern std::uint16_t BreakCount;
+extern std::uint16_t BreakLimit;
+
+// The date and time stamped on log entries (the packed DOS layout); the system clock unless
+// a test sets another.
+extern std::uint32_t (*LogClock)();
+// How Beep makes its sound; nothing sounds while it is unset.
+extern void (*BeepDriver)(std::uint16_t hz, std::uint16_t ms);
+
+ShortString ErrorText(std::uint16_t code);
+// The log file: the program's path with ".err".
+ShortString ErrorLogName();
+// Appends one entry: code (0 or negative: the given text is quoted instead of the code's),
+// text and place (each cut to 80 characters), address as segment:offset (0 for none).
+void ErrorLog(int code, const ShortString& text, const ShortString& place, std::uint32_t addr);
+void ErrorInit();
+void ErrorDone();
+void Beep(std::uint16_t hz, std::uint16_t ms);
+
+// The second Ctrl-Break counter, started after the window manager: counts to its own limit
+// of 9 without a sound.
+void InitBreakHook();
+extern std::uint16_t HookBreakCount;
+
+// The emergency exit on the keyboard interrupt: Alt+Pause ends the program at once with exit
+// code 0; no exit procedure runs.
+void InitEmergencyExit();
+
+}  // namespace errors

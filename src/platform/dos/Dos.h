@@ -1,0 +1,184 @@
+#pragma once
+// The operating-system services of the machine on Linux: files, directories, the
+// environment, the command line, the date and time, in the shape the system calls them
+// (DOS paths, DOS error codes, a pending I/O result as the Pascal run-time keeps it).
+//
+// How DOS names meet the Linux file system:
+//   - "\" and "/" both separate directories.
+//   - A drive letter names a directory: X: is the directory in PLOTIX_DRIVE_X; C: and Z:
+//     are the root "/" unless their variable says otherwise; any other letter without a
+//     variable is not there (path not found).
+//   - A Linux path is shown in DOS form under the drive whose directory holds it (C: for
+//     the whole tree by default): /home/u/plotix/ is C:\home\u\plotix\.
+//   - Each drive has a current directory. At start the current drive and directory are those
+//     of the program's own directory, as when a DOS program was started from its directory,
+//     so relative names the system forms (SAVE\standard.ini) land beside the program.
+//   - Names are matched without regard to letter case when no entry has the exact case
+//     (DOS names are case-blind); a new name is created as written. Texts are CP866 in the
+//     system and UTF-8 on the disk.
+//   - Files created in a shared directory (sticky or writable by all, like /tmp) are created
+//     for the user alone (mode 0600), never through a symbolic link, and never over a file
+//     of another user or one with other links (access denied, 5).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/types/ShortString.h"
+
+namespace platform {
+
+// DOS error codes.
+inline constexpr int kDosInvalidFunction = 1;
+inline constexpr int kDosFileNotFound = 2;
+inline constexpr int kDosPathNotFound = 3;
+inline constexpr int kDosTooManyFiles = 4;
+inline constexpr int kDosAccessDenied = 5;
+inline constexpr int kDosInvalidHandle = 6;
+inline constexpr int kDosInvalidAccess = 12;
+inline constexpr int kDosInvalidDrive = 15;
+inline constexpr int kDosCurrentDir = 16;
+inline constexpr int kDosNotSameDevice = 17;
+inline constexpr int kDosNoMoreFiles = 18;
+// Input/output errors of the run-time.
+inline constexpr int kIoDiskRead = 100;
+inline constexpr int kIoDiskFull = 101;
+inline constexpr int kIoNotAssigned = 102;
+inline constexpr int kIoNotOpen = 103;
+inline constexpr int kIoNotInput = 104;
+inline constexpr int kIoNotOutput = 105;
+
+// The pending I/O result. Every file and directory operation below does nothing while a
+// result is pending; IOResult reads and clears it.
+int IOResult();
+int PendingIOResult();
+void SetIOResult(int code);
+
+// Access of files opened with Reset: 0 read only, 1 write only, 2 read and write (default).
+extern int FileMode;
+
+// ---- paths ----
+// The Linux path a DOS path names (empty when its drive is not there).
+std::string HostPath(const ShortString& dos_path);
+// The DOS form of an absolute Linux path.
+ShortString DosPathOf(const std::string& host_path);
+// The directory of drive letter (A..Z, either case); empty when the drive is not there.
+std::string DriveRoot(char letter);
+// Sets the program's own path (the Linux path of the executable); start-up reads it from
+// the system, tests set it. It also makes the program's directory the current one.
+void SetProgramPath(const std::string& host_path);
+// The program's path in DOS form.
+ShortString ProgramPath();
+
+// ---- files ----
+inline constexpr std::uint16_t fmClosed = 0xD7B0;
+inline constexpr std::uint16_t fmInput = 0xD7B1;
+inline constexpr std::uint16_t fmOutput = 0xD7B2;
+inline constexpr std::uint16_t fmInOut = 0xD7B3;
+
+// A file variable: untyped (records of rec_size bytes) or text (lines, buffered).
+struct FileVar {
+  int handle = -1;
+  std::uint16_t mode = fmClosed;
+  std::uint16_t rec_size = 128;
+  bool text = false;
+  bool eof_seen = false;
+  std::uint8_t* buf = nullptr;  // text buffer; the own one unless SetTextBuf gave another
+  std::uint32_t buf_size = 0;
+  std::uint32_t buf_pos = 0;
+  std::uint32_t buf_end = 0;
+  std::uint8_t own_buf[128] = {};
+  ShortString name;
+};
+
+// Binds f to a name (as an untyped file, or a text file) without opening it.
+void Assign(FileVar& f, const ShortString& name);
+void AssignText(FileVar& f, const ShortString& name);
+// Makes buf the text buffer of a text file (before it is opened).
+void SetTextBuf(FileVar& f, void* buf, std::uint32_t size);
+
+// Untyped: opens an existing file with FileMode access / creates or truncates one.
+void Reset(FileVar& f, std::uint16_t rec_size = 128);
+void Rewrite(FileVar& f, std::uint16_t rec_size = 128);
+// Text: reading from the start / replacing / appending to an existing file.
+void ResetText(FileVar& f);
+void RewriteText(FileVar& f);
+void AppendText(FileVar& f);
+void Close(FileVar& f);
+
+// Records; done receives the count moved, else a short transfer is error 100 / 101.
+void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done = nullptr);
+void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t* done = nullptr);
+void Seek(FileVar& f, std::uint32_t record);
+std::int64_t FileSize(FileVar& f);
+std::int64_t FilePos(FileVar& f);
+
+// Text lines: CP866 bytes; reading takes CR LF, LF or CR as a line end and keeps at most
+// 255 characters of a line; writing ends lines with CR LF.
+void ReadLine(FileVar& f, ShortString& line);
+bool TextEof(FileVar& f);
+void WriteText(FileVar& f, const ShortString& s);
+void WriteLine(FileVar& f, const ShortString& s);
+
+void Erase(const ShortString& name);
+void Rename(const ShortString& from, const ShortString& to);
+// DOS attributes of a file; setting clears or sets only the read-only bit on Linux.
+inline constexpr std::uint8_t faReadOnly = 0x01;
+inline constexpr std::uint8_t faHidden = 0x02;
+inline constexpr std::uint8_t faSysFile = 0x04;
+inline constexpr std::uint8_t faVolumeID = 0x08;
+inline constexpr std::uint8_t faDirectory = 0x10;
+inline constexpr std::uint8_t faArchive = 0x20;
+inline constexpr std::uint8_t faAnyFile = 0x3F;
+std::uint8_t GetFAttr(const ShortString& name);
+void SetFAttr(const ShortString& name, std::uint8_t attr);
+
+// ---- directories ----
+void MkDir(const ShortString& dir);
+void RmDir(const ShortString& dir);
+void ChDir(const ShortString& dir);
+// Current directory of drive (0 the current drive, 1 A:, 2 B:, ...), as 'C:\DIR' (no
+// trailing "\" except at the root).
+ShortString GetDir(int drive = 0);
+// Creates a new directory only this user may enter (0700) inside parent and returns its
+// DOS path; empty when that failed.
+ShortString MakePrivateDir(const ShortString& parent, const char* prefix);
+
+// Directory search. The attribute mask adds hidden (02h), system (04h) and directory (10h)
+// entries to the normal ones; read-only and archive entries are always found. Dot files are
+// hidden. Both return the DOS error code (0, or 18 when no more entries; 3 for a bad path)
+// and leave it in DosError.
+struct SearchRec {
+  std::uint8_t attr = 0;
+  std::uint32_t time = 0;  // packed DOS date and time
+  std::uint32_t size = 0;
+  ShortString name;
+  struct Entry {
+    std::uint8_t attr;
+    std::uint32_t time;
+    std::uint32_t size;
+    ShortString name;
+  };
+  std::shared_ptr<std::vector<Entry>> found;
+  std::size_t next = 0;
+};
+extern int DosError;
+int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec);
+int FindNext(SearchRec& rec);
+// Whether a name matches a DOS wildcard pattern ('*', '?', case-blind; '*.*' takes all).
+bool MatchesPattern(const ShortString& name, const ShortString& pattern);
+
+// Free bytes on drive (0 current, 1 A:, ...); -1 when the drive is not there.
+std::int64_t DiskFree(int drive = 0);
+
+// ---- environment, command line, file times ----
+ShortString GetEnv(const char* name);
+void SetCommandLine(int argc, const char* const* argv);
+int ParamCount();
+// Parameter i, 1-based; 0 gives the program's path.
+ShortString ParamStr(int i);
+
+// The packed DOS date and time of a moment (date in the high word).
+std::uint32_t PackDosTime(long long unix_seconds);
+
+}  // namespace platform

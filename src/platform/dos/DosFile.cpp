@@ -1,0 +1,378 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos/Dos.h"
+#include "platform/dos/DosInternal.h"
+
+namespace platform {
+
+namespace {
+
+using dos_internal::ErrorOf;
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+bool Busy() {
+  return PendingIOResult() != 0;
+}
+void Fail(int code) {
+  SetIOResult(code);
+}
+
+// Opens a file for writing from scratch. In a shared directory the file is made for this
+// user alone, never through a link someone planted, never over a file of another user.
+int CreateFile(const std::string& host) {
+  if (dos_internal::IsSharedDir(dos_internal::ParentOf(host))) {
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == ELOOP ? -EACCES : -errno;  // a planted link
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
+        ftruncate(fd, 0) != 0) {
+      close(fd);
+      return -EACCES;
+    }
+    return fd;
+  }
+  int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  return fd < 0 ? -errno : fd;
+}
+
+bool OpenCommon(FileVar& f, bool text) {
+  if (Busy()) return false;
+  if (f.mode != fmClosed && f.mode != fmInput && f.mode != fmOutput && f.mode != fmInOut) {
+    Fail(kIoNotAssigned);
+    return false;
+  }
+  if (f.mode != fmClosed) Close(f);
+  if (Busy()) return false;
+  f.text = text;
+  f.eof_seen = false;
+  if (f.buf == nullptr) {
+    f.buf = f.own_buf;
+    f.buf_size = sizeof f.own_buf;
+  }
+  f.buf_pos = f.buf_end = 0;
+  return true;
+}
+
+void InitName(FileVar& f, const ShortString& name, bool text) {
+  f.handle = -1;
+  f.mode = fmClosed;
+  f.rec_size = 128;
+  f.text = text;
+  f.eof_seen = false;
+  f.buf = f.own_buf;
+  f.buf_size = sizeof f.own_buf;
+  f.buf_pos = f.buf_end = 0;
+  f.name = name;
+}
+
+bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno == ENOSPC || errno == EDQUOT ? kIoDiskFull : kIoDiskRead);
+      return false;
+    }
+    if (w == 0) {
+      Fail(kIoDiskFull);
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+std::size_t ReadSome(int fd, std::uint8_t* p, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = read(fd, p + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      Fail(kIoDiskRead);
+      break;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+void FlushOut(FileVar& f) {
+  if (f.buf_pos > 0) WriteAll(f.handle, f.buf, f.buf_pos);
+  f.buf_pos = 0;
+}
+
+// Fills the input buffer; false at the end of the file.
+bool FillIn(FileVar& f) {
+  if (f.buf_pos < f.buf_end) return true;
+  if (f.eof_seen) return false;
+  f.buf_pos = 0;
+  f.buf_end = static_cast<std::uint32_t>(ReadSome(f.handle, f.buf, f.buf_size));
+  if (f.buf_end == 0) f.eof_seen = true;
+  return f.buf_end > 0;
+}
+
+bool CheckText(FileVar& f, std::uint16_t want) {
+  if (Busy()) return false;
+  if (!f.text || f.mode == fmClosed) {
+    Fail(kIoNotOpen);
+    return false;
+  }
+  if (f.mode != want) {
+    Fail(want == fmInput ? kIoNotInput : kIoNotOutput);
+    return false;
+  }
+  return true;
+}
+
+bool CheckUntyped(FileVar& f) {
+  if (Busy()) return false;
+  if (f.text || f.mode == fmClosed) {
+    Fail(kIoNotOpen);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Assign(FileVar& f, const ShortString& name) {
+  InitName(f, name, false);
+}
+void AssignText(FileVar& f, const ShortString& name) {
+  InitName(f, name, true);
+}
+
+void SetTextBuf(FileVar& f, void* buf, std::uint32_t size) {
+  if (buf == nullptr || size == 0) return;
+  f.buf = static_cast<std::uint8_t*>(buf);
+  f.buf_size = size;
+  f.buf_pos = f.buf_end = 0;
+}
+
+void Reset(FileVar& f, std::uint16_t rec_size) {
+  if (!OpenCommon(f, false)) return;
+  if (rec_size == 0) rec_size = 128;
+  std::string host = HostPath(f.name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
+  int fd = open(host.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorOf(errno, host));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(kDosAccessDenied);
+  }
+  f.handle = fd;
+  f.rec_size = rec_size;
+  f.mode = fmInOut;
+}
+
+void Rewrite(FileVar& f, std::uint16_t rec_size) {
+  if (!OpenCommon(f, false)) return;
+  if (rec_size == 0) rec_size = 128;
+  std::string host = HostPath(f.name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  int fd = CreateFile(host);
+  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  f.handle = fd;
+  f.rec_size = rec_size;
+  f.mode = fmInOut;
+}
+
+void ResetText(FileVar& f) {
+  if (!OpenCommon(f, true)) return;
+  std::string host = HostPath(f.name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorOf(errno, host));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(kDosAccessDenied);
+  }
+  f.handle = fd;
+  f.mode = fmInput;
+}
+
+void RewriteText(FileVar& f) {
+  if (!OpenCommon(f, true)) return;
+  std::string host = HostPath(f.name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  int fd = CreateFile(host);
+  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  f.handle = fd;
+  f.mode = fmOutput;
+}
+
+void AppendText(FileVar& f) {
+  if (!OpenCommon(f, true)) return;
+  std::string host = HostPath(f.name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC |
+                                  (dos_internal::IsSharedDir(dos_internal::ParentOf(host)) ? O_NOFOLLOW : 0));
+  if (fd < 0) return Fail(ErrorOf(errno, host));
+  // A DOS text file may end with Ctrl-Z; appending goes before it.
+  off_t end = lseek(fd, 0, SEEK_END);
+  if (end > 0) {
+    std::uint8_t last = 0;
+    if (pread(fd, &last, 1, end - 1) == 1 && last == kCtrlZ) {
+      if (ftruncate(fd, end - 1) == 0) end = lseek(fd, 0, SEEK_END);
+    }
+  }
+  f.handle = fd;
+  f.mode = fmOutput;
+}
+
+void Close(FileVar& f) {
+  if (Busy()) return;
+  if (f.mode == fmClosed || f.handle < 0) return Fail(kIoNotOpen);
+  if (f.text && f.mode == fmOutput) FlushOut(f);
+  ::close(f.handle);
+  f.handle = -1;
+  f.mode = fmClosed;
+  f.buf_pos = f.buf_end = 0;
+}
+
+void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done) {
+  if (done) *done = 0;
+  if (!CheckUntyped(f)) return;
+  std::size_t want = std::size_t{count} * f.rec_size;
+  std::size_t got = ReadSome(f.handle, static_cast<std::uint8_t*>(buf), want);
+  if (Busy()) return;
+  std::uint32_t recs = static_cast<std::uint32_t>(got / f.rec_size);
+  if (done) {
+    *done = recs;
+  } else if (recs < count) {
+    Fail(kIoDiskRead);
+  }
+}
+
+void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t* done) {
+  if (done) *done = 0;
+  if (!CheckUntyped(f)) return;
+  if (!WriteAll(f.handle, static_cast<const std::uint8_t*>(buf), std::size_t{count} * f.rec_size)) {
+    // A short write: the records that made it are not known, report the failure.
+    if (done) {
+      SetIOResult(0);
+      *done = 0;
+    }
+    return;
+  }
+  if (done) *done = count;
+}
+
+void Seek(FileVar& f, std::uint32_t record) {
+  if (!CheckUntyped(f)) return;
+  if (lseek(f.handle, static_cast<off_t>(record) * f.rec_size, SEEK_SET) < 0) Fail(kIoDiskRead);
+}
+
+std::int64_t FileSize(FileVar& f) {
+  if (!CheckUntyped(f)) return 0;
+  struct stat st;
+  if (fstat(f.handle, &st) != 0) {
+    Fail(kIoDiskRead);
+    return 0;
+  }
+  return st.st_size / f.rec_size;
+}
+
+std::int64_t FilePos(FileVar& f) {
+  if (!CheckUntyped(f)) return 0;
+  off_t p = lseek(f.handle, 0, SEEK_CUR);
+  return p < 0 ? 0 : p / f.rec_size;
+}
+
+void ReadLine(FileVar& f, ShortString& line) {
+  line = ShortString();
+  if (!CheckText(f, fmInput)) return;
+  while (FillIn(f)) {
+    std::uint8_t c = f.buf[f.buf_pos];
+    if (c == kCtrlZ) return;
+    ++f.buf_pos;
+    if (c == '\n') return;
+    if (c == '\r') {
+      if (FillIn(f) && f.buf[f.buf_pos] == '\n') ++f.buf_pos;
+      return;
+    }
+    line.Append(c);  // beyond 255 characters the rest of the line is skipped
+  }
+}
+
+bool TextEof(FileVar& f) {
+  if (!CheckText(f, fmInput)) return true;
+  if (!FillIn(f)) return true;
+  return f.buf[f.buf_pos] == kCtrlZ;
+}
+
+void WriteText(FileVar& f, const ShortString& s) {
+  if (!CheckText(f, fmOutput)) return;
+  for (int i = 0; i < s.Length(); ++i) {
+    if (f.buf_pos == f.buf_size) {
+      FlushOut(f);
+      if (Busy()) return;
+    }
+    f.buf[f.buf_pos++] = s[i];
+  }
+}
+
+void WriteLine(FileVar& f, const ShortString& s) {
+  WriteText(f, s);
+  WriteText(f, ShortString::FromBytes("\r\n"));
+}
+
+void Erase(const ShortString& name) {
+  if (Busy()) return;
+  std::string host = HostPath(name);
+  if (host.empty()) return Fail(kDosPathNotFound);
+  struct stat st;
+  if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(kDosAccessDenied);
+  if (unlink(host.c_str()) != 0) Fail(ErrorOf(errno, host));
+}
+
+void Rename(const ShortString& from, const ShortString& to) {
+  if (Busy()) return;
+  std::string a = HostPath(from);
+  std::string b = HostPath(to);
+  if (a.empty() || b.empty()) return Fail(kDosPathNotFound);
+  struct stat st;
+  // DOS never renames over an existing file.
+  if (lstat(b.c_str(), &st) == 0) return Fail(kDosAccessDenied);
+  if (rename(a.c_str(), b.c_str()) != 0) Fail(ErrorOf(errno, a));
+}
+
+std::uint8_t GetFAttr(const ShortString& name) {
+  if (Busy()) return 0;
+  std::string host = HostPath(name);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0) {
+    Fail(host.empty() ? kDosPathNotFound : ErrorOf(errno, host));
+    return 0;
+  }
+  std::uint8_t a = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+  if (access(host.c_str(), W_OK) != 0) a |= faReadOnly;
+  std::string base = host.substr(host.rfind('/') + 1);
+  if (!base.empty() && base[0] == '.') a |= faHidden;
+  return a;
+}
+
+void SetFAttr(const ShortString& name, std::uint8_t attr) {
+  if (Busy()) return;
+  std::string host = HostPath(name);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0) {
+    return Fail(host.empty() ? kDosPathNotFound : ErrorOf(errno, host));
+  }
+  mode_t m = st.st_mode & 07777;
+  m = (attr & faReadOnly) ? (m & ~mode_t{0222}) : (m | S_IWUSR);
+  if (chmod(host.c_str(), m) != 0) Fail(ErrorOf(errno, host));
+}
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dos/Dos.h"
+#include "platform/dos/DosInternal.h"
+
+namespace platform {
+
+int FileMode = 2;
+
+namespace {
+
+int io_result = 0;
+
+std::string exe_path;
+bool dirs_ready = false;
+int current_drive = 3;                  // C:
+std::array<std::string, 27> drive_dir;  // current directory of each drive, Linux form
+
+char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return lstat(p.c_str(), &st) == 0;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// The entry of dir that is name, found case-blind when no entry has its exact case.
+std::string ResolveComponent(const std::string& dir, const std::string& name) {
+  std::string exact = Join(dir, name);
+  if (Exists(exact)) return exact;
+  DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
+  if (d == nullptr) return exact;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    if (SameNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return exact;
+  std::sort(matches.begin(), matches.end());
+  return Join(dir, matches.front());
+}
+
+std::string ReadExePath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "/plotix";
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+void EnsureDirs() {
+  if (dirs_ready) return;
+  dirs_ready = true;
+  if (exe_path.empty()) exe_path = ReadExePath();
+  std::string dir = dos_internal::ParentOf(exe_path);
+  ShortString dos = DosPathOf(dir);
+  int drive = dos.Length() >= 2 && dos[1] == ':' ? AsciiUpper(static_cast<char>(dos[0])) - 'A' + 1 : 3;
+  current_drive = drive;
+  drive_dir[static_cast<std::size_t>(drive)] = dir;
+}
+
+}  // namespace
+
+int IOResult() {
+  int r = io_result;
+  io_result = 0;
+  return r;
+}
+int PendingIOResult() {
+  return io_result;
+}
+void SetIOResult(int code) {
+  io_result = code;
+}
+
+std::string DriveRoot(char letter) {
+  letter = AsciiUpper(letter);
+  if (letter < 'A' || letter > 'Z') return {};
+  std::string var = std::string("PLOTIX_DRIVE_") + letter;
+  if (const char* v = std::getenv(var.c_str()); v != nullptr && *v != '\0') {
+    std::string root = v;
+    while (root.size() > 1 && root.back() == '/')
+      root.pop_back();
+    return root;
+  }
+  if (letter == 'C' || letter == 'Z') return "/";
+  return {};
+}
+
+std::string HostPath(const ShortString& dos_path) {
+  EnsureDirs();
+  std::string s = dos_path.ToUtf8();
+  std::replace(s.begin(), s.end(), '\\', '/');
+  int drive = current_drive;
+  if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) {
+    drive = AsciiUpper(s[0]) - 'A' + 1;
+    s.erase(0, 2);
+  }
+  std::string root = DriveRoot(static_cast<char>('A' + drive - 1));
+  if (root.empty()) return {};
+  std::string base;
+  if (!s.empty() && s[0] == '/') {
+    base = root;
+  } else {
+    base = dos_internal::CurrentHostDir(drive);
+  }
+  // Walk the components; ".." never climbs above the drive's directory.
+  std::string out = base;
+  std::size_t i = 0;
+  while (i <= s.size()) {
+    std::size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string part = s.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (out.size() > root.size()) out = dos_internal::ParentOf(out);
+      if (out.size() < root.size()) out = root;
+      continue;
+    }
+    out = ResolveComponent(out, part);
+  }
+  if (!s.empty() && s.back() == '/' && out.back() != '/') out += '/';
+  return out;
+}
+
+ShortString DosPathOf(const std::string& host_path) {
+  static constexpr char kOrder[] = "CDEFGHIJKLMNOPQRSTUVWXYZAB";
+  char best = 0;
+  std::size_t best_len = 0;
+  for (const char* p = kOrder; *p; ++p) {
+    std::string root = DriveRoot(*p);
+    if (root.empty()) continue;
+    bool under = root == "/" || host_path == root ||
+                 (host_path.compare(0, root.size(), root) == 0 && host_path.size() > root.size() &&
+                  host_path[root.size()] == '/');
+    std::size_t len = root == "/" ? 0 : root.size();
+    if (under && (best == 0 || len > best_len)) {
+      best = *p;
+      best_len = len;
+    }
+  }
+  if (best == 0) return ShortString::FromUtf8(host_path);
+  std::string rest = host_path.substr(best_len);
+  if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+  std::replace(rest.begin(), rest.end(), '/', '\\');
+  return ShortString::FromUtf8(std::string(1, best) + ":" + rest);
+}
+
+void SetProgramPath(const std::string& host_path) {
+  exe_path = host_path;
+  dirs_ready = false;
+  drive_dir = {};
+  EnsureDirs();
+}
+
+ShortString ProgramPath() {
+  EnsureDirs();
+  return DosPathOf(exe_path);
+}
+
+namespace dos_internal {
+
+std::string ParentOf(const std::string& p) {
+  std::string s = p;
+  while (s.size() > 1 && s.back() == '/')
+    s.pop_back();
+  std::size_t k = s.rfind('/');
+  if (k == std::string::npos || k == 0) return "/";
+  return s.substr(0, k);
+}
+
+int ErrorOf(int err, const std::string& host_path) {
+  switch (err) {
+    case ENOENT: {
+      struct stat st;
+      std::string parent = ParentOf(host_path);
+      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
+      return kDosFileNotFound;
+    }
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    case EBADF:
+      return kDosInvalidHandle;
+    case EXDEV:
+      return kDosNotSameDevice;
+    case ENOSPC:
+    case EDQUOT:
+      return kIoDiskFull;
+    case EIO:
+      return kIoDiskRead;
+    default:  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ENOTEMPTY, EBUSY, ETXTBSY...
+      return kDosAccessDenied;
+  }
+}
+
+bool IsSharedDir(const std::string& dir) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return false;
+  return (st.st_mode & (S_ISVTX | S_IWOTH)) != 0;
+}
+
+int CurrentDrive() {
+  EnsureDirs();
+  return current_drive;
+}
+
+std::string CurrentHostDir(int drive) {
+  EnsureDirs();
+  if (drive < 1 || drive > 26) return {};
+  std::string& d = drive_dir[static_cast<std::size_t>(drive)];
+  std::string root = DriveRoot(static_cast<char>('A' + drive - 1));
+  if (root.empty()) return {};
+  if (d.empty()) d = root;
+  return d;
+}
+
+void SetCurrentHostDir(int drive, const std::string& host_dir) {
+  EnsureDirs();
+  current_drive = drive;
+  std::string d = host_dir;
+  while (d.size() > 1 && d.back() == '/')
+    d.pop_back();
+  drive_dir[static_cast<std::size_t>(drive)] = d;
+}
+
+}  // namespace dos_internal
+
+}  // namespace platform

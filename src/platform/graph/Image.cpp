@@ -1,0 +1,376 @@
+// Images in the planar layout of the EGA/VGA adapters: a header of two 16-bit words (width - 1,
+// height - 1), then for every row the colour planes one after the other, each (width + 7) div 8
+// bytes with the leftmost pixel in the most significant bit, then two spare bytes. Two-colour
+// modes have one plane, four-colour modes pack two bits a pixel, 256-colour modes a byte.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PLOTIX_AVX2 1
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "platform/graph/Graph.h"
+#include "platform/graph/private/GraphState.h"
+
+namespace platform {
+
+using namespace graph_detail;
+
+namespace {
+
+struct Layout {
+  int planes;
+  std::size_t row_bytes;  // per plane
+};
+
+Layout LayoutFor(int colors, int w) {
+  const std::size_t uw = static_cast<std::size_t>(w);
+  switch (colors) {
+    case 2:
+      return {1, (uw + 7) / 8};
+    case 4:
+      return {1, (2 * uw + 7) / 8};
+    case 256:
+      return {1, uw};
+    default:
+      return {4, (uw + 7) / 8};
+  }
+}
+
+constexpr std::size_t kHeader = 4, kTrailer = 2;
+
+std::size_t FullSize(int colors, int w, int h) {
+  const Layout l = LayoutFor(colors, w);
+  return kHeader + l.row_bytes * static_cast<std::size_t>(l.planes) * static_cast<std::size_t>(h) + kTrailer;
+}
+
+// spread[b]: the 8 bits of b (most significant first) as 8 bytes of 0 or 1.
+const std::array<std::uint64_t, 256>& Spread() {
+  static const std::array<std::uint64_t, 256> table = [] {
+    std::array<std::uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b >> (7 - i) & 1) t[b] |= std::uint64_t{1} << (8 * i);
+    return t;
+  }();
+  return table;
+}
+
+// Bit p of 8 pixel bytes gathered into one byte, the first pixel in the most significant bit:
+// each masked bit lands in the top byte of the product at its own place, without carries.
+inline std::uint8_t Gather(std::uint64_t pixels, int p) {
+  return static_cast<std::uint8_t>((((pixels >> p) & 0x0101010101010101ULL) * 0x8040201008040201ULL) >> 56);
+}
+
+inline std::uint64_t Load8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+#ifdef __SSE2__
+// The bits of a byte in reverse order.
+const std::array<std::uint8_t, 256> kReversed = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b >> i & 1) t[b] |= static_cast<std::uint8_t>(0x80 >> i);
+  return t;
+}();
+
+// 16 pixels into two bytes of each of the four planes. Shifting every 16-bit lane left moves
+// bit p of both its bytes to their top bits, which movemask collects (first pixel lowest).
+inline void Encode16(const std::uint8_t* px, std::uint8_t* out, std::size_t stride) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+  const int m0 = _mm_movemask_epi8(_mm_slli_epi16(v, 7));
+  const int m1 = _mm_movemask_epi8(_mm_slli_epi16(v, 6));
+  const int m2 = _mm_movemask_epi8(_mm_slli_epi16(v, 5));
+  const int m3 = _mm_movemask_epi8(_mm_slli_epi16(v, 4));
+  out[0] = kReversed[m0 & 0xFF], out[1] = kReversed[m0 >> 8];
+  out[stride] = kReversed[m1 & 0xFF], out[stride + 1] = kReversed[m1 >> 8];
+  out[2 * stride] = kReversed[m2 & 0xFF], out[2 * stride + 1] = kReversed[m2 >> 8];
+  out[3 * stride] = kReversed[m3 & 0xFF], out[3 * stride + 1] = kReversed[m3 >> 8];
+}
+
+// Two bytes of each plane into 16 pixels: each byte spread over 8 lanes, tested bit by bit.
+inline void Decode16(const std::uint8_t* in, std::size_t stride, std::uint8_t* px) {
+  const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  __m128i r = _mm_setzero_si128();
+  for (int p = 0; p < 4; ++p) {
+    const std::uint8_t* b = in + p * stride;
+    const __m128i spread = _mm_set_epi64x(static_cast<long long>(0x0101010101010101ULL * b[1]),
+                                          static_cast<long long>(0x0101010101010101ULL * b[0]));
+    const __m128i set = _mm_cmpeq_epi8(_mm_and_si128(spread, bit), bit);
+    r = _mm_or_si128(r, _mm_and_si128(set, _mm_set1_epi8(static_cast<char>(1 << p))));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(px), r);
+}
+#endif
+
+#ifdef PLOTIX_AVX2
+// 32 pixels a step where the processor has AVX2 (chosen at run time): the bytes of every
+// group of 8 pixels are put in reverse order so that movemask yields plane bytes directly.
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"))) std::size_t EncodeRowAvx2(const std::uint8_t* px, std::uint8_t* out,
+                                                          std::size_t row_bytes) {
+  const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                                           3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  std::size_t b = 0;
+  for (; b + 4 <= row_bytes; b += 4) {
+    const __m256i r =
+        _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 8 * b)), reverse);
+    const std::uint32_t m[4] = {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 7))),
+                                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 6))),
+                                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 5))),
+                                static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 4)))};
+    for (int p = 0; p < 4; ++p)
+      std::memcpy(out + p * row_bytes + b, &m[p], 4);
+  }
+  return b;
+}
+
+// Decodes groups of 32 pixels while at least `limit` bytes of every plane remain.
+__attribute__((target("avx2"))) std::size_t DecodeRowAvx2(const std::uint8_t* in, std::uint8_t* px,
+                                                          std::size_t row_bytes, std::size_t limit) {
+  const __m256i pick = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 3, 3, 3, 3);
+  const __m256i bit = _mm256_setr_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1, -128, 64,
+                                       32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  std::size_t b = 0;
+  for (; b + 4 <= limit; b += 4) {
+    __m256i r = _mm256_setzero_si256();
+    for (int p = 0; p < 4; ++p) {
+      std::int32_t four;
+      std::memcpy(&four, in + p * row_bytes + b, 4);
+      const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(four), pick);
+      const __m256i set = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+      r = _mm256_or_si256(r, _mm256_and_si256(set, _mm256_set1_epi8(static_cast<char>(1 << p))));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(px + 8 * b), r);
+  }
+  return b;
+}
+#endif
+
+// One row of pixels (width rounded up to 8 readable bytes; the image's spare bits are cleared
+// by the caller) into the image's row.
+void EncodeRow(const std::uint8_t* px, int w, int colors, const Layout& l, std::uint8_t* out) {
+  switch (colors) {
+    case 256:
+      std::memcpy(out, px, static_cast<std::size_t>(w));
+      return;
+    case 4:
+      for (std::size_t b = 0; b < l.row_bytes; ++b)
+        out[b] = static_cast<std::uint8_t>((px[4 * b] & 3) << 6 | (px[4 * b + 1] & 3) << 4 |
+                                           (px[4 * b + 2] & 3) << 2 | (px[4 * b + 3] & 3));
+      return;
+    default: {
+      std::size_t b = 0;
+#ifdef PLOTIX_AVX2
+      if (l.planes == 4 && kHasAvx2) b = EncodeRowAvx2(px, out, l.row_bytes);
+#endif
+#ifdef __SSE2__
+      if (l.planes == 4)
+        for (; b + 2 <= l.row_bytes; b += 2)
+          Encode16(px + 8 * b, out + b, l.row_bytes);
+#endif
+      for (; b < l.row_bytes; ++b) {
+        const std::uint64_t v = Load8(px + 8 * b);
+        for (int p = 0; p < l.planes; ++p)
+          out[p * l.row_bytes + b] = Gather(v, p);
+      }
+    }
+  }
+}
+
+void DecodeRow(const std::uint8_t* in, int w, int colors, const Layout& l, std::uint8_t* px) {
+  switch (colors) {
+    case 256:
+      std::memcpy(px, in, static_cast<std::size_t>(w));
+      return;
+    case 4:
+      for (std::size_t b = 0; b < l.row_bytes; ++b)
+        for (int i = 0; i < 4; ++i)
+          px[4 * b + i] = static_cast<std::uint8_t>(in[b] >> (6 - 2 * i) & 3);
+      return;
+    default: {
+      const auto& spread = Spread();
+      std::size_t b = 0;
+#ifdef PLOTIX_AVX2
+      if (l.planes == 4 && kHasAvx2) b = DecodeRowAvx2(in, px, l.row_bytes, l.row_bytes);
+#endif
+#ifdef __SSE2__
+      if (l.planes == 4)
+        for (; b + 2 <= l.row_bytes; b += 2)
+          Decode16(in + b, l.row_bytes, px + 8 * b);
+#endif
+      for (; b < l.row_bytes; ++b) {
+        std::uint64_t v = spread[in[b]];
+        for (int p = 1; p < l.planes; ++p)
+          v |= spread[in[p * l.row_bytes + b]] << p;
+        std::memcpy(px + 8 * b, &v, 8);
+      }
+    }
+  }
+}
+
+// The bits past the width in the last byte of each plane of a row.
+void ClearSpareBits(std::uint8_t* row, int w, int colors, const Layout& l) {
+  const int used = colors == 256 ? 0 : colors == 4 ? (2 * w) % 8 : w % 8;
+  if (used == 0) return;
+  const std::uint8_t keep = static_cast<std::uint8_t>(0xFF00 >> used);
+  for (int p = 0; p < l.planes; ++p)
+    row[p * l.row_bytes + l.row_bytes - 1] &= keep;
+}
+
+// The combination of a row of image pixels with the screen.
+void Combine(std::uint8_t* dst, const std::uint8_t* src, std::size_t n, int op, std::uint8_t mask) {
+  if (op == CopyPut) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  const std::uint64_t m64 = 0x0101010101010101ULL * mask;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t d = Load8(dst + i);
+    const std::uint64_t s = Load8(src + i);
+    switch (op) {
+      case XORPut:
+        d ^= s;
+        break;
+      case OrPut:
+        d |= s;
+        break;
+      case AndPut:
+        d &= s;
+        break;
+      default:
+        d = ~s & m64;
+        break;
+    }
+    std::memcpy(dst + i, &d, 8);
+  }
+  for (; i < n; ++i) {
+    switch (op) {
+      case XORPut:
+        dst[i] ^= src[i];
+        break;
+      case OrPut:
+        dst[i] |= src[i];
+        break;
+      case AndPut:
+        dst[i] &= src[i];
+        break;
+      default:
+        dst[i] = static_cast<std::uint8_t>(~src[i] & mask);
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint16_t ImageSize(int x1, int y1, int x2, int y2) {
+  const int w = std::abs(static_cast<std::int16_t>(x2) - static_cast<std::int16_t>(x1)) + 1;
+  const int h = std::abs(static_cast<std::int16_t>(y2) - static_cast<std::int16_t>(y1)) + 1;
+  const std::size_t size = FullSize(Video().colors, w, h);
+  return size > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(size);
+}
+
+void GetImage(int x1, int y1, int x2, int y2, void* bitmap) {
+  GraphState& g = G();
+  if (!g.active) {
+    g.result = grNoInitGraph;
+    return;
+  }
+  x1 = g.view.x1 + static_cast<std::int16_t>(x1), y1 = g.view.y1 + static_cast<std::int16_t>(y1);
+  x2 = g.view.x1 + static_cast<std::int16_t>(x2), y2 = g.view.y1 + static_cast<std::int16_t>(y2);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  const int w = x2 - x1 + 1, h = y2 - y1 + 1;
+  const int colors = Video().colors;
+  // An image that ImageSize cannot describe has no buffer big enough for it.
+  if (FullSize(colors, w, h) > 0xFFFF) {
+    g.result = grError;
+    return;
+  }
+  auto* out = static_cast<std::uint8_t*>(bitmap);
+  out[0] = static_cast<std::uint8_t>((w - 1) & 0xFF), out[1] = static_cast<std::uint8_t>((w - 1) >> 8);
+  out[2] = static_cast<std::uint8_t>((h - 1) & 0xFF), out[3] = static_cast<std::uint8_t>((h - 1) >> 8);
+  const Layout l = LayoutFor(colors, w);
+  const std::size_t row_size = l.row_bytes * static_cast<std::size_t>(l.planes);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w + 8), 0);
+  const int a = std::max(x1, 0), b = std::min(x2, g.width - 1);
+  std::uint8_t* dst = out + kHeader;
+  for (int y = y1; y <= y2; ++y, dst += row_size) {
+    // Pixels beyond the screen read as 0.
+    if (y >= 0 && y < g.height && x1 >= 0 && x2 < g.width &&
+        (y < g.height - 1 || x1 + 8 * static_cast<int>(l.row_bytes) <= g.width)) {
+      // The row lies on the screen and its rounded-up width can be read in place.
+      EncodeRow(g.page + y * g.width + x1, w, colors, l, dst);
+      ClearSpareBits(dst, w, colors, l);
+      continue;
+    }
+    if (y < 0 || y >= g.height || a > b) {
+      std::fill(row.begin(), row.end(), 0);
+    } else {
+      std::fill(row.begin(), row.begin() + (a - x1), 0);
+      std::memcpy(row.data() + (a - x1), g.page + y * g.width + a, static_cast<std::size_t>(b - a + 1));
+      std::fill(row.begin() + (b - x1 + 1), row.end(), 0);
+    }
+    EncodeRow(row.data(), w, colors, l, dst);
+  }
+  dst[0] = dst[1] = 0;
+}
+
+void PutImage(int x, int y, const void* bitmap, int op) {
+  GraphState& g = G();
+  if (!g.active) {
+    g.result = grNoInitGraph;
+    return;
+  }
+  if (op < CopyPut || op > NotPut) op = CopyPut;
+  const auto* in = static_cast<const std::uint8_t*>(bitmap);
+  const int w = (in[0] | in[1] << 8) + 1, h = (in[2] | in[3] << 8) + 1;
+  x = g.view.x1 + static_cast<std::int16_t>(x);
+  y = g.view.y1 + static_cast<std::int16_t>(y);
+  const int colors = Video().colors;
+  const Layout l = LayoutFor(colors, w);
+  const std::size_t row_size = l.row_bytes * static_cast<std::size_t>(l.planes);
+  // Clipped at the screen.
+  const int a = std::max(x, 0), b = std::min(x + w - 1, g.width - 1);
+  const int top = std::max(y, 0), bottom = std::min(y + h - 1, g.height - 1);
+  if (a > b || top > bottom) return;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w + 8));
+  const std::uint8_t* src = in + kHeader + static_cast<std::size_t>(top - y) * row_size;
+#ifdef PLOTIX_AVX2
+  // Copying whole rows: the groups of 8 pixels that lie wholly inside the image go straight
+  // to the screen, the rest through the row buffer.
+  const bool direct = op == CopyPut && colors == 16 && kHasAvx2 && a == x && b == x + w - 1;
+#endif
+  for (int yy = top; yy <= bottom; ++yy, src += row_size) {
+#ifdef PLOTIX_AVX2
+    if (direct) {
+      std::uint8_t* d = g.page + yy * g.width + x;
+      const std::size_t done = DecodeRowAvx2(src, d, l.row_bytes, static_cast<std::size_t>(w / 8));
+      if (static_cast<int>(8 * done) < w) {
+        DecodeRow(src, w, colors, l, row.data());
+        std::memcpy(d + 8 * done, row.data() + 8 * done, static_cast<std::size_t>(w) - 8 * done);
+      }
+      continue;
+    }
+#endif
+    DecodeRow(src, w, colors, l, row.data());
+    Combine(g.page + yy * g.width + a, row.data() + (a - x), static_cast<std::size_t>(b - a + 1), op,
+            static_cast<std::uint8_t>(g.max_color));
+  }
+  Touch();
+}
+
+}  // namespace platform

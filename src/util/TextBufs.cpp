@@ -1,0 +1,173 @@
+#include "util/TextBufs.h"
+
+#include "platform/heap/Heap.h"
+#include "text/Console.h"
+#include "text/NumText.h"
+#include "text/TextOps.h"
+
+namespace util {
+
+LinkList* TextBufs = nullptr;
+
+namespace {
+
+constexpr std::uint16_t kReadBufferSize = 10240;
+
+// The flags applied to a line as it is read.
+ShortString ReadTransform(ShortString s, std::uint32_t mode) {
+  if (mode & TB_UPPER) s = text::UpStr(s);
+  if (mode & TB_LOWER) s = text::LoStr(s);
+  if (mode & TB_TRIMRIGHT) s = text::TrimRight(s);
+  if (mode & TB_TRIMLEFT) s = text::TrimLeft(s);
+  if (mode & TB_TO1251) s = text::RecodeStr(s, text::kRecodeToWin);
+  if (mode & TB_TO866) s = text::RecodeStr(s, text::kRecodeFromWin);
+  return s;
+}
+
+// Removes a comment; true when the line is to be dropped.
+bool StripComment(ShortString& s, std::uint32_t mode) {
+  if (!(mode & TB_NOCOMMENT)) return false;
+  if (int k = s.Pos(';'); k != 0) s.SetLength(k - 1);
+  return s.Empty();
+}
+
+// Finishing a read or a write: the close result, else the I/O error left by the close.
+int Finish(platform::FileVar& f) {
+  platform::IOResult();
+  int code = CloseFile(f);
+  if (code == 0) code = -platform::IOResult();
+  return code;
+}
+
+TextBuf* FindFromLast(const ShortString& upper, std::int32_t& pos) {
+  for (std::int32_t i = ListCount(TextBufs); i >= 1; --i) {
+    auto* b = static_cast<TextBuf*>(ListGet(TextBufs, i));
+    if (b != nullptr && b->name == upper) {
+      pos = i;
+      return b;
+    }
+  }
+  pos = 0;
+  return nullptr;
+}
+
+}  // namespace
+
+void InitTextBufs(void (*add_exit_proc)(void (*)())) {
+  if (TextBufs == nullptr) ListNew(TextBufs);
+  if (add_exit_proc != nullptr) add_exit_proc(FlushTextBufs);
+}
+
+int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode) {
+  ListNew(lines);
+  if (name.Empty()) return kTbNoName;
+  if (platform::MemAvail() < kTbMinHeap) return kTbLowMemory;
+  platform::IOResult();
+  TextBuf* buf = nullptr;
+  if (!(mode & TB_DIRECT) && FindTextBuf(name, buf)) {
+    ListFree(lines);
+    ListCopy(buf->lines, lines);
+    return 0;
+  }
+  platform::FileVar f;
+  int code = -OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ);
+  if (code != 0) return code;
+  while (!platform::TextEof(f)) {
+    if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != 0) break;
+    ShortString line;
+    platform::ReadLine(f, line);
+    line = ReadTransform(line, mode);
+    if (StripComment(line, mode)) continue;
+    if (line.Empty() && (mode & TB_SKIPEMPTY)) continue;
+    ListAddStr(lines, line);
+  }
+  return Finish(f);
+}
+
+int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& prefix, std::uint32_t mode) {
+  if (lines == nullptr) return kTbNoList;
+  TextBuf* buf = nullptr;
+  if (!(mode & TB_DIRECT) && FindTextBuf(name, buf)) {
+    LinkList* copy = nullptr;
+    ListCopy(lines, copy);
+    ListFree(buf->lines);
+    buf->lines = copy;
+    buf->dirty = true;
+    return 0;
+  }
+  if (platform::MemAvail() < kTbMinHeap) return kTbLowMemory;
+  platform::IOResult();
+  std::uint32_t open_mode = mode;
+  if (!(mode & OF_CREATE)) open_mode |= OF_APPEND;
+  open_mode |= OF_TEXT | OF_MKDIR | OF_CREATE;
+  platform::FileVar f;
+  int code = -OpenFile(f, 0, name, open_mode);
+  if (code != 0) return code;
+  std::int32_t count = ListCount(lines);
+  for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == 0; ++i) {
+    ShortString s = ListGetStr(lines, i);
+    if (mode & TB_UPPER) s = text::UpStr(s);
+    if (mode & TB_LOWER) s = text::LoStr(s);
+    if (mode & TB_TRIMRIGHT) s = text::TrimRight(s);
+    if (mode & TB_TRIMLEFT) s = text::TrimLeft(s);
+    s = prefix + s;
+    if (mode & TB_TO1251) s = text::RecodeStr(s, text::kRecodeToWin);
+    if (mode & TB_TO866) s = text::RecodeStr(s, text::kRecodeFromWin);
+    bool drop = StripComment(s, mode);
+    if (s.Empty() && (drop || (mode & TB_SKIPEMPTY))) continue;
+    platform::WriteLine(f, s);
+  }
+  return Finish(f);
+}
+
+bool FindTextBuf(const ShortString& name, TextBuf*& buf) {
+  std::int32_t pos = 0;
+  buf = FindFromLast(text::UpStr(name), pos);
+  return buf != nullptr;
+}
+
+int TextBufOpen(const ShortString& name, std::uint32_t mode) {
+  auto* b = platform::NewRec<TextBuf>();
+  if (b == nullptr) return kTbNoList;
+  b->name = text::UpStr(name);
+  b->path = name;
+  int code = ReadTextLines(b->path, b->lines, mode);
+  b->prefix = ShortString();
+  b->read_mode = b->write_mode = mode;
+  b->dirty = false;
+  ListAdd(TextBufs, b, sizeof(TextBuf));
+  return code;
+}
+
+int TextBufClose(const ShortString& name) {
+  std::int32_t pos = 0;
+  TextBuf* b = FindFromLast(text::UpStr(name), pos);
+  if (b == nullptr) return kTbNotFound;
+  int code = 0;
+  if (b->dirty) code = WriteTextLines(b->path, b->lines, b->prefix, b->write_mode | TB_DIRECT);
+  ListFree(b->lines);
+  ListDeleteFree(TextBufs, pos);
+  return code;
+}
+
+void FlushTextBufs() {
+  bool reported = false;
+  for (std::int32_t i = ListCount(TextBufs); i >= 1; --i) {
+    auto* b = static_cast<TextBuf*>(ListGet(TextBufs, i));
+    if (b == nullptr) continue;
+    if (b->dirty && b->lines != nullptr) {
+      int e = WriteTextLines(b->path, b->lines, b->prefix, b->write_mode | TB_DIRECT);
+      if (e != 0) {
+        if (!reported) text::ConWriteLn(ShortString());
+        reported = true;
+        text::ConWriteLn("Ошибка #"_s + text::NumStr(Real(e), 1) + " при сохранении " + "файла " + b->name +
+                         "!");
+      }
+      b->dirty = false;
+    }
+    ListFree(b->lines);
+  }
+  ListFree(TextBufs);
+}
+
+}  // namespace util

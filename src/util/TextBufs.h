@@ -1,0 +1,60 @@
+#pragma once
+// Text files as lists of lines, read and written whole, each line optionally transformed;
+// and a registry of buffered files: while a file is registered its reads come from memory and
+// its writes only replace the lines in memory, which go to the disk when the buffer is
+// closed or, for every changed buffer, at program end.
+#include <cstdint>
+
+#include "platform/types/ShortString.h"
+#include "util/FilesPaths.h"
+#include "util/LinkList.h"
+
+namespace util {
+
+// Line flags; they combine with the open flags of OpenFile (0x0400..0x4000).
+inline constexpr std::uint32_t TB_UPPER = 0x01;
+inline constexpr std::uint32_t TB_LOWER = 0x02;
+inline constexpr std::uint32_t TB_TO866 = 0x04;   // Windows-1251 to CP866
+inline constexpr std::uint32_t TB_TO1251 = 0x08;  // CP866 to Windows-1251
+inline constexpr std::uint32_t TB_TRIMRIGHT = 0x10;
+inline constexpr std::uint32_t TB_TRIMLEFT = 0x20;
+inline constexpr std::uint32_t TB_SKIPEMPTY = 0x40;
+inline constexpr std::uint32_t TB_NOCOMMENT = 0x80;  // drop from the first ";" on
+inline constexpr std::uint32_t TB_DIRECT = 0x10000;  // bypass the registry
+
+// One registered file.
+struct TextBuf {
+  ShortString name;  // upper-cased; the registry key
+  // The name as given, which reads and writes the file: on Linux the letter case of a new
+  // file's name is kept, so SAVE\standard.ini stays standard.ini.
+  ShortString path;
+  LinkList* lines;
+  ShortString prefix;
+  std::uint32_t read_mode;
+  std::uint32_t write_mode;
+  bool dirty;
+};
+
+extern LinkList* TextBufs;
+
+// Result codes besides 0 and the negated I/O errors.
+inline constexpr int kTbNoName = 3;
+inline constexpr int kTbLowMemory = 203;
+inline constexpr int kTbNoList = 204;
+inline constexpr int kTbNotFound = -1;
+// Free heap below which reading and writing give up.
+inline constexpr std::uint32_t kTbMinHeap = 5120;
+
+// Start-up: creates the registry and appends FlushTextBufs to the exit chain through
+// add_exit_proc (the exit chain's AddExitProc: the chain lives in a layer above this one).
+void InitTextBufs(void (*add_exit_proc)(void (*)()));
+
+int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode);
+int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& prefix, std::uint32_t mode);
+bool FindTextBuf(const ShortString& name, TextBuf*& buf);
+int TextBufOpen(const ShortString& name, std::uint32_t mode);
+int TextBufClose(const ShortString& name);
+// The exit procedure: writes back every changed buffer and frees the registry.
+void FlushTextBufs();
+
+}  // namespace util

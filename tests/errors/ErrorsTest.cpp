@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+#include "memory/Xms.h"
+#include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/Vectors.h"
+#include "util/FilesPaths.h"
+
+namespace fs = std::filesystem;
+using namespace errors;
+
+namespace {
+
+std::uint32_t March5th() {
+  return ((2024u - 1980) << 25) | (3u << 21) | (5u << 16) | (9u << 11) | (7u << 5) | 15u;
+}
+
+class ErrorsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("plotix-errors-" + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    platform::ResetHeap(100000);
+    platform::SetProgramPath((dir_ / "PLOTIX.EXE").string());
+    util::OpenFiles = nullptr;
+    util::InitFilesPaths();
+    LogClock = March5th;
+    ErrorExtCode = 0;
+    memory::XmsLastError = 0;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Log() {
+    std::ifstream f(dir_ / "PLOTIX.err", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  fs::path dir_;
+};
+
+TEST(ErrorText, CodesOfTheTable) {
+  struct Case {
+    std::uint16_t code;
+    const char* text;
+  } cases[] = {
+      {2, "Файл не найден"},
+      {18, "Больше нет файлов"},
+      {101, "Нет места на диске"},
+      {161, "Ошибка чиения с устройства"},
+      {162, "Сбой аппаратуры или SHARE violation"},
+      {200, "Деление на ноль"},
+      {216, "Ошибка защищенного режима(\"Exception 13\")"},
+      {1020, "Недостаточно памяти при работе VMM"},
+      {1050, "Ошибка XMS в VMM"},
+      {1101, "NIL в модуле WinsMan"},
+      {1107, "Неверный дескриптор в WinsMan"},
+      {7, "Ошибка #7"},
+      {206, "Ошибка #206"},
+      {65535, "Ошибка #65535"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorText(c.code), ShortString(c.text)) << c.code;
+  EXPECT_EQ(ErrorText(1107), ErrorText(1102));
+  memory::XmsLastError = 0xA0;
+  EXPECT_EQ(ErrorText(1050), ShortString("Ошибка XMS в VMM (No more free extended memory)"));
+  memory::XmsLastError = 0;
+}
+
+TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
+  ErrorLog(201, "ignored", "reported by ErrorDone from module Error", 0x0E2A0034);
+  std::string first = "05-03-2024 09:07:30, ERROR # 201 : \"" + ShortString("Ошибка диапазона").Bytes() +
+                      "\" at 0E2A:0034\r\n";
+  std::string entry = first + "WHERE: reported by ErrorDone from module Error\r\n";
+  std::string log = Log();
+  ASSERT_EQ(log.substr(0, entry.size()), entry);
+  std::size_t mem = log.find("FreeMem = ", entry.size());
+  EXPECT_EQ(mem, entry.size());
+  EXPECT_NE(log.find("  MaxMemBlock = "), std::string::npos);
+  EXPECT_EQ(log.substr(log.size() - 82), std::string(80, '-') + "\r\n");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
+
+  struct Case {
+    int code;
+    std::string line;
+  } cases[] = {
+      {5, "05-03-2024 09:07:30, ERROR #   5 : \"" + ShortString("Отказано в доступе к файлу").Bytes() + "\""},
+      {0, "05-03-2024 09:07:30 : \"given\""},
+      {-3, "05-03-2024 09:07:30, ERROR #  -3 : \"given\""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "PLOTIX.err");
+    ErrorLog(c.code, "given", "here", 0);
+    EXPECT_EQ(Log().substr(0, c.line.size() + 2), c.line + "\r\n") << c.code;
+  }
+  // Entries are appended; a secondary code adds its line.
+  ErrorExtCode = 1020;
+  ErrorLog(2, "", std::string(100, 'p').c_str(), 0);
+  std::string two = Log();
+  EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
+  EXPECT_NE(two.find("Extended ERROR code # 1020 : \""), std::string::npos);
+  EXPECT_NE(two.find("WHERE: " + std::string(80, 'p') + "\r\n"), std::string::npos);  // cut at 80
+}
+
+TEST_F(ErrorsTest, LogThatCannotBeWrittenIsSkipped) {
+  fs::create_directories(dir_ / "PLOTIX.err");  // a directory in the way
+  platform::SetIOResult(0);
+  ErrorLog(2, "", "x", 0);
+  EXPECT_EQ(platform::PendingIOResult(), 0);
+}
+
+std::vector<int> order;
+void P1() {
+  order.push_back(1);
+}
+void P2() {
+  order.push_back(2);
+}
+void P3() {
+  order.push_back(3);
+}
+void F1() {
+  order.push_back(11);
+}
+void F2() {
+  order.push_back(12);
+}
+void PlatformProc() {
+  order.push_back(99);
+}
+
+TEST(ExitChain, AppendedRunLastFirstThenTheFrontOnes) {
+  order.clear();
+  platform::ExitProc = PlatformProc;
+  InitExitChain();
+  EXPECT_EQ(platform::ExitProc, RunExitChain);
+  AddExitProc(P1);
+  AddExitProc(P2);
+  InsertExitProc(F1, 1);
+  InsertExitProc(F2, 1);
+  AddExitProc(P3);
+  RunExitChain();
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 11, 12}));
+  EXPECT_EQ(ExitChain, nullptr);
+  EXPECT_EQ(platform::ExitProc, PlatformProc);  // the platform goes on with its own
+  order.clear();
+  InitExitChain();
+  AddExitProc(P1);
+  ClearExitProcs();
+  RunExitChain();
+  EXPECT_TRUE(order.empty());
+  platform::ExitProc = nullptr;
+}
+
+class ErrorDoneTest : public ErrorsTest {
+ protected:
+  void SetUp() override {
+    ErrorsTest::SetUp();
+    // Nobody is at a terminal: the report must not wait.
+    ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+    platform::ErrorAddr = 0;
+  }
+  std::string Done(int code, std::uintptr_t addr) {
+    platform::ExitCode = code;
+    platform::ErrorAddr = addr;
+    testing::internal::CaptureStdout();
+    ErrorDone();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(ErrorDoneTest, ReportsAndExitCodes) {
+  struct Case {
+    int code;
+    std::uintptr_t addr;
+    std::string out;
+    int exit_code;
+  } cases[] = {
+      {0, 0, "\nПрограмма завершена нормально. Код завершения : 0.\n", 0},
+      {3, 0, "\nПрограмма завершена нормально. Код завершения : 3.\n", 3},
+      {255, 0, "\nПрограмма прервана по <Ctrl-Break> !\n", 255},
+      {1020, 0x12345,
+       "\nОШИБКА 1020: \"Недостаточно памяти при работе VMM\" по адресу 0001:2345 !\n"
+       "Пожалуйста, сообщите об ошибке автору программы!\nERROR! Press <Enter> to exit...\n",
+       234},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Done(c.code, c.addr), c.out) << c.code;
+    EXPECT_EQ(platform::ExitCode, c.exit_code);
+    EXPECT_EQ(platform::ErrorAddr, 0u);  // cleared
+  }
+  EXPECT_NE(Log().find(", ERROR # 1020 : "), std::string::npos);
+  EXPECT_NE(Log().find(" at 0001:2345\r\n"), std::string::npos);
+  ErrorMsgOn = false;
+  EXPECT_EQ(Done(5, 0), "");
+  ErrorMsgOn = true;
+}
+
+TEST_F(ErrorDoneTest, SecondaryCodeJoinsTheReportCutAt90) {
+  ErrorExtCode = 1024;
+  std::string out = Done(204, 0x10);
+  EXPECT_NE(
+      out.find(
+          "ОШИБКА 204: \"Неверный указатель в FreeMem\" по адресу 0000:0010 !\r\nExtended ERROR code # "),
+      std::string::npos)
+      << out;
+  std::string report = out.substr(1, out.find('\n', out.find("Extended")) - 1);
+  EXPECT_EQ(ShortString::FromUtf8(report).Length(), 90);
+}
+
+int breaks_before = 0;
+void Previous() {
+  ++breaks_before;
+}
+
+TEST_F(ErrorDoneTest, HooksGoInAndComeBackOut) {
+  platform::SetIntVec(platform::kVecCtrlBreak, Previous);
+  platform::SetIntVec(platform::kVecDivide, Previous);
+  InitExitChain();
+  ErrorInit();
+  EXPECT_NE(platform::GetIntVec(platform::kVecCtrlBreak), Previous);
+  BreakCount = 0;
+  for (int i = 0; i < 8; ++i)
+    platform::RaiseInterrupt(platform::kVecCtrlBreak);
+  EXPECT_EQ(BreakCount, 8);  // still running: eight are ignored
+  Done(0, 0);
+  EXPECT_EQ(platform::GetIntVec(platform::kVecCtrlBreak), Previous);
+  EXPECT_EQ(platform::GetIntVec(platform::kVecDivide), Previous);
+  ClearExitProcs();
+  platform::ExitProc = nullptr;
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos/Dos.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+class DosTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("plotix-dos-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "prog");
+    setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
+    SetProgramPath((root_ / "prog" / "plotix").string());
+    IOResult();
+  }
+  void TearDown() override {
+    fs::permissions(root_, fs::perms::owner_all);
+    fs::remove_all(root_);
+    unsetenv("PLOTIX_DRIVE_D");
+    IOResult();
+  }
+  std::string Read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  fs::path root_;
+};
+
+TEST_F(DosTest, PathsMapOntoTheDisk) {
+  fs::create_directories(root_ / "prog" / "save");
+  struct Case {
+    const char* dos;
+    fs::path host;
+  } cases[] = {
+      {"D:\\prog\\x.txt", root_ / "prog" / "x.txt"},
+      {"D:/prog/x.txt", root_ / "prog" / "x.txt"},
+      {"SAVE\\standard.ini", root_ / "prog" / "save" / "standard.ini"},  // relative: program dir, case-blind
+      {"d:\\PROG\\..\\..\\..\\a", root_ / "a"},                          // never above the drive
+      {"C:\\tmp", "/tmp"},
+      {"\\prog", root_ / "prog"},  // the current drive is the program's (D:)
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(HostPath(c.dos), c.host.string()) << c.dos;
+  EXPECT_EQ(HostPath("Q:\\x"), "");  // no such drive
+  EXPECT_EQ(ProgramPath(), ShortString("D:\\prog\\plotix"));
+  EXPECT_EQ(DosPathOf("/usr/lib"), ShortString("C:\\usr\\lib"));
+  EXPECT_EQ(GetDir(0), ShortString("D:\\prog"));
+}
+
+TEST_F(DosTest, TextFilesWriteCrLfAndReadEveryLineEnd) {
+  {
+    std::ofstream f(root_ / "in.txt", std::ios::binary);
+    f << "one\r\ntwo\nthree\rfour" << std::string(300, 'x') << "\nend";
+  }
+  FileVar f;
+  AssignText(f, "D:\\in.txt");
+  ResetText(f);
+  ASSERT_EQ(IOResult(), 0);
+  std::vector<ShortString> lines;
+  while (!TextEof(f)) {
+    ShortString s;
+    ReadLine(f, s);
+    lines.push_back(s);
+  }
+  Close(f);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], ShortString("one"));
+  EXPECT_EQ(lines[1], ShortString("two"));
+  EXPECT_EQ(lines[2], ShortString("three"));
+  EXPECT_EQ(lines[3].Length(), 255);  // the rest of a long line is skipped
+  EXPECT_EQ(lines[4], ShortString("end"));
+
+  AssignText(f, "D:\\out.txt");
+  RewriteText(f);
+  WriteLine(f, "Выход");
+  WriteText(f, "a");
+  Close(f);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(Read(root_ / "out.txt"), "\x82\xEB\xE5\xAE\xA4\r\na");
+  AppendText(f);
+  WriteLine(f, "b");
+  Close(f);
+  EXPECT_EQ(Read(root_ / "out.txt"), "\x82\xEB\xE5\xAE\xA4\r\nab\r\n");
+}
+
+TEST_F(DosTest, ErrorCodesAndThePendingResult) {
+  FileVar f;
+  Assign(f, "D:\\missing.bin");
+  Reset(f, 1);
+  EXPECT_EQ(PendingIOResult(), kDosFileNotFound);
+  // While a result is pending nothing else happens.
+  Assign(f, "D:\\new.bin");
+  Rewrite(f, 1);
+  EXPECT_FALSE(fs::exists(root_ / "new.bin"));
+  EXPECT_EQ(IOResult(), kDosFileNotFound);
+  EXPECT_EQ(IOResult(), 0);
+
+  Assign(f, "D:\\nodir\\x.bin");
+  Reset(f, 1);
+  EXPECT_EQ(IOResult(), kDosPathNotFound);
+  Close(f);
+  EXPECT_EQ(IOResult(), kIoNotOpen);
+  MkDir("D:\\prog");
+  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  ChDir("D:\\nodir");
+  EXPECT_EQ(IOResult(), kDosPathNotFound);
+  ChDir("Q:\\");
+  EXPECT_EQ(IOResult(), kDosInvalidDrive);
+  FileVar t;
+  AssignText(t, "D:\\prog");
+  ResetText(t);
+  EXPECT_EQ(IOResult(), kDosAccessDenied);
+}
+
+TEST_F(DosTest, UntypedRecordsSeekAndSize) {
+  FileVar f;
+  Assign(f, "D:\\rec.bin");
+  Rewrite(f, 4);
+  const char data[] = "aaaabbbbcccc";
+  BlockWrite(f, data, 3);
+  EXPECT_EQ(FileSize(f), 3);
+  Seek(f, 1);
+  char got[5] = {};
+  BlockRead(f, got, 1);
+  EXPECT_STREQ(got, "bbbb");
+  std::uint32_t n = 99;
+  Seek(f, 2);
+  BlockRead(f, got, 5, &n);  // a short read with a count is not an error
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(IOResult(), 0);
+  BlockRead(f, got, 1);  // without one it is
+  EXPECT_EQ(IOResult(), kIoDiskRead);
+  Close(f);
+  // FileMode 0 opens read-only.
+  FileMode = 0;
+  Reset(f, 1);
+  FileMode = 2;
+  ASSERT_EQ(IOResult(), 0);
+  BlockWrite(f, "x", 1);
+  EXPECT_NE(IOResult(), 0);
+  Close(f);
+}
+
+TEST_F(DosTest, SharedDirectoryCreatesNeverFollowLinks) {
+  fs::path shared = root_ / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  fs::path victim = root_ / "victim.txt";
+  { std::ofstream(victim) << "precious"; }
+  fs::create_symlink(victim, shared / "plotix.dem");
+  FileVar f;
+  Assign(f, "D:\\shared\\plotix.dem");
+  Rewrite(f, 1);
+  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  EXPECT_EQ(Read(victim), "precious");
+  // A file of our own there is replaced, and a new one is for this user alone.
+  Assign(f, "D:\\shared\\1.mem");
+  Rewrite(f, 1);
+  ASSERT_EQ(IOResult(), 0);
+  Close(f);
+  struct stat st;
+  ASSERT_EQ(stat((shared / "1.mem").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // A second link to a file is not ours to overwrite either.
+  fs::create_hard_link(shared / "1.mem", root_ / "other");
+  Rewrite(f, 1);
+  EXPECT_EQ(IOResult(), kDosAccessDenied);
+}
+
+TEST_F(DosTest, FindFirstNextHonoursTheAttributeMask) {
+  fs::create_directories(root_ / "d" / "sub");
+  for (const char* n : {"b.TXT", "a.txt", ".hidden", "noext"})
+    std::ofstream(root_ / "d" / n) << "12345";
+  auto names = [](const ShortString& pattern, std::uint8_t attrs) {
+    std::string all;
+    SearchRec r;
+    for (int e = FindFirst(pattern, attrs, r); e == 0; e = FindNext(r))
+      all += r.name.Bytes() + " ";
+    return all;
+  };
+  EXPECT_EQ(names("D:\\d\\*.*", 0x27), ".hidden a.txt b.TXT noext ");
+  EXPECT_EQ(names("D:\\d\\*.*", 0x00), "a.txt b.TXT noext ");
+  EXPECT_EQ(names("D:\\d\\*.*", 0x10), ". .. a.txt b.TXT noext sub ");
+  EXPECT_EQ(names("D:\\d\\*.txt", 0x27), "a.txt b.TXT ");
+  EXPECT_EQ(names("D:\\d\\noext.*", 0x27), "noext ");
+  EXPECT_EQ(names("D:\\d\\?.TXT", 0x27), "a.txt b.TXT ");
+  SearchRec r;
+  EXPECT_EQ(FindFirst("D:\\d\\zz*", 0x27, r), kDosNoMoreFiles);
+  EXPECT_EQ(FindFirst("D:\\nodir\\*.*", 0x27, r), kDosPathNotFound);
+  ASSERT_EQ(FindFirst("D:\\d\\a.txt", 0x27, r), 0);
+  EXPECT_EQ(r.size, 5u);
+  EXPECT_EQ(r.attr & faArchive, faArchive);
+}
+
+TEST_F(DosTest, DirectoriesAndCurrentDirectory) {
+  MkDir("D:\\made");
+  ASSERT_EQ(IOResult(), 0);
+  ChDir("D:\\made");
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(GetDir(0), ShortString("D:\\made"));
+  RmDir("D:\\made");
+  EXPECT_EQ(IOResult(), kDosCurrentDir);
+  ChDir("C:");
+  ChDir("\\");
+  EXPECT_EQ(GetDir(0), ShortString("C:\\"));
+  EXPECT_EQ(GetDir(4), ShortString("D:\\made"));  // each drive keeps its own
+  RmDir("D:\\made");
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_GT(DiskFree(4), 0);
+  EXPECT_EQ(DiskFree(17), -1);
+  ShortString priv = MakePrivateDir("D:\\", "plotix-");
+  ASSERT_FALSE(priv.Empty());
+  struct stat st;
+  ASSERT_EQ(stat(HostPath(priv).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(DosTest, CommandLineAndPackedTime) {
+  const char* argv[] = {"prog", "/DEMO", "Выход"};
+  SetCommandLine(3, argv);
+  EXPECT_EQ(ParamCount(), 2);
+  EXPECT_EQ(ParamStr(1), ShortString("/DEMO"));
+  EXPECT_EQ(ParamStr(2), "Выход"_s);
+  EXPECT_EQ(ParamStr(3), ShortString());
+  EXPECT_EQ(ParamStr(0), ShortString("D:\\prog\\plotix"));
+  SetCommandLine(1, argv);
+  // 5 March 2024 09:07:31 local time: 31 seconds keep two-second resolution.
+  std::tm tm{};
+  tm.tm_year = 124;
+  tm.tm_mon = 2;
+  tm.tm_mday = 5;
+  tm.tm_hour = 9;
+  tm.tm_min = 7;
+  tm.tm_sec = 31;
+  tm.tm_isdst = -1;
+  std::uint32_t dt = PackDosTime(std::mktime(&tm));
+  EXPECT_EQ(dt >> 16, (44u << 9) | (3u << 5) | 5u);
+  EXPECT_EQ(dt & 0xFFFF, (9u << 11) | (7u << 5) | 15u);
+}
+
+TEST(DosPattern, WildcardsAreCaseBlind) {
+  struct Case {
+    const char* name;
+    const char* pattern;
+    bool match;
+  } cases[] = {
+      {"A.TXT", "*.*", true},    {"noext", "*.*", true},     {"a.txt", "*.TXT", true},
+      {"a.txt", "?.txt", true},  {"ab.txt", "?.txt", false}, {"noext", "noext.*", true},
+      {"a.txt", "*.ini", false}, {"1.mem", "*.mem", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
+#include "util/FilesPaths.h"
+
+// A fresh drive D: per test with the program in D:\PROG\, TEMP and TMP unset.
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("plotix-files-" + std::to_string(getpid()) + "-" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "PROG");
+    setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
+    unsetenv("TEMP");
+    unsetenv("TMP");
+    unsetenv("TMPDIR");
+    platform::ResetHeap(200000);
+    platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
+    util::OpenFiles = nullptr;
+    util::InitFilesPaths();
+    platform::IOResult();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(root_);
+    unsetenv("PLOTIX_DRIVE_D");
+    unsetenv("PLOTIX_DRIVE_C");
+    platform::IOResult();
+  }
+  std::string Read(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  void Write(const std::filesystem::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary) << s;
+  }
+  std::filesystem::path root_;
+};
