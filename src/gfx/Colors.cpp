@@ -1,0 +1,55 @@
+#include "gfx/Colors.h"
+
+#include "platform/console/Console.h"
+#include "platform/graph/Graph.h"
+#include "services/Params.h"
+
+namespace gfx {
+
+std::int16_t HotColor = 12;
+std::int16_t AccentColor = 15;
+std::int16_t ListColor = 14;
+std::int16_t MarkColor = 10;
+std::int16_t TextColor = 7;
+std::int16_t ClearColor = 7;
+
+std::uint8_t ViewerFont = 0, ViewerFontSize = 1;
+std::uint8_t HelpFont = 0, HelpFontSize = 1;
+std::uint8_t EditorFont = 0, EditorFontSize = 1;
+std::uint8_t MenuFont = 0, FileDialogFont = 2, DialogFont = 1, TitleFont = 0;
+bool ProportionalFonts = true;
+
+ButtonColorSet ButtonColors = kMonoButtons;
+
+void SelectButtonColors() {
+  if (platform::GetMaxColor() < 15)
+    ButtonColors = kMonoButtons;
+  else if (services::ParamPresent("/pc"))
+    ButtonColors = kPcButtons;
+  else
+    ButtonColors = kColorButtons;
+}
+
+void FitColor(std::int16_t& variable, std::int16_t colour) {
+  variable = colour == ClearColor ? 0 : colour;
+  const int max = platform::GetMaxColor();
+  if (variable > max) variable = static_cast<std::int16_t>(max);
+}
+
+void SetupColors() {
+  const int max = platform::GetMaxColor();
+  if (max >= 15) {
+    platform::TextAttr() = 15;
+    FitColor(ListColor, 8);
+    FitColor(TextColor, 8);
+    FitColor(MarkColor, MarkColor);
+    FitColor(HotColor, 12);
+  } else {
+    const auto top = static_cast<std::int16_t>(max);
+    platform::TextAttr() = static_cast<std::uint8_t>(max);
+    TextColor = ListColor = MarkColor = top;
+    ClearColor = 0;
+  }
+}
+
+}  // namespace gfx

@@ -1,0 +1,41 @@
+#pragma once
+// The shared colour variables, the button colour sets and the font roles.
+#include <cstdint>
+
+namespace gfx {
+
+// Colour numbers of the 16-colour palette.
+extern std::int16_t HotColor;     // hot-key letters, 12
+extern std::int16_t AccentColor;  // kept with the drawing state only, 15
+extern std::int16_t ListColor;    // 14
+extern std::int16_t MarkColor;    // 10
+extern std::int16_t TextColor;    // 7
+extern std::int16_t ClearColor;   // background of cleared areas, 7
+
+// Font numbers (FontTable) and character sizes of the kinds of screen element.
+extern std::uint8_t ViewerFont, ViewerFontSize;
+extern std::uint8_t HelpFont, HelpFontSize;
+extern std::uint8_t EditorFont, EditorFontSize;
+extern std::uint8_t MenuFont, FileDialogFont, DialogFont, TitleFont;
+// Proportional text widths (the configuration's "proportional fonts").
+extern bool ProportionalFonts;
+
+// Text, fill, light edge, dark edge of every button face.
+struct ButtonColorSet {
+  std::uint8_t text, fill, light, dark;
+  friend constexpr bool operator==(const ButtonColorSet&, const ButtonColorSet&) = default;
+};
+inline constexpr ButtonColorSet kMonoButtons = {0, 1, 1, 0};
+inline constexpr ButtonColorSet kColorButtons = {14, 8, 15, 0};
+inline constexpr ButtonColorSet kPcButtons = {15, 8, 15, 0};
+extern ButtonColorSet ButtonColors;
+
+// The monochrome set below 16 colours, else the "/pc" set with that switch, else the colour
+// set.
+void SelectButtonColors();
+// variable := 0 when colour is ClearColor, else colour; at most the highest colour.
+void FitColor(std::int16_t& variable, std::int16_t colour);
+// The colour variables and the console attribute for the mode's number of colours.
+void SetupColors();
+
+}  // namespace gfx
