@@ -87,8 +87,8 @@ namespace {
 void RefreshViewRect() {
   platform::ViewPortType v;
   platform::GetViewSettings(v);
-  ViewRect = {static_cast<std::int16_t>(v.x1), static_cast<std::int16_t>(v.x2), static_cast<std::int16_t>(v.y1),
-              static_cast<std::int16_t>(v.y2)};
+  ViewRect = {static_cast<std::int16_t>(v.x1), static_cast<std::int16_t>(v.x2),
+              static_cast<std::int16_t>(v.y1), static_cast<std::int16_t>(v.y2)};
 }
 }  // namespace
 
@@ -110,7 +110,8 @@ void SetDrawMode(std::int16_t mode) {
 void ClearView() {
   input::MouseHidden hidden;
   platform::SetFillStyle(platform::SolidFill, ClearColor);
-  FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY()));
+  FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+          static_cast<std::int16_t>(platform::GetMaxY()));
 }
 
 void SetWorkPage(std::int16_t page) {
@@ -190,7 +191,8 @@ void Staircase(int a, int b, int limit_a, int limit_b) {
 void FramedSquare(int a, int b) {
   GraphState* saved = nullptr;
   NewGraphState(saved);
-  SetView(static_cast<std::int16_t>(ViewRect.x1 + a * kCellW), static_cast<std::int16_t>(ViewRect.y1 + b * kCellH),
+  SetView(static_cast<std::int16_t>(ViewRect.x1 + a * kCellW),
+          static_cast<std::int16_t>(ViewRect.y1 + b * kCellH),
           static_cast<std::int16_t>(ViewRect.x1 + (a + 4) * kCellW),
           static_cast<std::int16_t>(ViewRect.y1 + (b + 4) * kCellH), true);
   ClearView();
@@ -307,7 +309,8 @@ void DropGraphState(GraphState*& state) {
 void PushScreenState() {
   if (ScreenStateSlot == nullptr) ScreenStateSlot = platform::NewRec<GraphState>();
   CaptureGraphState(ScreenStateSlot);
-  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY()), true);
+  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+          static_cast<std::int16_t>(platform::GetMaxY()), true);
 }
 
 void PopScreenState() {

@@ -20,7 +20,8 @@ constexpr std::uint16_t LowByte(std::uint16_t v) {
 
 // The entry of a font number (position number + 1), nil when there is none.
 FontEntry* EntryOf(std::uint16_t font) {
-  if (FontTable == nullptr || static_cast<std::int32_t>(font) + 1 > util::ListCount(FontTable)) return nullptr;
+  if (FontTable == nullptr || static_cast<std::int32_t>(font) + 1 > util::ListCount(FontTable))
+    return nullptr;
   return static_cast<FontEntry*>(util::ListGet(FontTable, font + 1));
 }
 
@@ -236,8 +237,8 @@ Real MarkedTextHeight(const ShortString& text) {
       ++i;
     }
   }
-  const Real h = e.Proportional ? Real(platform::TextHeight(text))
-                                : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
+  const Real h =
+      e.Proportional ? Real(platform::TextHeight(text)) : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
   DropGraphState(saved);
   return h;
 }

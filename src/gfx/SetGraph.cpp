@@ -87,7 +87,8 @@ std::string GraphFileOnDisk(const std::string& dos_dir, const std::string& name)
 }
 
 Area FullScreen() {
-  return {0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY())};
+  return {0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+          static_cast<std::int16_t>(platform::GetMaxY())};
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ extern bool UsePages;
 // One numbered font: 21 bytes, in this order.
 #pragma pack(push, 1)
 struct FontEntry {
-  std::uint16_t Number;     // its own font number
-  std::uint16_t FontId;     // the platform font selected for it
-  std::uint16_t CharSize;   // 0: the user scale factors below
-  std::uint16_t Direction;  // 0 horizontal
-  std::uint8_t Proportional;  // widths per character from the platform; else fixed cells
+  std::uint16_t Number;                 // its own font number
+  std::uint16_t FontId;                 // the platform font selected for it
+  std::uint16_t CharSize;               // 0: the user scale factors below
+  std::uint16_t Direction;              // 0 horizontal
+  std::uint8_t Proportional;            // widths per character from the platform; else fixed cells
   std::uint16_t CellWidth, CellHeight;  // the fixed cell in font units
   // User scale: horizontal MultX/DivX, vertical MultY/DivY; only the low byte counts.
   std::uint16_t MultX, DivX, MultY, DivY;

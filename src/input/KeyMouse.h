@@ -75,9 +75,9 @@ extern bool (*PlaybackKeysLeft)();
 // --- Keyboard -------------------------------------------------------------------------------
 
 // Key clicks: a short tone on every key read.
-extern bool KeyClickOn;            // default true
-extern std::uint16_t KeyClickMs;   // default 3
-extern std::uint16_t KeyClickHz;   // default 360
+extern bool KeyClickOn;           // default true
+extern std::uint16_t KeyClickMs;  // default 3
+extern std::uint16_t KeyClickHz;  // default 360
 
 // The key that ended the last line editor, list viewer or file dialog.
 extern KeyCode LastExitKey;

@@ -62,8 +62,8 @@ TEST_F(DrawTest, FillBoxPaintsExactlyTheClippedRectangle) {
       {full, {50, 60, 100, 90}, 10, 20, 80, 200, 50, 60, 80, 90},
       {{100, 100, 300, 200}, {150, 120, 250, 180}, 0, 0, 500, 500, 150, 120, 250, 180},
       {{100, 100, 300, 200}, full, -20, -5, 10, 10, 100, 100, 110, 110},
-      {full, full, 30, 20, 10, 40, 1, 0, 0, 0},      // x1 > x2
-      {full, full, 10, 40, 30, 20, 1, 0, 0, 0},      // y1 > y2
+      {full, full, 30, 20, 10, 40, 1, 0, 0, 0},                  // x1 > x2
+      {full, full, 10, 40, 30, 20, 1, 0, 0, 0},                  // y1 > y2
       {full, {200, 200, 300, 300}, 10, 10, 50, 50, 1, 0, 0, 0},  // outside the clip area
   };
   for (const Case& c : cases) {
@@ -76,7 +76,9 @@ TEST_F(DrawTest, FillBoxPaintsExactlyTheClippedRectangle) {
     FillBox(c.x1, c.y1, c.x2, c.y2);
     const int expected = c.ex1 > c.ex2 ? 0 : (c.ex2 - c.ex1 + 1) * (c.ey2 - c.ey1 + 1);
     EXPECT_EQ(CountAll(14), expected) << "case at " << c.x1 << "," << c.y1;
-    if (expected > 0) EXPECT_EQ(CountIn(c.ex1, c.ey1, c.ex2, c.ey2, 14), expected);
+    if (expected > 0) {
+      EXPECT_EQ(CountIn(c.ex1, c.ey1, c.ex2, c.ey2, 14), expected);
+    }
   }
   ClipArea = full;
 }

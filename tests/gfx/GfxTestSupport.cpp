@@ -56,8 +56,8 @@ platform::IndexedImage Region(int x, int y, int w, int h) {
   }
   platform::IndexedImage expected;
   if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure() << "no reference " << ref << ": " << error
-                                         << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+    return ::testing::AssertionFailure()
+           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
   auto fail = [&]() {
     const std::string actual = name + ".actual.png";
     platform::WriteIndexedPng(actual, image);

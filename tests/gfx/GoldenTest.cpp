@@ -2,6 +2,8 @@
 // screen, and marked and coded texts in the bitmap and stroked fonts.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "GfxTestSupport.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
@@ -43,19 +45,25 @@ TEST_F(GoldenTest, DesktopRepeatsTheTileToTheScreenCorner) {
 void DrawSamples() {
   platform::SetColor(15);
   WriteText(4, 4, "~F~ile");
-  WriteText(4, 30, ShortString("~Р~абота: ") + ShortString::FromBytes("\x01\x01\x0E" "жёлтый \x01\x01\x00" "и ~ч~ёрный"));
-  WriteText(4, 56, ShortString::FromBytes("ab\x01\x02\x02" "small\x01\x02\x01" "Trip"));
+  // Colour codes: yellow, then black; the hot letters stay in HotColor.
+  WriteText(4, 30,
+            ShortString("~Р~абота: ") + ShortString::FromBytes("\x01\x01\x0E") + "жёлтый " +
+                ShortString::FromBytes(std::string_view("\x01\x01\x00", 3)) + "и ~ч~ёрный");
+  WriteText(4, 56,
+            ShortString::FromBytes("ab\x01\x02\x02"
+                                   "small\x01\x02\x01"
+                                   "Trip"));
 }
 
 TEST_F(GoldenTest, MarkedTextBitmapFont) {
   DrawSamples();
-  EXPECT_TRUE(gfxtest::MatchesGolden("text_bitmap", gfxtest::Region(0, 0, 280, 90)));
+  EXPECT_TRUE(gfxtest::MatchesGolden("text_bitmap", gfxtest::Region(0, 0, 520, 90)));
 }
 
 TEST_F(GoldenTest, MarkedTextTriplexFont) {
   SelectFont(1, 0, 0);
   DrawSamples();
-  EXPECT_TRUE(gfxtest::MatchesGolden("text_triplex", gfxtest::Region(0, 0, 280, 90)));
+  EXPECT_TRUE(gfxtest::MatchesGolden("text_triplex", gfxtest::Region(0, 0, 520, 90)));
 }
 
 TEST_F(GoldenTest, MarkedTextSmallFontScaled) {
@@ -63,7 +71,7 @@ TEST_F(GoldenTest, MarkedTextSmallFontScaled) {
   SelectFont(2, 0, 0);
   DrawSamples();
   SetFontScale(2, 100, 100, 100, 100, 0);
-  EXPECT_TRUE(gfxtest::MatchesGolden("text_small", gfxtest::Region(0, 0, 280, 90)));
+  EXPECT_TRUE(gfxtest::MatchesGolden("text_small", gfxtest::Region(0, 0, 520, 90)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "GfxTestSupport.h"
 #include "gfx/Colors.h"
@@ -61,7 +62,8 @@ TEST_P(SetGraphModes, GivesTheTabledMode) {
   EXPECT_EQ(platform::GetMaxY() + 1, c.height);
   EXPECT_EQ(platform::GetMaxColor() + 1, c.colours);
   // The rectangles and the viewport are the full screen.
-  const std::int16_t mx = static_cast<std::int16_t>(c.width - 1), my = static_cast<std::int16_t>(c.height - 1);
+  const std::int16_t mx = static_cast<std::int16_t>(c.width - 1),
+                     my = static_cast<std::int16_t>(c.height - 1);
   for (const Area& a : {WorkArea, ClipArea, SavedClipArea}) {
     EXPECT_EQ(a.x1, 0);
     EXPECT_EQ(a.y1, 0);
@@ -199,17 +201,17 @@ TEST(GraphSupport, FontTableHoldsTheDefaults) {
   for (int n = 0; n <= 10; ++n) {
     const auto* e = static_cast<const FontEntry*>(util::ListGet(FontTable, n + 1));
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Number, n);
-    EXPECT_EQ(e->FontId, n);
-    EXPECT_EQ(e->CharSize, 0);
-    EXPECT_EQ(e->Direction, 0);
-    EXPECT_EQ(e->Proportional, 1);
-    EXPECT_EQ(e->CellWidth, rows[n].cw);
-    EXPECT_EQ(e->CellHeight, rows[n].ch);
-    EXPECT_EQ(e->MultX, 100);
-    EXPECT_EQ(e->DivX, 100);
-    EXPECT_EQ(e->MultY, 100);
-    EXPECT_EQ(e->DivY, 100);
+    EXPECT_EQ(+e->Number, n);
+    EXPECT_EQ(+e->FontId, n);
+    EXPECT_EQ(+e->CharSize, 0);
+    EXPECT_EQ(+e->Direction, 0);
+    EXPECT_EQ(+e->Proportional, 1);
+    EXPECT_EQ(+e->CellWidth, rows[n].cw);
+    EXPECT_EQ(+e->CellHeight, rows[n].ch);
+    EXPECT_EQ(+e->MultX, 100);
+    EXPECT_EQ(+e->DivX, 100);
+    EXPECT_EQ(+e->MultY, 100);
+    EXPECT_EQ(+e->DivY, 100);
   }
   EXPECT_EQ(GraphDriver, 0);
   EXPECT_EQ(CurrentFont, 0);
@@ -220,7 +222,9 @@ TEST(GraphSupport, FontTableHoldsTheDefaults) {
 class BgiDirTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(testing::TempDir()) / "gfx_bgidir";
+    // Each case in a directory of its own: the cases may run at the same time.
+    root_ = fs::path(testing::TempDir()) /
+            (std::string("gfx_bgidir_") + testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "BGI");
     setenv("PLOTIX_DRIVE_C", root_.c_str(), 1);
@@ -247,11 +251,17 @@ TEST_F(BgiDirTest, KeptWhenDriversAndFontsAreThere) {
 }
 
 TEST_F(BgiDirTest, FallsBackWithoutAFontFile) {
+  // With one extension for both kinds of file a driver file counts as a font file too; fonts
+  // of their own extension show the check.
+  FontExt = ".FNT";
   Touch("EGAVGA.ZUL");
   Touch("CGA.ZUL");
-  Touch("TRIP.BGI");
+  Touch("TRIP.ZUL");
   EXPECT_EQ(Start(), util::ProgramDir);
   EXPECT_NE(util::ProgramDir, "C:\\BGI\\");
+  Touch("TRIP.FNT");
+  EXPECT_EQ(Start(), "C:\\BGI\\");
+  FontExt = ".ZUL";
 }
 
 TEST_F(BgiDirTest, FallsBackWithoutTheEgaVgaDriver) {

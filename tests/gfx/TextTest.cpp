@@ -22,7 +22,8 @@ std::uint8_t Pixel(int x, int y) {
 }
 
 void ClearScreen() {
-  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(platform::GetMaxY()), true);
+  SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+          static_cast<std::int16_t>(platform::GetMaxY()), true);
   platform::SetFillStyle(platform::SolidFill, 0);
   platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
 }
@@ -90,7 +91,10 @@ TEST_F(TextTest, ColourCodesLastUntilTheNextAndTheColourComesBack) {
   const auto expected = Reference(30, 60, "ABCDEF", {4, 4, 2, 2, 13, 2}, w, h);
   HotColor = 13;
   platform::SetColor(6);
-  WriteText(30, 60, Bytes("\x01\x01\x04" "AB\x01\x01\x02" "CD~E~F"));
+  WriteText(30, 60,
+            Bytes("\x01\x01\x04"
+                  "AB\x01\x01\x02"
+                  "CD~E~F"));
   EXPECT_EQ(Box(30, 52, w, h), expected);
   EXPECT_EQ(platform::GetColor(), 6);
   HotColor = 12;
@@ -100,7 +104,9 @@ TEST_F(TextTest, HotLetterUsesHotColourInsideColourCode) {
   const int w = 4 * 8 + 8, h = 24;
   const auto expected = Reference(30, 60, "ABC", {5, 12, 5}, w, h);
   platform::SetColor(1);
-  WriteText(30, 60, Bytes("\x01\x01\x05" "A~B~C"));
+  WriteText(30, 60,
+            Bytes("\x01\x01\x05"
+                  "A~B~C"));
   EXPECT_EQ(Box(30, 52, w, h), expected);
 }
 
@@ -116,14 +122,20 @@ TEST_F(TextTest, ShortCodeAtTheEndIsDrawnAsCharacters) {
 }
 
 TEST_F(TextTest, UnknownCodesAreSkippedWithTheirArgument) {
-  EXPECT_EQ(StripMarks(Bytes("a\x01\x09\x41" "b")), "ab");
+  EXPECT_EQ(StripMarks(Bytes("a\x01\x09\x41"
+                             "b")),
+            "ab");
   platform::SetColor(7);
-  WriteText(0, 20, Bytes("a\x01\x09\x41" "b"));
+  WriteText(0, 20,
+            Bytes("a\x01\x09\x41"
+                  "b"));
   EXPECT_EQ(platform::GetX(), 16);
 }
 
 TEST_F(TextTest, FontCodeSelectsTheFont) {
-  WriteText(10, 100, Bytes("a\x01\x02\x01" "b"));
+  WriteText(10, 100,
+            Bytes("a\x01\x02\x01"
+                  "b"));
   EXPECT_EQ(CurrentFont, 1);
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
@@ -139,7 +151,9 @@ TEST_F(TextTest, StripMarksTable) {
       {"no marks", "no marks"},
       {"~~", ""},
       {"a~b", "ab"},
-      {"\x01\x01\x04" "AB", "AB"},
+      {"\x01\x01\x04"
+       "AB",
+       "AB"},
       {"\x01\x02\x03", ""},
       {"\x01", "\x01"},
       {"\x01\x01", "\x01\x01"},
@@ -153,7 +167,10 @@ TEST_F(TextTest, MarkedTextWidthIgnoresMarksInEveryFont) {
   for (std::uint16_t font : {0, 1, 2, 3}) {
     SelectFont(font, 0, 0);
     EXPECT_EQ(MarkedTextWidth("~F~ile"), platform::TextWidth("File")) << font;
-    EXPECT_EQ(MarkedTextWidth(Bytes("\x01\x01\x04" "File")), platform::TextWidth("File")) << font;
+    EXPECT_EQ(MarkedTextWidth(Bytes("\x01\x01\x04"
+                                    "File")),
+              platform::TextWidth("File"))
+        << font;
   }
 }
 
@@ -193,7 +210,10 @@ TEST_F(TextTest, MarkedTextHeightHonoursFontCodesAndRestoresTheState) {
   const int triplex = platform::TextHeight("File");
   SelectFont(0, 0, 0);
   platform::SetColor(9);
-  EXPECT_DOUBLE_EQ(MarkedTextHeight(Bytes("\x01\x02\x01" "File")).ToDouble(), triplex);
+  EXPECT_DOUBLE_EQ(MarkedTextHeight(Bytes("\x01\x02\x01"
+                                          "File"))
+                       .ToDouble(),
+                   triplex);
   EXPECT_EQ(CurrentFont, 0);
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
@@ -213,7 +233,7 @@ TEST_F(TextTest, FontScalesKeepTheLowByteAndSkipZeros) {
   EXPECT_EQ(dy, 100);
   FontEntry e{};
   GetFontEntry(3, e);
-  EXPECT_EQ(e.CharSize, 4);
+  EXPECT_EQ(+e.CharSize, 4);
   GetFontScale(99, mx, dx, my, dy);
   EXPECT_EQ(mx + dx + my + dy, 400) << "no entry: 100 each";
   SetFontScale(99, 1, 1, 1, 1, 1);  // no entry: nothing happens
@@ -254,9 +274,9 @@ TEST_F(TextTest, AddDeleteAndUseFonts) {
   EXPECT_EQ(added, 11);
   FontEntry e{};
   GetFontEntry(11, e);
-  EXPECT_EQ(e.Number, 11);
-  EXPECT_EQ(e.FontId, 2);
-  EXPECT_EQ(e.MultX, 77);
+  EXPECT_EQ(+e.Number, 11);
+  EXPECT_EQ(+e.FontId, 2);
+  EXPECT_EQ(+e.MultX, 77);
   EXPECT_EQ(AddFont(50), 0) << "no source entry";
 
   SelectFont(0, 0, 0);
@@ -272,7 +292,7 @@ TEST_F(TextTest, AddDeleteAndUseFonts) {
   DeleteFont(5);
   EXPECT_EQ(util::ListCount(FontTable), 11);
   GetFontEntry(5, e);
-  EXPECT_EQ(e.Number, 6) << "later entries move down keeping their numbers";
+  EXPECT_EQ(+e.Number, 6) << "later entries move down keeping their numbers";
   DeleteFont(30);
   EXPECT_EQ(util::ListCount(FontTable), 11);
 }
@@ -285,15 +305,15 @@ TEST_F(TextTest, CaptureTextStyleTakesCellsFromTheDefaults) {
   ProportionalFonts = false;
   FontEntry s{};
   CaptureTextStyle(s);
-  EXPECT_EQ(s.Number, 1);
-  EXPECT_EQ(s.FontId, 1);
-  EXPECT_EQ(s.CellWidth, 18);
-  EXPECT_EQ(s.CellHeight, 27);
-  EXPECT_EQ(s.MultX, 10);
-  EXPECT_EQ(s.DivX, 100);
-  EXPECT_EQ(s.DivY, 100);
+  EXPECT_EQ(+s.Number, 1);
+  EXPECT_EQ(+s.FontId, 1);
+  EXPECT_EQ(+s.CellWidth, 18);
+  EXPECT_EQ(+s.CellHeight, 27);
+  EXPECT_EQ(+s.MultX, 10);
+  EXPECT_EQ(+s.DivX, 100);
+  EXPECT_EQ(+s.DivY, 100);
   EXPECT_EQ(CharScale.DivX, 100);
-  EXPECT_EQ(s.Proportional, 0);
+  EXPECT_EQ(+s.Proportional, 0);
   ProportionalFonts = true;
   stored->CellWidth = 18;
 
