@@ -37,6 +37,13 @@ std::int64_t ElapsedMs(Real& mark) {
   return Round(Stopwatch(mark, false) * Real(1000.0));
 }
 
+// The same for a wait, which must go on across midnight: a negative reading is a day short.
+constexpr std::int64_t kDayMs = 86400000;
+std::int64_t WaitedMs(Real& mark) {
+  const std::int64_t ms = ElapsedMs(mark);
+  return ms < 0 ? ms + kDayMs : ms;
+}
+
 // The address of element index (1-based) of a, through the one-block cache; nil when its
 // block cannot be had.
 std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
@@ -230,12 +237,11 @@ Real Stopwatch(Real& mark, bool restart) {
 void WaitMs(std::uint16_t ms) {
   Stopwatch(WaitWatch, true);
   // The clock reads in steps, so a wait may need a second, shorter sleep to reach ms on it;
-  // the cap ends the wait should the time of day stand still or jump back.
+  // the cap ends the wait should the time of day stand still or be set back.
   std::uint64_t slept = 0;
   for (;;) {
-    const std::int64_t done = ElapsedMs(WaitWatch);
-    if (done < 0 || done >= ms) return;  // below 0: midnight passed, the mark is yesterday's
-    if (slept >= std::uint64_t{ms} + 1000) return;
+    const std::int64_t done = WaitedMs(WaitWatch);
+    if (done >= ms || slept >= std::uint64_t{ms} + 1000) return;
     const auto rest = static_cast<unsigned>(ms - done);
     platform::Delay(rest);
     slept += rest;
@@ -311,9 +317,8 @@ KeyCode PlaybackKey() {
     std::uint8_t rec[4];
     BigArrayGet(DemoEvents, 1, DemoCounter, rec);
     const DemoEvent e = UnpackDemoEvent(rec);
-    // The time the program spent since the previous key counts towards the pause (none when
-    // midnight came in between).
-    const std::int64_t elapsed = std::max<std::int64_t>(0, ElapsedMs(DemoWatch));
+    // The time the program spent since the previous key counts towards the pause.
+    const std::int64_t elapsed = WaitedMs(DemoWatch);
     KeyObserver(e.key);
     const std::int64_t wait =
         Round(Real(static_cast<double>(std::max<std::int64_t>(0, e.pause - elapsed))) * PlaybackSpeed);
