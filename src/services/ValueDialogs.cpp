@@ -162,7 +162,8 @@ std::int32_t InputInteger(std::int32_t value, const ShortString& title, const Sh
 
 Real InputReal(Real value, const ShortString& title, const ShortString& prompt, const ShortString& second,
                bool& cancel) {
-  ValueBox box(128, 64, 512, 136, title, prompt, second.Empty() ? "Введите целое или дробное число"_s : second);
+  ValueBox box(128, 64, 512, 136, title, prompt,
+               second.Empty() ? "Введите целое или дробное число"_s : second);
   for (;;) {
     ShortString text = text::TrimStr(text::FixedNotation(value, 8, 2));
     box.Edit(8, text, cancel);

@@ -1,0 +1,304 @@
+// Scripted headless runs of the editor probe (EditProbe.cpp): what the user typed and clicked,
+// what came back, and what the screen showed while the editor waited.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::vector<std::string> out;
+  std::string err;
+  std::map<std::string, platform::IndexedImage> shots;  // by file name
+  fs::path dir;                                         // files the run left, other than the shots
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+std::string Quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s)
+    r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+// Runs the probe in a directory of its own with the arguments and the script; the PNG files
+// the script's shot lines wrote are read back. `prepare` may put files into the directory.
+RunResult RunProbe(const std::string& name, const std::vector<std::string>& args, const std::string& script,
+                   void (*prepare)(const fs::path&) = nullptr) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (prepare) prepare(dir);
+  std::ofstream(dir / "input.txt") << script;
+  std::string cmd = "cd " + Quote(dir.string()) +
+                    " && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " +
+                    Quote(EDIT_PROBE);
+  for (const std::string& a : args)
+    cmd += " " + Quote(a);
+  cmd += " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Lines(Slurp(dir / "out.txt"));
+  r.err = Slurp(dir / "err.txt");
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".png") {
+      platform::IndexedImage img;
+      if (platform::ReadIndexedPng(e.path().string(), img)) r.shots[e.path().filename().string()] = img;
+    }
+  r.dir = dir;
+  return r;
+}
+
+std::string Dump(const RunResult& r) {
+  std::string s;
+  for (const std::string& l : r.out)
+    s += l + "\n";
+  return s + r.err;
+}
+
+// The last line the probe printed for the scenario (it starts with the scenario's word).
+std::string Result(const RunResult& r, const std::string& word) {
+  std::string found;
+  for (const std::string& l : r.out)
+    if (l.rfind(word + " ", 0) == 0) found = l;
+  return found;
+}
+
+platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int w, int h) {
+  platform::IndexedImage c;
+  c.width = w;
+  c.height = h;
+  c.palette = img.palette;
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      c.pixels.push_back(img.pixels[yy * img.width + xx]);
+  return c;
+}
+
+// Compares with tests/golden/dialogs/ref/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes it instead.
+testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
+  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
+  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
+  std::string error;
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(GOLDEN_DIR);
+    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
+    return testing::AssertionSuccess();
+  }
+  platform::IndexedImage expected;
+  if (!platform::ReadIndexedPng(ref, expected, &error))
+    return testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  auto fail = [&]() {
+    const std::string actual = name + ".actual.png";
+    platform::WriteIndexedPng(actual, image);
+    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
+  };
+  if (expected.width != image.width || expected.height != image.height) return fail() << "size differs";
+  for (int i = 0; i < image.width * image.height; ++i)
+    if (expected.pixels[i] != image.pixels[i])
+      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
+                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
+  return testing::AssertionSuccess();
+}
+
+// --- The keys of the editor -----------------------------------------------------------------
+
+struct EditCase {
+  const char* name;
+  int max_length;
+  const char* text;
+  const char* script;
+  const char* expected;  // the probe's report
+  const char* option = "";
+};
+
+// Written from the key table: a field of 5 unless said otherwise, the caret starting on
+// position 1, Insert lock off unless the script turns it on.
+const EditCase kEditCases[] = {
+    {"overwrite", 5, "12345", "text abc\nkey Enter\n", "edit [abc45] cancelled 0 frame 0 last 13"},
+    {"insert_lock", 5, "abcde", "lock insert on\ntext x\nkey Enter\n",
+     "edit [xabcd] cancelled 0 frame 0 last 13"},
+    {"insert_inside", 5, "abcde", "lock insert on\nkey Right x2\ntext Z\nkey Enter\n",
+     "edit [abZcd] cancelled 0 frame 0 last 13"},
+    {"ins_key_toggles_the_lock", 5, "abcde", "key Ins\ntext x\nkey Enter\n",
+     "edit [xabcd] cancelled 0 frame 0 last 13"},
+    {"ins_key_twice_overwrites", 5, "abcde", "key Ins\nkey Ins\ntext x\nkey Enter\n",
+     "edit [xbcde] cancelled 0 frame 0 last 13"},
+    {"typing_stays_on_the_last", 3, "", "text abcd\nkey Enter\n", "edit [abd] cancelled 0 frame 0 last 13"},
+    {"end_full_buffer_on_last", 5, "abcde", "key End\ntext x\nkey Enter\n",
+     "edit [abcdx] cancelled 0 frame 0 last 13"},
+    {"end_past_the_text", 5, "ab", "key End\ntext x\nkey Enter\n", "edit [abx] cancelled 0 frame 0 last 13"},
+    {"end_blank_buffer", 5, "", "key End\ntext q\nkey Enter\n", "edit [q] cancelled 0 frame 0 last 13"},
+    {"end_over_inner_blanks", 8, "a  b", "key End\ntext x\nkey Enter\n",
+     "edit [a  bx] cancelled 0 frame 0 last 13"},
+    {"right_stops_at_max", 3, "abc", "key Right x5\ntext z\nkey Enter\n",
+     "edit [abz] cancelled 0 frame 0 last 13"},
+    {"left_stops_at_1", 5, "abcde", "key Left x3\ntext z\nkey Enter\n",
+     "edit [zbcde] cancelled 0 frame 0 last 13"},
+    {"home", 5, "abcde", "key End\nkey Home\ntext X\nkey Enter\n",
+     "edit [Xbcde] cancelled 0 frame 0 last 13"},
+    {"left", 5, "abcde", "key End\nkey Left\ntext X\nkey Enter\n",
+     "edit [abcXe] cancelled 0 frame 0 last 13"},
+    {"backspace", 5, "abcde", "key End\nkey Backspace\nkey Enter\n",
+     "edit [abce] cancelled 0 frame 0 last 13"},
+    {"backspace_at_1", 5, "abcde", "key Backspace\nkey Enter\n", "edit [abcde] cancelled 0 frame 0 last 13"},
+    {"backspace_then_type", 5, "abcde", "key Right x2\nkey Backspace\ntext Q\nkey Enter\n",
+     "edit [aQde] cancelled 0 frame 0 last 13"},
+    {"del", 5, "abcde", "key Del\nkey Enter\n", "edit [bcde] cancelled 0 frame 0 last 13"},
+    {"del_pads_at_the_end", 5, "abcde", "key Del\nkey End\ntext Z\nkey Enter\n",
+     "edit [bcdeZ] cancelled 0 frame 0 last 13"},
+    {"esc_keeps_the_edit", 5, "abcde", "text xy\nkey Esc\n", "edit [xycde] cancelled 1 frame 0 last 27"},
+    {"ctrl_c_clears", 5, "abcde", "key Right\nkey Ctrl-C\ntext q\nkey Enter\n",
+     "edit [q] cancelled 0 frame 0 last 13"},
+    {"ctrl_y_clears", 5, "abcde", "key End\nkey Ctrl-Y\nkey Enter\n", "edit [] cancelled 0 frame 0 last 13"},
+    {"ctrl_l_restores", 5, "abcde", "text xy\nkey Ctrl-L\nkey Enter\n",
+     "edit [abcde] cancelled 0 frame 0 last 13"},
+    {"ctrl_r_restores_to_1", 5, "abcde", "text xy\nkey Ctrl-R\ntext Q\nkey Enter\n",
+     "edit [Qbcde] cancelled 0 frame 0 last 13"},
+    {"ctrl_s_trims", 10, "  ab  c", "key End\nkey Ctrl-S\ntext X\nkey Enter\n",
+     "edit [Xb  c] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_word", 12, "hello world", "key Ctrl-T\nkey Enter\n",
+     "edit [ world] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_blanks", 12, "hello   world", "key Right x5\nkey Ctrl-T\nkey Enter\n",
+     "edit [helloworld] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_to_the_end", 3, "abc", "key Right\nkey Ctrl-T\nkey Enter\n",
+     "edit [a] cancelled 0 frame 0 last 13"},
+    {"ctrl_u", 10, "abc эюя", "key Ctrl-U\nkey Enter\n", "edit [ABC ЭЮЯ] cancelled 0 frame 0 last 13"},
+    {"ctrl_d", 10, "ABC ЭЮЯ", "key End\nkey Ctrl-D\ntext !\nkey Enter\n",
+     "edit [abc эюя!] cancelled 0 frame 0 last 13"},
+    {"other_keys_do_nothing", 5, "abc", "key Tab\nkey F5\nkey Down\nkey Enter\n",
+     "edit [abc] cancelled 0 frame 0 last 13"},
+    {"longer_text_kept_whole", 3, "abcdef", "key End\nkey Enter\n",
+     "edit [abcdef] cancelled 0 frame 0 last 13"},
+    {"viewer_down_ends", 5, "abc", "text x\nkey Down\n", "edit [xbc] cancelled 0 frame 0 last -80", "viewer"},
+    {"viewer_ctrl_pgup_ends", 5, "abc", "key Ctrl-PgUp\n", "edit [abc] cancelled 0 frame 0 last -132",
+     "viewer"},
+    {"viewer_esc_still_cancels", 5, "abc", "key Esc\n", "edit [abc] cancelled 1 frame 0 last 27", "viewer"},
+    {"viewer_left_still_moves", 5, "abc", "key End\nkey Left\ntext Z\nkey Enter\n",
+     "edit [abZ] cancelled 0 frame 0 last 13", "viewer"},
+    // The window is (80, 60)-(560, 130) with its close box at its top-left corner.
+    {"click_in_client_area", 5, "abc", "text x\nclick 300 110\n", "edit [xbc] cancelled 0 frame 0 last 120"},
+    {"click_on_the_desktop", 5, "abc", "click 20 300\n", "edit [abc] cancelled 0 frame 0 last 0"},
+    {"close_box", 5, "abc", "text x\nclick 91 70\n", "edit [xbc] cancelled 0 frame 8 last 0"},
+    {"right_button", 5, "abc", "text x\npress right\nrelease right\n",
+     "edit [xbc] cancelled 1 frame 0 last 120"},
+    {"swallowed_key_redraws", 5, "abc", "key F2\ntext x\nkey Enter\n",
+     "edit [xbc] cancelled 0 frame 0 last 13"},
+};
+
+class EditKeys : public testing::TestWithParam<EditCase> {};
+
+TEST_P(EditKeys, GiveTheTabledText) {
+  const EditCase& c = GetParam();
+  std::vector<std::string> args = {"edit", std::to_string(c.max_length), c.text};
+  if (*c.option) args.push_back(c.option);
+  const RunResult r = RunProbe(c.name, args, c.script);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "edit"), c.expected) << Dump(r);
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditKeys, testing::ValuesIn(kEditCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// --- What the screen shows ------------------------------------------------------------------
+
+// The field's bar and the caret lie in the window's client area: the window is (80, 60) to
+// (560, 130); the field starts 10 pixels into the client area.
+constexpr int kWinX = 80, kWinY = 60, kWinW = 481, kWinH = 71;
+
+int CountDiff(const platform::IndexedImage& a, const platform::IndexedImage& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+TEST(EditScreen, CaretIsXorAndLeavesTheFieldAsItWas) {
+  const RunResult r = RunProbe("caret", {"edit", "5", "abc", "hold"},
+                               "text ab\nshot with.png\nkey Enter\nshot without.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("with.png"), 1u) << Dump(r);
+  ASSERT_EQ(r.shots.count("without.png"), 1u) << Dump(r);
+  const platform::IndexedImage& with = r.shots.at("with.png");
+  const platform::IndexedImage& without = r.shots.at("without.png");
+  // Two columns, one pixel above and one below the 8-pixel text: 2 x 10 pixels, each the
+  // field's pixel xor colour 4.
+  int diffs = 0, min_x = 9999, max_x = -1, min_y = 9999, max_y = -1;
+  for (int y = 0; y < with.height; ++y)
+    for (int x = 0; x < with.width; ++x) {
+      const int i = y * with.width + x;
+      if (with.pixels[i] == without.pixels[i]) continue;
+      ++diffs;
+      EXPECT_EQ(with.pixels[i], without.pixels[i] ^ 4) << x << ", " << y;
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+  EXPECT_EQ(diffs, 20);
+  EXPECT_EQ(max_x - min_x, 1);
+  EXPECT_EQ(max_y - min_y, 9);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, MovingTheCaretAndBackGivesTheSamePicture) {
+  const RunResult r = RunProbe("caret_moves", {"edit", "8", "abcdef"},
+                               "key Right\nshot a.png\nkey Right x3\nkey Left x3\nshot b.png\nkey End\n"
+                               "key Home\nkey Right\nshot c.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 3u) << Dump(r);
+  EXPECT_EQ(CountDiff(r.shots.at("a.png"), r.shots.at("b.png")), 0);
+  EXPECT_EQ(CountDiff(r.shots.at("a.png"), r.shots.at("c.png")), 0);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, ASwallowedKeyLeavesTheFieldIntact) {
+  // The filter covers the field with a window and closes it again; the editor activates its
+  // window again and draws the field and the caret once.
+  const RunResult r =
+      RunProbe("swallowed", {"edit", "5", "abc"}, "key Right\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
+  EXPECT_EQ(CountDiff(Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
+                      Crop(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
+            0);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, GoldenFieldWithCaret) {
+  const RunResult r =
+      RunProbe("golden_field", {"edit", "20", "Сетевой график"}, "key End\nshot a.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
+  EXPECT_TRUE(MatchesGolden("edit_field_caret", Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
+  fs::remove_all(r.dir);
+}
+
+}  // namespace
