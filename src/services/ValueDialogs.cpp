@@ -5,6 +5,10 @@
 #include <string>
 
 #include "dialogs/GrEdStr.h"
+#include "dialogs/MsgBox.h"
+#if __has_include("dialogs/FileDialog.h")
+#include "dialogs/FileDialog.h"
+#endif
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
@@ -12,6 +16,7 @@
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
+#include "util/FilesPaths.h"
 #include "windows/WinsMan.h"
 
 namespace services {
@@ -63,6 +68,16 @@ class ValueBox {
   ShortString prompt_;
   std::int16_t field_x_ = 0;
 };
+
+// Message texts: character 13 starts a new line, 14 a new button.
+constexpr char kCR[] = "\r";
+constexpr char kButton[] = "\x0e";
+
+// The user refused to have the file written.
+void ShowCancelled(const ShortString& note) {
+  dialogs::ErrorBox("Запись"_s, ShortString(kCR) + "Запись файла " + kCR + "была отменена " + kCR +
+                                    "пользователем..." + kCR + kCR + note);
+}
 
 }  // namespace
 
@@ -170,6 +185,53 @@ Real InputReal(Real value, const ShortString& title, const ShortString& prompt, 
     Real v;
     if (TextToReal(text, v)) return v;
     value = Real(0.0);
+  }
+}
+
+void ChooseFileName(ShortString& name, bool& cancel) {
+#if __has_include("dialogs/FileDialog.h")
+  ShortString chosen;
+  bool cancelled = false;
+  dialogs::SelectFile(chosen, name, cancelled, true);
+  if (!cancelled) name = chosen;
+  cancel = cancelled;
+#else
+  // TEMPORARY until the file dialog is merged: nothing to choose with.
+  (void)name;
+  cancel = true;
+#endif
+}
+
+bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortString& note, bool ask) {
+  const ShortString tail = Cut(note);
+  for (;;) {
+    InputAborted = false;
+    if (ask) ChooseFileName(name, InputAborted);
+    if (text::TrimStr(name).Empty() || InputAborted) return false;
+    if (!util::FileExists(name)) break;
+    const std::uint8_t answer =
+        dialogs::AskBox("Внимание!"_s,
+                        ShortString(kCR) + "Файл " + name + kCR + "уже существует !" + kCR + kButton +
+                            "~Н~ОВОЕ ИМЯ" + kButton + "~С~ТЕРЕТЬ СТАРЫЙ" + kButton + "~О~ТМЕНИТЬ ЗАПИСЬ",
+                        1);
+    if (answer == 1) continue;  // another name (without the dialog: the same name asked about again)
+    if (answer == 2) break;     // the old file is replaced
+    ShowCancelled(tail);
+    return false;
+  }
+  for (;;) {
+    platform::IOResult();  // nothing left pending from before may stop the creation
+    platform::AssignText(file, name);
+    platform::RewriteText(file);
+    if (platform::IOResult() == 0) return true;
+    const std::uint8_t answer =
+        dialogs::AskBox("Запись"_s,
+                        ShortString(kCR) + "Ошибка записи на диск !" + kCR + kCR + tail + kCR + kButton +
+                            "~П~ОВТОРИТЬ" + kButton + "~О~ТМЕНИТЬ",
+                        1);
+    if (answer == 1) continue;
+    if (answer == 2 || answer == 0) ShowCancelled(tail);
+    return false;
   }
 }
 

@@ -132,6 +132,17 @@ int main(int argc, char** argv) {
     const Real r =
         services::InputReal(std::atof(argv[2]), "Параметры", "Введите время : ", "", services::InputAborted);
     Print("real " + text::FixStr(r, 0, 4).ToUtf8() + Aborted());
+  } else if (scenario == "output" && argc > 3) {
+    // Host paths given to the probe are named in their DOS form, as a user would type them.
+    ShortString name = argv[2][0] == '/' ? platform::DosPathOf(argv[2]) : ShortString::FromUtf8(argv[2]);
+    platform::FileVar file;
+    const bool ok =
+        services::CreateOutputFile(name, file, "Результат не сохранен !", std::strcmp(argv[3], "1") == 0);
+    Print("output " + std::to_string(ok) + " name [" + Utf8(name) + "]");
+    if (ok) {
+      platform::WriteLine(file, "written");
+      platform::Close(file);
+    }
   } else {
     Print("unknown scenario");
     rc = 2;

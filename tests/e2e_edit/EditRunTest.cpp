@@ -302,3 +302,164 @@ TEST(EditScreen, GoldenFieldWithCaret) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- The value-input boxes ------------------------------------------------------------------
+
+struct ValueCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* script;
+  const char* expected;
+};
+
+const ValueCase kValueCases[] = {
+    {"text_refuses_empty_and_zero",
+     {"text", ""},
+     "key Enter\ntext 0\nkey Enter\nkey Ctrl-Y\ntext ab\nkey Enter\n",
+     "text [ab] aborted 0"},
+    {"text_initial_kept", {"text", "Иванов"}, "key End\ntext !\nkey Enter\n", "text [Иванов!] aborted 0"},
+    {"text_esc_on_empty", {"text", ""}, "key Esc\n", "text [] aborted 1"},
+    {"text_right_button_on_zero", {"text", "0"}, "press right\nrelease right\n", "text [0] aborted 1"},
+    {"int_default_shown_without_blanks", {"int", "5"}, "text 7\nkey Enter\n", "int 7 aborted 0"},
+    {"int_12a_shows_0_and_asks_again",
+     {"int", "5"},
+     "key Ctrl-Y\ntext 12a\nkey Enter\nkey Enter\n",
+     "int 0 aborted 0"},
+    {"int_leading_blank", {"int", "5"}, "key Ctrl-Y\ntext  7\nkey Enter\n", "int 7 aborted 0"},
+    {"int_negative", {"int", "0"}, "text -12\nkey Enter\n", "int -12 aborted 0"},
+    {"int_esc_keeps_the_default", {"int", "5"}, "key Esc\n", "int 5 aborted 1"},
+    {"int_esc_on_bad_text_asks_again",
+     {"int", "5"},
+     "key Ctrl-Y\ntext x\nkey Esc\nkey Enter\n",
+     "int 0 aborted 0"},
+    {"int_close_box_ends_as_enter", {"int", "5"}, "text 8\nclick 135 70\n", "int 8 aborted 0"},
+    {"real_default_0_shows_0_00", {"real", "0"}, "key End\ntext 5\nkey Enter\n", "real 0.0050 aborted 0"},
+    {"real_fraction", {"real", "0"}, "key Ctrl-Y\ntext 2.5\nkey Enter\n", "real 2.5000 aborted 0"},
+    {"real_exponent", {"real", "1"}, "key Ctrl-Y\ntext -3E2\nkey Enter\n", "real -300.0000 aborted 0"},
+    {"real_default_shown_with_2_decimals",
+     {"real", "1.5"},
+     "key End\ntext 7\nkey Enter\n",
+     "real 1.5070 aborted 0"},
+    {"real_bad_text_asks_again",
+     {"real", "3"},
+     "key Ctrl-Y\ntext 1e\nkey Enter\nkey Enter\n",
+     "real 0.0000 aborted 0"},
+    {"real_esc", {"real", "3"}, "key Esc\n", "real 3.0000 aborted 1"},
+};
+
+class ValueBoxes : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueBoxes, ReturnWhatWasTyped) {
+  const ValueCase& c = GetParam();
+  const RunResult r = RunProbe(c.name, c.args, c.script);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, c.args[0]), c.expected) << Dump(r);
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ValueBoxes, testing::ValuesIn(kValueCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ValueBoxScreen, GoldenIntegerBox) {
+  const RunResult r = RunProbe("golden_int", {"int", "5"}, "shot a.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
+  EXPECT_TRUE(MatchesGolden("integer_box", Crop(r.shots.at("a.png"), 128, 64, 385, 73)));
+  fs::remove_all(r.dir);
+}
+
+TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
+  // The field after "12a" was refused looks as the field of a box whose default is 0.
+  const RunResult bad =
+      RunProbe("bad_shown", {"int", "5"}, "key Ctrl-Y\ntext 12a\nkey Enter\nshot a.png\nkey Enter\n");
+  const RunResult zero = RunProbe("zero_shown", {"int", "0"}, "shot a.png\nkey Enter\n");
+  ASSERT_EQ(bad.exit_code, 0) << Dump(bad);
+  ASSERT_EQ(zero.exit_code, 0) << Dump(zero);
+  ASSERT_EQ(bad.shots.count("a.png"), 1u);
+  ASSERT_EQ(zero.shots.count("a.png"), 1u);
+  EXPECT_EQ(CountDiff(Crop(bad.shots.at("a.png"), 128, 64, 385, 73),
+                      Crop(zero.shots.at("a.png"), 128, 64, 385, 73)),
+            0);
+  fs::remove_all(bad.dir);
+  fs::remove_all(zero.dir);
+}
+
+// --- The output file ------------------------------------------------------------------------
+
+// The message boxes drop keys typed ahead of them (and the key fetch takes the next line of
+// the script for one typed ahead), so a box's keys are kept apart by waits, and a run ends
+// with enough of them for every drop on the way out. Three are enough; four leave room.
+constexpr int kWaitsPerKey = 4;
+std::string BoxKeys(const std::vector<std::string>& keys) {
+#ifndef WAITS
+#define WAITS 6
+#endif
+  std::string s;
+  for (const std::string& k : keys) {
+    s += "key " + k + "\n";
+    for (int i = 0; i < kWaitsPerKey; ++i)
+      s += "wait 1\n";
+  }
+  for (int i = 0; i < 12; ++i)
+    s += "wait 1\n";
+  return s;
+}
+
+void MakeOldFile(const fs::path& dir) {
+  std::ofstream(dir / "old.txt") << "old contents\n";
+}
+
+struct OutputCase {
+  const char* name;
+  const char* file;  // in the run's directory
+  std::vector<std::string> keys;
+  int exit_code;  // 3: a box still waited when the keys ran out
+  const char* expected;
+  const char* contents;  // of the file afterwards; nullptr: it must not exist
+};
+
+const OutputCase kOutputCases[] = {
+    {"new_file_is_created", "new.txt", {}, 0, "output 1", "written\r\n"},
+    {"existing_erase_old", "old.txt", {"Down", "Enter"}, 0, "output 1", "written\r\n"},
+    {"existing_erase_by_hot_letter", "old.txt", {"С"}, 0, "output 1", "written\r\n"},
+    {"existing_new_name_asks_again", "old.txt", {"Enter"}, 3, "", "old contents\n"},
+    {"existing_cancel_writing", "old.txt", {"End", "Enter", "Enter"}, 0, "output 0", "old contents\n"},
+    {"existing_cancel_shows_the_message", "old.txt", {"End", "Enter"}, 3, "", "old contents\n"},
+    {"existing_esc_cancels", "old.txt", {"Esc", "Enter"}, 0, "output 0", "old contents\n"},
+    {"blank_name", "   ", {}, 0, "output 0", nullptr},
+    {"write_error_retry_asks_again", "missing/x.txt", {"Enter"}, 3, "", nullptr},
+    {"write_error_retry_then_cancel",
+     "missing/x.txt",
+     {"Enter", "Down", "Enter", "Enter"},
+     0,
+     "output 0",
+     nullptr},
+    {"write_error_esc", "missing/x.txt", {"Esc", "Enter"}, 0, "output 0", nullptr},
+};
+
+class OutputFile : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputFile, FollowsTheAnswers) {
+  const OutputCase& c = GetParam();
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + std::string(c.name));
+  const std::string name = std::string(c.file).find_first_not_of(' ') == std::string::npos
+                               ? std::string(c.file)
+                               : (dir / c.file).string();
+  const RunResult r = RunProbe(c.name, {"output", name, "0"}, BoxKeys(c.keys), MakeOldFile);
+  EXPECT_EQ(r.exit_code, c.exit_code) << Dump(r);
+  if (*c.expected) {
+    EXPECT_EQ(Result(r, "output").substr(0, 8), c.expected) << Dump(r);
+  }
+  if (c.contents != nullptr)
+    EXPECT_EQ(Slurp(dir / c.file), c.contents);
+  else
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFile, testing::ValuesIn(kOutputCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+}  // namespace
