@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
-#if __has_include("dialogs/FileDialog.h")
-#include "dialogs/FileDialog.h"
-#endif
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
@@ -189,17 +187,12 @@ Real InputReal(Real value, const ShortString& title, const ShortString& prompt, 
 }
 
 void ChooseFileName(ShortString& name, bool& cancel) {
-#if __has_include("dialogs/FileDialog.h")
+  // The name is the dialog's first text whole: cut, it could be taken for another file.
   ShortString chosen;
   bool cancelled = false;
   dialogs::SelectFile(chosen, name, cancelled, true);
   if (!cancelled) name = chosen;
   cancel = cancelled;
-#else
-  // TEMPORARY until the file dialog is merged: nothing to choose with.
-  (void)name;
-  cancel = true;
-#endif
 }
 
 bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortString& note, bool ask) {

@@ -398,7 +398,7 @@ std::string BoxKeys(const std::vector<std::string>& keys) {
 #endif
   std::string s;
   for (const std::string& k : keys) {
-    s += "key " + k + "\n";
+    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";  // a key name, or a whole line
     for (int i = 0; i < kWaitsPerKey; ++i)
       s += "wait 1\n";
   }
@@ -461,5 +461,43 @@ TEST_P(OutputFile, FollowsTheAnswers) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OutputFile, testing::ValuesIn(kOutputCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// With ask the file dialog comes first; the user types into its name field.
+std::string DosName(const fs::path& p) {
+  std::string s = "C:" + p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_enter";
+  const RunResult r = RunProbe("ask_enter", {"output", (dir / "new.txt").string(), "1"}, BoxKeys({"Enter"}));
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "new.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "new.txt"), "written\r\n");
+  fs::remove_all(r.dir);
+}
+
+TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_new_name";
+  const RunResult r = RunProbe(
+      "ask_new_name", {"output", (dir / "old.txt").string(), "1"},
+      BoxKeys({"Enter", "Enter", "Ctrl-Y", "text " + DosName(dir / "other.txt"), "Enter"}), MakeOldFile);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "other.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "old.txt"), "old contents\n");
+  EXPECT_EQ(Slurp(dir / "other.txt"), "written\r\n");
+  fs::remove_all(r.dir);
+}
+
+TEST(OutputFileAsk, EscInTheDialogEndsWithoutAMessage) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_esc";
+  const RunResult r =
+      RunProbe("ask_esc", {"output", (dir / "old.txt").string(), "1"}, BoxKeys({"Esc"}), MakeOldFile);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 0 name [" + DosName(dir / "old.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "old.txt"), "old contents\n");
+  fs::remove_all(r.dir);
+}
 
 }  // namespace
