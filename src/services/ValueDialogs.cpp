@@ -48,7 +48,7 @@ class ValueBox {
     windows::SetSlotObject(window_, slot, &prompt_, dialogs::kSlotEditText);
     input::MouseHidden hidden;
     platform::SetColor(gfx::TextColor);
-    gfx::WriteText(10, 10, prompt_);
+    gfx::WriteText(dialogs::kEditTextX, dialogs::kEditTextY, prompt_);
     field_x_ = static_cast<std::int16_t>(gfx::MarkedTextWidth(prompt_) + 20);
   }
   ~ValueBox() { windows::CloseWindow(window_); }

@@ -386,6 +386,19 @@ TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
   fs::remove_all(zero.dir);
 }
 
+TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
+  // F2 stands for help: a window over the box, closed again; the box is repainted with its
+  // prompt and its field, and the caret comes back once.
+  const RunResult r =
+      RunProbe("repaint", {"int", "5"}, "key End\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
+  EXPECT_EQ(
+      CountDiff(Crop(r.shots.at("a.png"), 128, 64, 385, 73), Crop(r.shots.at("b.png"), 128, 64, 385, 73)), 0);
+  EXPECT_EQ(Result(r, "int"), "int 5 aborted 0");
+  fs::remove_all(r.dir);
+}
+
 // --- The output file ------------------------------------------------------------------------
 
 // The message boxes drop keys typed ahead of them (and the key fetch takes the next line of
