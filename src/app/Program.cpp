@@ -21,6 +21,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/sound/Sound.h"
+#include "services/NetMessages.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
 #include "util/FilesPaths.h"
@@ -154,6 +155,8 @@ void StartModules(int argc, char** argv) {
   errors::InitEmergencyExit();
   // The file selection dialog and, last, the application services (configuration) start
   // here once they are part of the program.
+  // Until then, the network message poll the application services add to the idle procedures.
+  input::AddIdleProc(services::PollNetMessagesIdle);
 }
 
 void SetupApplication() {
