@@ -354,7 +354,7 @@ TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   // After ".81!" the copy stays in the message dialog: it shows each message as it comes and
   // does not go back to its menu (nor read its script) until ".82!" arrives.
   const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Pause() + Gate("two") + K("Enter") +
-                                       Gate("next") + K("Enter") + Gate("back") + kLeave);
+                                       Shot("marker") + Gate("three") + K("Enter") + Gate("back") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   std::string err;
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "start .81! here"}, &err), 0) << err;
@@ -362,16 +362,23 @@ TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   ASSERT_TRUE(Pass("ANNA", anna, "go"));
   // The first box is "two": ".81!" itself is not shown.
   ASSERT_TRUE(Pass("ANNA", anna, "two"));
-  // Anna has closed "two"; her copy now waits for messages, not for keys. The next step of
-  // her script comes only with the next box.
+  // Anna closes "two". Her copy now waits for messages, not for keys: the next line of her
+  // script (a picture into "marker.png") is not taken while no message comes. A copy back in
+  // its menu would take it at once; a second is plenty for that to show.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(fs::exists(dir_ / "ANNA" / "marker.png"));
+  EXPECT_TRUE(Alive(anna));
+  // The next message opens the next box, and only there the script goes on.
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "three"}, &err), 0) << err;
-  ASSERT_TRUE(Pass("ANNA", anna, "next"));
+  ASSERT_TRUE(Pass("ANNA", anna, "three"));
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "stop.82!"}, &err), 0) << err;
   ASSERT_TRUE(Pass("ANNA", anna, "back"));
   EXPECT_EQ(WaitExit(anna), 0) << Output("ANNA");
 
   EXPECT_TRUE(Shows("ANNA", "two", Expect("ask", kMessageTitle, MessageBox("BORIS", "two"))));
-  EXPECT_TRUE(Shows("ANNA", "next", Expect("ask", kMessageTitle, MessageBox("BORIS", "three"))));
+  const ExpectedBox three = Expect("ask", kMessageTitle, MessageBox("BORIS", "three"));
+  EXPECT_TRUE(Shows("ANNA", "marker", three));
+  EXPECT_TRUE(Shows("ANNA", "three", three));
   // Back in the menu after ".82!": no box any more.
   const platform::IndexedImage back = ReadImage(dir_ / "ANNA" / "back.png");
   const platform::IndexedImage menu = ReadImage(dir_ / "ANNA" / "go.png");
