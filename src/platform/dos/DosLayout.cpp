@@ -66,11 +66,13 @@ bool Below(const std::string& path, const std::string& dir, std::string& rest) {
 }  // namespace
 
 std::string UserDataHome() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/') return std::string(x) + "/plotix";
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/')
+    return std::string(x) + "/plotix";
   std::string home;
   if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
     home = h;
-  } else if (const passwd* pw = getpwuid(geteuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
+  } else if (const passwd* pw = getpwuid(geteuid());
+             pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
     home = pw->pw_dir;
   }
   if (home.empty()) return {};
@@ -96,7 +98,7 @@ ProgramFiles ChooseLayout(const std::string& exe_path) {
     // A build tree or a copy in a directory of its own: the files are beside the program,
     // and so are the ones it writes unless the user may not write there.
     l.data = exe_dir;
-      l.user = access(exe_dir.c_str(), W_OK) == 0 || user.empty() ? exe_dir : user;
+    l.user = access(exe_dir.c_str(), W_OK) == 0 || user.empty() ? exe_dir : user;
   }
   return l;
 }
