@@ -31,11 +31,13 @@ bool StripComment(ShortString& s, std::uint32_t mode) {
   return s.Empty();
 }
 
-// Finishing a read or a write: the close result, else the I/O error left by the close.
+// Finishing a read or a write: an I/O error met on the way (a failed write must not read as
+// success), else the close result, else the I/O error left by the close.
 int Finish(platform::FileVar& f) {
-  platform::IOResult();
+  int pending = platform::IOResult();
   int code = CloseFile(f);
   if (code == 0) code = -platform::IOResult();
+  if (code == 0) code = -pending;
   return code;
 }
 

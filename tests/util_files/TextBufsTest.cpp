@@ -77,6 +77,17 @@ TEST_F(TextBufsTest, WriteCreatesAppendsAndPrefixes) {
   ListFree(l);
 }
 
+// A device that fills up part-way through a long write: the error must come back, not 0.
+TEST_F(TextBufsTest, WriteErrorOnTheWayIsReported) {
+  setenv("PLOTIX_DRIVE_E", "/dev", 1);
+  LinkList* l = nullptr;
+  ListNew(l);
+  for (int i = 0; i < 600; ++i) ListAddStr(l, ShortString::Chars('x', 100));
+  EXPECT_NE(WriteTextLines("E:\\full", l, "", OF_CREATE), 0);
+  ListFree(l);
+  unsetenv("PLOTIX_DRIVE_E");
+}
+
 TEST_F(TextBufsTest, BufferedWritesChangeOnlyMemoryUntilClose) {
   fs::create_directories(root_ / "PROG" / "SAVE");
   Write(root_ / "PROG" / "SAVE" / "standard.ini", "old\r\n");

@@ -47,6 +47,9 @@ inline constexpr int kIoNotAssigned = 102;
 inline constexpr int kIoNotOpen = 103;
 inline constexpr int kIoNotInput = 104;
 inline constexpr int kIoNotOutput = 105;
+// Critical errors of devices.
+inline constexpr int kDosDeviceNotReady = 152;
+inline constexpr int kDosDeviceWriteFault = 160;
 
 // The pending I/O result. Every file and directory operation below does nothing while a
 // result is pending; IOResult reads and clears it.
@@ -132,6 +135,21 @@ inline constexpr std::uint8_t faArchive = 0x20;
 inline constexpr std::uint8_t faAnyFile = 0x3F;
 std::uint8_t GetFAttr(const ShortString& name);
 void SetFAttr(const ShortString& name, std::uint8_t attr);
+
+// ---- the printer ----
+// "PRN" (any case, with or without a colon after it) is the printer device: files of that
+// name opened for writing go to the printer set by PLOTIX_PRINTER, either "|command args"
+// (started without a shell when the file is closed, fed what was written on its standard
+// input) or a file path of this machine (appended to). Opening it for reading is access
+// denied (5). A job the printer did not take is reported when the file is closed: 152 when
+// the command cannot be started or the file not opened, 160 for a failed write or a command
+// that did not exit with status 0.
+inline constexpr const char* kPrinterVariable = "PLOTIX_PRINTER";
+inline constexpr const char* kDefaultPrinter = "|lp";
+bool IsPrinterName(const ShortString& name);
+// The words of a printer command: split at blanks, '...' and "..." group, a backslash takes
+// the next character literally (inside "..." too).
+std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // ---- directories ----
 void MkDir(const ShortString& dir);

@@ -77,10 +77,12 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     if (w < 0) {
       if (errno == EINTR) continue;
       Fail(errno == ENOSPC || errno == EDQUOT ? kIoDiskFull : kIoDiskRead);
+      dos_internal::NotePrinterError(fd, PendingIOResult());
       return false;
     }
     if (w == 0) {
       Fail(kIoDiskFull);
+      dos_internal::NotePrinterError(fd, kIoDiskFull);
       return false;
     }
     p += w;
@@ -117,6 +119,18 @@ bool FillIn(FileVar& f) {
   f.buf_end = static_cast<std::uint32_t>(ReadSome(f.handle, f.buf, f.buf_size));
   if (f.buf_end == 0) f.eof_seen = true;
   return f.buf_end > 0;
+}
+
+// Opens the printer device for writing; false (with the error pending) when it is not there.
+bool OpenPrinter(FileVar& f, std::uint16_t mode) {
+  const int fd = dos_internal::OpenPrinter();
+  if (fd < 0) {
+    Fail(-fd);
+    return false;
+  }
+  f.handle = fd;
+  f.mode = mode;
+  return true;
 }
 
 bool CheckText(FileVar& f, std::uint16_t want) {
@@ -160,6 +174,12 @@ void SetTextBuf(FileVar& f, void* buf, std::uint32_t size) {
 void Reset(FileVar& f, std::uint16_t rec_size) {
   if (!OpenCommon(f, false)) return;
   if (rec_size == 0) rec_size = 128;
+  if (IsPrinterName(f.name)) {
+    if (FileMode == 0) return Fail(kDosAccessDenied);
+    f.rec_size = rec_size;
+    OpenPrinter(f, fmInOut);
+    return;
+  }
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
@@ -178,6 +198,11 @@ void Reset(FileVar& f, std::uint16_t rec_size) {
 void Rewrite(FileVar& f, std::uint16_t rec_size) {
   if (!OpenCommon(f, false)) return;
   if (rec_size == 0) rec_size = 128;
+  if (IsPrinterName(f.name)) {
+    f.rec_size = rec_size;
+    OpenPrinter(f, fmInOut);
+    return;
+  }
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = CreateFile(host);
@@ -189,6 +214,7 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
 
 void ResetText(FileVar& f) {
   if (!OpenCommon(f, true)) return;
+  if (IsPrinterName(f.name)) return Fail(kDosAccessDenied);
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -204,6 +230,10 @@ void ResetText(FileVar& f) {
 
 void RewriteText(FileVar& f) {
   if (!OpenCommon(f, true)) return;
+  if (IsPrinterName(f.name)) {
+    OpenPrinter(f, fmOutput);
+    return;
+  }
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = CreateFile(host);
@@ -214,6 +244,10 @@ void RewriteText(FileVar& f) {
 
 void AppendText(FileVar& f) {
   if (!OpenCommon(f, true)) return;
+  if (IsPrinterName(f.name)) {
+    OpenPrinter(f, fmOutput);
+    return;
+  }
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC |
@@ -235,10 +269,17 @@ void Close(FileVar& f) {
   if (Busy()) return;
   if (f.mode == fmClosed || f.handle < 0) return Fail(kIoNotOpen);
   if (f.text && f.mode == fmOutput) FlushOut(f);
-  ::close(f.handle);
+  // The printer takes its job when the device is closed; a job it refused is an error.
+  int printer_error = 0;
+  if (dos_internal::IsPrinterHandle(f.handle)) {
+    printer_error = dos_internal::ClosePrinter(f.handle);
+  } else {
+    ::close(f.handle);
+  }
   f.handle = -1;
   f.mode = fmClosed;
   f.buf_pos = f.buf_end = 0;
+  if (printer_error != 0) Fail(printer_error);
 }
 
 void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done) {

@@ -15,4 +15,12 @@ int CurrentDrive();
 std::string CurrentHostDir(int drive);
 void SetCurrentHostDir(int drive, const std::string& host_dir);
 
+// The printer device: a handle to write a new job to, or minus the DOS error.
+int OpenPrinter();
+bool IsPrinterHandle(int fd);
+// Remembers the first write error of a printer handle (nothing for other handles).
+void NotePrinterError(int fd, int code);
+// Hands the job to the printer and closes the handle; the DOS error, 0 when it was taken.
+int ClosePrinter(int fd);
+
 }  // namespace platform::dos_internal

@@ -1,0 +1,543 @@
+#include "platform/netshell/NetShell.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kInfoSignature = "plotix-netshell 1";
+
+// Connections held by shells of this process, by spool directory. On file systems where
+// flock is carried out with POSIX record locks (NFS), a process never conflicts with its own
+// locks and loses them when it closes any descriptor of the file: so the lock file of a
+// connection held here is never opened again, and its number is never taken twice.
+std::set<std::pair<std::string, int>>& OwnedHere() {
+  static std::set<std::pair<std::string, int>> owned;
+  return owned;
+}
+
+std::string Num3(int n) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%03d", n);
+  return buf;
+}
+
+std::string Hex(std::string_view bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out.push_back(digits[c >> 4]);
+    out.push_back(digits[c & 15]);
+  }
+  return out;
+}
+
+bool Unhex(const std::string& hex, std::string& out) {
+  if (hex.size() % 2 != 0) return false;
+  out.clear();
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<char>(hi << 4 | lo));
+  }
+  return true;
+}
+
+// key=value lines; the first line is the signature.
+struct Record {
+  std::vector<std::pair<std::string, std::string>> fields;
+  const std::string* Get(const char* key) const {
+    for (auto& f : fields)
+      if (f.first == key) return &f.second;
+    return nullptr;
+  }
+  bool GetNum(const char* key, unsigned long long& v) const {
+    const std::string* s = Get(key);
+    if (!s || s->empty() || s->size() > 20) return false;
+    char* end = nullptr;
+    errno = 0;
+    v = std::strtoull(s->c_str(), &end, 10);
+    return errno == 0 && *end == 0;
+  }
+  bool GetText(const char* key, ShortString& out) const {
+    const std::string* s = Get(key);
+    std::string bytes;
+    if (!s || !Unhex(*s, bytes)) return false;
+    out = ShortString::FromBytes(bytes);
+    return true;
+  }
+};
+
+// Reads a small record file; false when it is missing, too big or not ours.
+bool ReadRecord(const std::string& path, Record& rec) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  std::string data;
+  char buf[1024];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+    if (data.size() > 8192) break;
+  }
+  ::close(fd);
+  if (data.size() > 8192) return false;
+  std::size_t pos = 0;
+  bool first = true;
+  rec.fields.clear();
+  while (pos < data.size()) {
+    std::size_t eol = data.find('\n', pos);
+    if (eol == std::string::npos) return false;  // a record always ends with a line end
+    std::string line = data.substr(pos, eol - pos);
+    pos = eol + 1;
+    if (first) {
+      if (line != kInfoSignature) return false;
+      first = false;
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    rec.fields.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return !first;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes data under a temporary name in dir and renames it to final_name: a reader sees the
+// old file or the new one, never a part of it.
+bool WriteAtomic(const std::string& dir, const std::string& final_name, const std::string& data,
+                 unsigned file_mode, std::uint32_t& counter) {
+  char tmp[96];
+  std::snprintf(tmp, sizeof tmp, "/.tmp.%ld.%u", static_cast<long>(::getpid()), ++counter);
+  std::string tmp_path = dir + tmp;
+  int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, file_mode);
+  bool ok = WriteAll(fd, data);
+  ok = ::close(fd) == 0 && ok;
+  if (ok) ok = ::rename(tmp_path.c_str(), (dir + "/" + final_name).c_str()) == 0;
+  if (!ok) ::unlink(tmp_path.c_str());
+  return ok;
+}
+
+bool EnsureDir(const std::string& path, unsigned mode) {
+  if (::mkdir(path.c_str(), 0700) == 0) {
+    ::chmod(path.c_str(), mode);
+    return true;
+  }
+  struct stat st;
+  return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeDirs(const std::string& path) {
+  if (path.empty()) return false;
+  std::string acc;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    acc = path.substr(0, slash);
+    if (!acc.empty() && ::mkdir(acc.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    pos = slash + 1;
+  }
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> QueueFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() > 4 && n[0] != '.' && n.compare(n.size() - 4, 4, ".msg") == 0) names.push_back(n);
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string HostName() {
+  char buf[256] = {};
+  if (::gethostname(buf, sizeof buf - 1) != 0) return "?";
+  std::string h = buf;
+  for (char& c : h)
+    if (c == '\n' || c == '=') c = '_';
+  return h;
+}
+
+// A bindery object ID for a login name: the same user has the same ID on every connection.
+std::uint32_t ObjectIdOf(const ShortString& login) {
+  if (login.Empty()) return 0;
+  std::uint32_t h = 2166136261u;
+  for (int i = 0; i < login.Length(); ++i) {
+    std::uint8_t c = login[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
+    h = (h ^ c) * 16777619u;
+  }
+  return h == 0 ? 1 : h;
+}
+
+void PutBE32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 24);
+  p[1] = static_cast<std::uint8_t>(v >> 16);
+  p[2] = static_cast<std::uint8_t>(v >> 8);
+  p[3] = static_cast<std::uint8_t>(v);
+}
+
+std::uint16_t BufferLength(const std::uint8_t* buf) {
+  return static_cast<std::uint16_t>(buf[0] | buf[1] << 8);
+}
+
+}  // namespace
+
+std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const ShortString& login,
+                                           std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<NetShell> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (!MakeDirs(spool_dir)) return fail("cannot use the spool directory " + spool_dir);
+  char* real = ::realpath(spool_dir.c_str(), nullptr);
+  if (!real) return fail("cannot use the spool directory " + spool_dir);
+  std::unique_ptr<NetShell> shell(new NetShell);
+  shell->dir_ = real;
+  std::free(real);
+  struct stat st;
+  if (::stat(shell->dir_.c_str(), &st) != 0) return fail("cannot use the spool directory " + spool_dir);
+  shell->dir_mode_ = st.st_mode & 02777;  // the spool's own bits, setgid kept, sticky dropped
+  const unsigned file_mode = shell->dir_mode_ & 0666;
+  const std::string conn_dir = shell->dir_ + "/conn";
+  const std::string msg_dir = shell->dir_ + "/msg";
+  if (!EnsureDir(conn_dir, shell->dir_mode_) || !EnsureDir(msg_dir, shell->dir_mode_))
+    return fail("cannot create the shell's directories in " + shell->dir_);
+
+  auto& owned = OwnedHere();
+  for (int n = 1; n <= kNetMaxConnections; ++n) {
+    if (owned.count({shell->dir_, n})) continue;
+    std::string lock_path = conn_dir + "/" + Num3(n) + ".lock";
+    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, file_mode);
+    if (fd < 0) continue;
+    ::fchmod(fd, file_mode);  // the umask may have cut the bits; fails harmlessly when not ours
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      continue;
+    }
+    shell->connection_ = n;
+    shell->lock_fd_ = fd;
+    break;
+  }
+  if (shell->connection_ == 0) return fail("no free connection in " + shell->dir_);
+  owned.insert({shell->dir_, shell->connection_});
+
+  std::random_device rd;
+  shell->session_ = (std::uint64_t{rd()} << 32 ^ rd()) ^ static_cast<std::uint64_t>(::getpid());
+  if (shell->session_ == 0) shell->session_ = 1;
+  shell->login_ = login.Copy(1, kNetMaxObjectName);
+  shell->object_id_ = ObjectIdOf(shell->login_);
+  shell->login_time_ = std::time(nullptr);
+  shell->mode_ = 0;
+  shell->ClearQueue();
+  if (!EnsureDir(msg_dir + "/" + Num3(shell->connection_), shell->dir_mode_) || !shell->WriteInfo())
+    return fail("cannot write the connection record in " + shell->dir_);  // the destructor frees it
+  return shell;
+}
+
+NetShell::~NetShell() {
+  if (connection_ == 0) return;
+  ::unlink((dir_ + "/conn/" + Num3(connection_) + ".info").c_str());
+  ClearQueue();
+  OwnedHere().erase({dir_, connection_});
+  if (lock_fd_ >= 0) ::close(lock_fd_);  // closing drops the lock
+}
+
+void NetShell::ClearQueue() {
+  std::string q = dir_ + "/msg/" + Num3(connection_);
+  for (const std::string& n : QueueFiles(q))
+    ::unlink((q + "/" + n).c_str());
+}
+
+bool NetShell::WriteInfo() {
+  std::string data = kInfoSignature;
+  data += "\nconn=" + std::to_string(connection_);
+  data += "\nname=" + Hex(login_.View());
+  data += "\ntype=" + std::to_string(login_.Empty() ? 0 : kNetObjectUser);
+  data += "\nid=" + std::to_string(object_id_);
+  data += "\ntime=" + std::to_string(static_cast<long long>(login_time_));
+  data += "\nmode=" + std::to_string(mode_);
+  data += "\nsession=" + std::to_string(session_);
+  data += "\npid=" + std::to_string(static_cast<long>(::getpid()));
+  data += "\nhost=" + HostName() + "\n";
+  return WriteAtomic(dir_ + "/conn", Num3(connection_) + ".info", data, dir_mode_ & 0666, counter_);
+}
+
+NetConnectionInfo NetShell::Info(int connection) const {
+  NetConnectionInfo info;
+  if (connection < 1 || connection > kNetMaxConnections) return info;
+  if (!OwnedHere().count({dir_, connection})) {
+    // Alive only while someone holds the lock: a shared lock is refused then.
+    std::string lock_path = dir_ + "/conn/" + Num3(connection) + ".lock";
+    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return info;
+    bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);  // also drops the shared lock when we got it
+    if (!alive) return info;
+  }
+  Record rec;
+  if (!ReadRecord(dir_ + "/conn/" + Num3(connection) + ".info", rec)) return info;
+  unsigned long long conn = 0, type = 0, id = 0, time = 0, mode = 0, session = 0;
+  ShortString name;
+  if (!rec.GetNum("conn", conn) || conn != static_cast<unsigned>(connection) || !rec.GetText("name", name) ||
+      !rec.GetNum("type", type) || !rec.GetNum("id", id) || !rec.GetNum("time", time) ||
+      !rec.GetNum("mode", mode) || !rec.GetNum("session", session))
+    return info;
+  info.in_use = true;
+  info.name = name.Copy(1, kNetMaxObjectName);
+  info.object_type = static_cast<std::uint16_t>(type);
+  info.object_id = static_cast<std::uint32_t>(id);
+  info.login_time = static_cast<std::time_t>(time);
+  info.broadcast_mode = static_cast<std::uint8_t>(mode > 3 ? 0 : mode);
+  info.session = session;
+  return info;
+}
+
+void NetShell::SetMode(std::uint8_t mode) {
+  if (mode > 3 || mode == mode_) return;
+  mode_ = mode;
+  WriteInfo();
+}
+
+std::uint8_t NetShell::Send(int connection, const ShortString& text) {
+  NetConnectionInfo to = Info(connection);
+  if (!to.in_use) return kNetNoConnection;
+  if (to.broadcast_mode == 1 || to.broadcast_mode == 2) return kNetRefused;
+  std::string q = dir_ + "/msg/" + Num3(connection);
+  if (static_cast<int>(QueueFiles(q).size()) >= kNetMaxQueued) return kNetQueueFull;
+  struct timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  unsigned long long ns = static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + ts.tv_nsec;
+  std::string data = kInfoSignature;
+  data += "\nto=" + std::to_string(to.session);
+  data += "\nfrom=" + std::to_string(connection_);
+  data += "\nname=" + Hex(login_.View());
+  data += "\ntime=" + std::to_string(static_cast<long long>(ts.tv_sec));
+  data += "\ntext=" + Hex(text.Copy(1, kNetMaxMessage).View()) + "\n";
+  // Sorted by name is sorted by sending time; the rest makes the name unique.
+  char name[96];
+  std::snprintf(name, sizeof name, "%020llu-%03d-%08x-%08x.msg", ns, connection_,
+                static_cast<unsigned>(session_), ++counter_);
+  return WriteAtomic(q, name, data, dir_mode_ & 0666, counter_) ? kNetOk : kNetFailure;
+}
+
+bool NetShell::Fetch(ShortString& text, NetMessageSender& sender) {
+  text = ShortString();
+  sender = NetMessageSender();
+  last_sender_ = NetMessageSender();
+  std::string q = dir_ + "/msg/" + Num3(connection_);
+  for (const std::string& n : QueueFiles(q)) {
+    std::string path = q + "/" + n;
+    Record rec;
+    bool read = ReadRecord(path, rec);
+    // Whoever unlinks it has it (there is one reader per queue, but be sure).
+    if (::unlink(path.c_str()) != 0 || !read) continue;
+    unsigned long long to = 0, from = 0, time = 0;
+    ShortString name, body;
+    if (!rec.GetNum("to", to) || to != session_ || !rec.GetNum("from", from) || from < 1 ||
+        from > kNetMaxConnections || !rec.GetText("name", name) || !rec.GetNum("time", time) ||
+        !rec.GetText("text", body))
+      continue;  // addressed to an earlier user of this connection, or not a message
+    text = body.Copy(1, kNetMaxMessage);
+    sender.connection = static_cast<int>(from);
+    sender.name = name.Copy(1, kNetMaxObjectName);
+    sender.sent = static_cast<std::time_t>(time);
+    last_sender_ = sender;
+    return true;
+  }
+  return false;
+}
+
+void NetShell::Intr21(Registers& r) {
+  if (r.ax == 0xEA01) {
+    // Shell version; ES:DI receives the workstation's environment strings.
+    r.bx = static_cast<std::uint16_t>(kNetShellMajor << 8 | kNetShellMinor);
+    r.cx = 0;  // revision
+    if (r.es_di) {
+      static const char env[] = "MS-DOS\0V6.22\0IBM_PC\0IBM\0";
+      std::memset(r.es_di, 0, 46);
+      std::memcpy(r.es_di, env, sizeof env);
+    }
+    return;
+  }
+  switch (r.AH()) {
+    case 0xDE:  // broadcast mode: DL 0..3 sets it, 4 asks; AL answers the mode
+      if (r.DL() <= 3) SetMode(r.DL());
+      if (r.DL() <= 4) r.SetAL(mode_);
+      return;
+    case 0xDC:  // connection number
+      r.SetAL(static_cast<std::uint8_t>(connection_));
+      return;
+    case 0xE3: {  // bindery and connection services; only 16h, connection information
+      if (!r.ds_si || !r.es_di) return;
+      std::uint16_t req_len = BufferLength(r.ds_si);
+      if (req_len < 2 || r.ds_si[2] != 0x16) {
+        r.SetAL(kNetFailure);
+        return;
+      }
+      std::uint8_t reply[62] = {};
+      int conn = r.ds_si[3];
+      if (conn < 1 || conn > kNetMaxConnections) {
+        r.SetAL(kNetNoConnection);
+        return;
+      }
+      NetConnectionInfo info = Info(conn);  // an empty slot answers object ID 0, no name
+      if (info.in_use && !info.name.Empty()) {
+        PutBE32(reply, info.object_id);
+        reply[4] = static_cast<std::uint8_t>(info.object_type >> 8);
+        reply[5] = static_cast<std::uint8_t>(info.object_type);
+        std::memcpy(reply + 6, info.name.Data(), static_cast<std::size_t>(info.name.Length()));
+        std::tm tm{};
+        ::localtime_r(&info.login_time, &tm);
+        std::uint8_t* t = reply + 54;
+        t[0] = static_cast<std::uint8_t>(tm.tm_year % 100);
+        t[1] = static_cast<std::uint8_t>(tm.tm_mon + 1);
+        t[2] = static_cast<std::uint8_t>(tm.tm_mday);
+        t[3] = static_cast<std::uint8_t>(tm.tm_hour);
+        t[4] = static_cast<std::uint8_t>(tm.tm_min);
+        t[5] = static_cast<std::uint8_t>(tm.tm_sec);
+        t[6] = static_cast<std::uint8_t>(tm.tm_wday);
+      }
+      std::size_t room = std::min<std::size_t>(BufferLength(r.es_di), sizeof reply);
+      std::memcpy(r.es_di + 2, reply, room);
+      r.SetAL(kNetOk);
+      return;
+    }
+    case 0xE1: {  // message services
+      if (!r.ds_si || !r.es_di) return;
+      std::uint16_t req_len = BufferLength(r.ds_si);
+      const std::uint8_t* req = r.ds_si + 2;
+      std::uint16_t reply_len = BufferLength(r.es_di);
+      std::uint8_t* reply = r.es_di + 2;
+      if (req_len < 1) {
+        r.SetAL(kNetFailure);
+        return;
+      }
+      if (req[0] == 0x00) {  // send: count, connections, text length, text
+        if (req_len < 2) {
+          r.SetAL(kNetFailure);
+          return;
+        }
+        int count = req[1];
+        if (req_len < 2 + count + 1 || reply_len < 1 + count) {
+          r.SetAL(kNetFailure);
+          return;
+        }
+        int text_len = std::min<int>(req[2 + count], req_len - (3 + count));
+        ShortString text = ShortString::FromBytes(req + 3 + count, static_cast<std::size_t>(text_len));
+        reply[0] = static_cast<std::uint8_t>(count);
+        for (int i = 0; i < count; ++i)
+          reply[1 + i] = Send(req[2 + i], text);
+        r.SetAL(kNetOk);
+        return;
+      }
+      if (req[0] == 0x01) {  // fetch: length byte and text
+        if (reply_len < 1) {
+          r.SetAL(kNetFailure);
+          return;
+        }
+        ShortString text;
+        NetMessageSender sender;
+        Fetch(text, sender);
+        int n = std::min<int>(text.Length(), reply_len - 1);
+        reply[0] = static_cast<std::uint8_t>(n);
+        std::memcpy(reply + 1, text.Data(), static_cast<std::size_t>(n));
+        r.SetAL(kNetOk);
+        return;
+      }
+      r.SetAL(kNetFailure);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// ---- the workstation's shell ----
+
+namespace {
+std::unique_ptr<NetShell>& LoadedShell() {
+  static std::unique_ptr<NetShell> shell;
+  return shell;
+}
+NetShell* g_current = nullptr;
+bool g_started = false;
+}  // namespace
+
+void NetShellStart() {
+  if (g_started) return;
+  g_started = true;
+  const char* dir = std::getenv("PLOTIX_NETSHELL");
+  if (!dir || !*dir) return;
+  const char* login = std::getenv("PLOTIX_LOGIN");
+  std::string error;
+  LoadedShell() = NetShell::Attach(dir, ShortString::FromUtf8(login ? login : ""), &error);
+  if (!LoadedShell()) {
+    std::fprintf(stderr, "netshell: %s; running without the network shell\n", error.c_str());
+    return;
+  }
+  g_current = LoadedShell().get();
+  static bool at_exit = false;
+  if (!at_exit) std::atexit(NetShellStop);
+  at_exit = true;
+}
+
+void NetShellStop() {
+  if (g_current == LoadedShell().get()) g_current = nullptr;
+  LoadedShell().reset();
+  g_started = false;
+}
+
+NetShell* CurrentNetShell() {
+  return g_current;
+}
+
+NetShell* SetCurrentNetShell(NetShell* shell) {
+  return std::exchange(g_current, shell);
+}
+
+void NetShellIntr(Registers& r) {
+  if (g_current) g_current->Intr21(r);
+}
+
+}  // namespace platform

@@ -1,0 +1,291 @@
+#include "services/IniStore.h"
+
+#include "platform/dos/Dos.h"
+#include "services/NetServices.h"
+#include "text/NumText.h"
+#include "text/TextOps.h"
+#include "util/FilesPaths.h"
+#include "util/LinkList.h"
+#include "util/TextBufs.h"
+
+namespace services {
+
+const BoolWordPair BoolWords[4] = {
+    {"false", "true"},
+    {"нет", "да"},
+    {"No", "Yes"},
+    {"0", "1"},
+};
+int BoolStyle = 3;
+
+namespace {
+
+enum class LineClass { kOther, kSection, kComment, kEntry };
+
+// What one line of the file is, and its section name or key and value.
+struct IniLine {
+  LineClass cls = LineClass::kOther;
+  ShortString trimmed;
+  ShortString name;   // section name, or key
+  ShortString value;  // value of an entry
+  int eq = 0;         // position of the first "=" in trimmed
+};
+
+IniLine ClassifyLine(const ShortString& line) {
+  IniLine l;
+  l.trimmed = text::TrimStr(line);
+  const ShortString& t = l.trimmed;
+  if (t.Empty()) return l;
+  if (t[0] == '[') {
+    int close = t.Pos(']');
+    if (close > 1) {
+      l.cls = LineClass::kSection;
+      l.name = t.Copy(2, close - 2);
+      return l;
+    }
+  }
+  if (t[0] == ';') {
+    l.cls = LineClass::kComment;
+    return l;
+  }
+  if (int eq = t.Pos('='); eq > 0) {
+    l.cls = LineClass::kEntry;
+    l.eq = eq;
+    l.name = t.Copy(1, eq - 1);
+    l.value = t.Copy(eq + 1, ShortString::kMaxLength);
+  }
+  return l;
+}
+
+// The lines of a file for one operation: the registered buffer's own list, or the file
+// loaded into a temporary list that is freed at the end.
+class IniLines {
+ public:
+  explicit IniLines(const ShortString& file) : name_(file.Empty() ? ProgramIniName() : file) {
+    if (util::FindTextBuf(name_, buf_)) {
+      if (buf_->lines == nullptr) util::ListNew(buf_->lines);
+      lines_ = buf_->lines;
+    } else {
+      buf_ = nullptr;
+      load_code_ = static_cast<std::int16_t>(util::ReadTextLines(name_, lines_, 0));
+    }
+  }
+  ~IniLines() {
+    if (!buf_) util::ListFree(lines_);
+  }
+  IniLines(const IniLines&) = delete;
+  IniLines& operator=(const IniLines&) = delete;
+
+  util::LinkList* Lines() const { return lines_; }
+  std::int32_t Count() const { return util::ListCount(lines_); }
+  ShortString Get(std::int32_t pos) const { return util::ListGetStr(lines_, pos); }
+  std::int16_t LoadCode() const { return load_code_; }
+  // Whether a write may replace the file: it was read, or it is not there yet. Any other
+  // failure (memory too low, no access) would replace a file we could not read with one entry.
+  bool Writable() const {
+    return lines_ != nullptr && (load_code_ == 0 || load_code_ == -platform::kDosFileNotFound ||
+                                 load_code_ == -platform::kDosPathNotFound);
+  }
+  // The file changed: written back at once, or left to the buffer's owner.
+  std::int16_t Save() {
+    if (buf_) {
+      buf_->dirty = true;
+      return 0;
+    }
+    return static_cast<std::int16_t>(util::WriteTextLines(name_, lines_, "", util::OF_CREATE));
+  }
+
+ private:
+  ShortString name_;
+  util::TextBuf* buf_ = nullptr;
+  util::LinkList* lines_ = nullptr;
+  std::int16_t load_code_ = 0;
+};
+
+ShortString MatchName(const ShortString& s) {
+  return text::UpStr(text::TrimStr(s));
+}
+
+// Position of the first header of section (upper-cased and trimmed), 0 when none.
+std::int32_t FindSection(const IniLines& ini, const ShortString& wanted) {
+  for (std::int32_t i = 1; i <= ini.Count(); ++i) {
+    IniLine l = ClassifyLine(ini.Get(i));
+    if (l.cls == LineClass::kSection && text::UpStr(l.name) == wanted) return i;
+  }
+  return 0;
+}
+
+// The standard conversion of a whole signed 32-bit number: leading blanks, a sign, decimal
+// digits or "$" and hexadecimal digits, nothing after them.
+bool ValLongInt(const ShortString& s, std::int32_t& out) {
+  int i = 0, n = s.Length();
+  while (i < n && (s[i] == ' ' || s[i] == '\t'))
+    ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i >= n) return false;
+  std::int64_t v = 0;
+  for (; i < n; ++i) {
+    int d;
+    std::uint8_t c = s[i];
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
+      d = c - 'a' + 10;
+    } else {
+      return false;
+    }
+    v = v * base + d;
+    if (v > (base == 16 ? 0xFFFFFFFFll : 2147483648ll)) return false;
+  }
+  if (base == 16) {
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    out = static_cast<std::int32_t>(negative ? 0u - u : u);
+    return true;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647ll) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+ShortString Digits(std::int32_t v) {
+  return text::NumStr(Real(static_cast<double>(v)), 0);
+}
+
+}  // namespace
+
+ShortString ProgramIniName() {
+  return util::ChangeExt(platform::ParamStr(0), ".INI");
+}
+
+ShortString IniReadStr(const ShortString& section, const ShortString& key, const ShortString& def,
+                       const ShortString& file, std::int16_t* code) {
+  IniLines ini(file);
+  if (code) *code = ini.LoadCode();
+  std::int32_t start = FindSection(ini, MatchName(section));
+  if (start == 0) return def;
+  const ShortString wanted = MatchName(key);
+  for (std::int32_t i = start + 1; i <= ini.Count(); ++i) {
+    IniLine l = ClassifyLine(ini.Get(i));
+    if (l.cls == LineClass::kSection) break;
+    if (l.cls == LineClass::kEntry && text::UpStr(l.name) == wanted) return l.value;
+  }
+  return def;
+}
+
+std::int32_t IniReadInt(const ShortString& section, const ShortString& key, std::int32_t def,
+                        const ShortString& file, std::int16_t* code) {
+  ShortString s = IniReadStr(section, key, Digits(def), file, code);
+  std::int32_t v = 0;
+  return ValLongInt(s, v) ? v : def;
+}
+
+std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, const ShortString& value,
+                         const ShortString& file) {
+  IniLines ini(file);
+  if (!ini.Writable()) return ini.LoadCode();
+  const bool comment = key.Length() > 0 && key[0] == ';';
+  const ShortString line = comment ? key + value : key + "=" + value;
+  std::int32_t start = FindSection(ini, MatchName(section));
+  if (start == 0) {
+    if (ini.Count() > 0) util::ListAddStr(ini.Lines(), "");
+    util::ListAddStr(ini.Lines(), "[" + section + "]");
+    util::ListAddStr(ini.Lines(), key + "=" + value);
+    return ini.Save();
+  }
+  const ShortString wanted = MatchName(key);
+  const ShortString wanted_comment = text::UpStr(key + value);
+  for (std::int32_t i = start + 1; i <= ini.Count(); ++i) {
+    IniLine l = ClassifyLine(ini.Get(i));
+    switch (l.cls) {
+      case LineClass::kComment:
+        if (comment && text::UpStr(l.trimmed) == wanted_comment) return 0;  // already there
+        break;
+      case LineClass::kSection: {
+        // Before the section's last line; but never above its own header, when the next
+        // header follows it at once.
+        std::int32_t at = i - 1 > start ? i - 1 : i;
+        util::ListInsertStr(ini.Lines(), line, at);
+        return ini.Save();
+      }
+      case LineClass::kEntry:
+        if (!comment && text::UpStr(l.name) == wanted) {
+          util::ListSetStr(ini.Lines(), i, l.trimmed.Copy(1, l.eq) + value);
+          return ini.Save();
+        }
+        break;
+      case LineClass::kOther:
+        break;
+    }
+  }
+  util::ListAddStr(ini.Lines(), line);
+  return ini.Save();
+}
+
+std::int16_t IniWriteBool(const ShortString& section, const ShortString& key, bool value,
+                          const ShortString& file) {
+  const BoolWordPair& words = BoolWords[(BoolStyle >= 1 && BoolStyle <= 4 ? BoolStyle : 3) - 1];
+  return IniWriteStr(section, key, value ? words.true_word : words.false_word, file);
+}
+
+std::int16_t IniWriteInt(const ShortString& section, const ShortString& key, std::int32_t value,
+                         const ShortString& file) {
+  return IniWriteStr(section, key, Digits(value), file);
+}
+
+std::int16_t IniWriteReal(const ShortString& section, const ShortString& key, Real value,
+                          const ShortString& file) {
+  return IniWriteStr(section, key, text::RealStr(value, -18), file);
+}
+
+std::int16_t IniWriteComment(const ShortString& section, const ShortString& comment,
+                             const ShortString& file) {
+  return IniWriteStr(section, ";", comment, file);
+}
+
+std::int16_t IniCopyFile(const ShortString& source, const ShortString& destination) {
+  util::LinkList* lines = nullptr;
+  int code = util::ReadTextLines(source, lines, 0);
+  if (code == 0) code = util::WriteTextLines(destination, lines, "", util::OF_CREATE | util::OF_MKDIR);
+  util::ListFree(lines);
+  return static_cast<std::int16_t>(code);
+}
+
+ShortString LocateIni(const ShortString& requested) {
+  const ShortString own = ProgramIniName();
+  // The n-th configuration file name the program's INI file gives (n = -1: the key with no
+  // suffix), before its macros are expanded; empty when there is no such key.
+  auto configured = [&](int n) {
+    ShortString suffix = n < 0 ? ShortString() : Digits(n);
+    ShortString name = IniReadStr("Пользователь", "Файл конфигурации"_s + suffix, "", own);
+    if (name.Empty()) name = IniReadStr("User", "INI file"_s + suffix, "", own);
+    return name;
+  };
+  auto expand = [](const ShortString& name, const ShortString& no_login) {
+    return util::ExpandMotherDir(SubstLoginName(name, no_login));
+  };
+  for (int n = -1;; ++n) {
+    ShortString name = configured(n);
+    if (name.Empty()) break;
+    name = expand(name, "INI");
+    if (util::FileExists(name)) return name;
+  }
+  for (int n = -1;; ++n) {
+    ShortString name = configured(n);
+    if (name.Empty()) return requested;
+    name = expand(name, requested);
+    ShortString dir = util::ExtractDir(name);
+    if (dir.Empty()) dir = util::CurrentDir();  // a bare name lands in the current directory
+    if (!util::DirNotWritable(dir)) return name;
+  }
+}
+
+}  // namespace services

@@ -1,0 +1,102 @@
+#include "ChartSupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "gfx/Colors.h"
+#include "gfx/Draw.h"
+#include "gfx/Fonts.h"
+#include "gfx/SetGraph.h"
+#include "platform/dos/Dos.h"
+#include "platform/graph/Graph.h"
+#include "platform/heap/Heap.h"
+#include "platform/video/Video.h"
+#include "util/FilesPaths.h"
+
+namespace charttest {
+
+namespace {
+int view_x1 = 0, view_y1 = 0;
+}
+
+void StartChartScreen() {
+  static bool started = false;
+  if (!started) {
+    platform::InitHeap();
+    setenv("PLOTIX_ADAPTER", "VGA", 1);
+    const char* argv[] = {"plotix"};
+    platform::SetCommandLine(1, argv);
+    util::InitFilesPaths();
+    util::ListFree(gfx::FontTable);
+    gfx::InitGraphSupport();
+    gfx::BgiDir = platform::DosPathOf(CHART_ZUL_DIR);
+    gfx::RegisterLinkedGraphics();
+    gfx::SetGraph();
+    started = true;
+  }
+  ASSERT_EQ(platform::GetMaxX(), 639);
+  ASSERT_EQ(platform::GetMaxY(), 349);
+  gfx::SetView(0, 0, 639, 349, true);
+  platform::SetFillStyle(platform::SolidFill, 1);
+  platform::Bar(0, 0, 639, 349);
+  gfx::ClearColor = 15;
+  gfx::SelectFont(0, 0, 0);
+  SetClient(kClientX1, kClientY1, kClientX2, kClientY2);
+}
+
+void SetClient(int x1, int y1, int x2, int y2) {
+  gfx::SetView(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1), static_cast<std::int16_t>(x2),
+               static_cast<std::int16_t>(y2), true);
+  view_x1 = x1;
+  view_y1 = y1;
+}
+
+int PixelAt(int x, int y) {
+  platform::VideoMemory& v = platform::Video();
+  const int sx = view_x1 + x, sy = view_y1 + y;
+  if (sx < 0 || sy < 0 || sx >= v.width || sy >= v.height) return -1;
+  return v.Page(v.active_page)[sy * v.width + sx];
+}
+
+platform::IndexedImage Region(int x, int y, int w, int h) {
+  platform::VideoMemory& v = platform::Video();
+  platform::IndexedImage img;
+  img.width = w;
+  img.height = h;
+  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  const std::uint8_t* page = v.Page(v.active_page);
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
+  return img;
+}
+
+::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
+  const std::string ref = std::string(CHART_GOLDEN_DIR) + "/" + name + ".png";
+  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
+  std::string error;
+  if (update != nullptr && std::string(update) == "1") {
+    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess() << "written " << ref;
+  }
+  platform::IndexedImage expected;
+  if (!platform::ReadIndexedPng(ref, expected, &error))
+    return ::testing::AssertionFailure()
+           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  auto fail = [&]() {
+    const std::string actual = name + ".actual.png";
+    platform::WriteIndexedPng(actual, image);
+    return ::testing::AssertionFailure() << "actual written to " << std::filesystem::absolute(actual).string()
+                                         << "; PLOTIX_UPDATE_GOLDEN=1 updates the reference: ";
+  };
+  if (expected.width != image.width || expected.height != image.height)
+    return fail() << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
+                  << expected.height;
+  for (int i = 0; i < image.width * image.height; ++i)
+    if (expected.pixels[i] != image.pixels[i])
+      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
+                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace charttest

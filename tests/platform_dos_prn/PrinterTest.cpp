@@ -1,0 +1,237 @@
+// The printer device "PRN": the result table's lines written with WriteTextLines as to a
+// file, going to the printer file or command that PLOTIX_PRINTER names, and every way the
+// printer can refuse the job coming back as the writer's error result.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
+#include "util/FilesPaths.h"
+#include "util/LinkList.h"
+#include "util/TextBufs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PrinterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("plotix-prn-" + std::to_string(getpid()) + "-" +
+                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "PROG");
+    fs::create_directories(root_ / "bin");
+    setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
+    const char* path = std::getenv("PATH");
+    saved_path_ = path != nullptr ? path : "";
+    unsetenv(platform::kPrinterVariable);
+    platform::ResetHeap(400000);
+    platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
+    util::OpenFiles = nullptr;
+    util::InitFilesPaths();
+    platform::IOResult();
+    util::ListNew(lines_);
+  }
+  void TearDown() override {
+    util::ListFree(lines_);
+    fs::remove_all(root_);
+    unsetenv("PLOTIX_DRIVE_D");
+    unsetenv(platform::kPrinterVariable);
+    setenv("PATH", saved_path_.c_str(), 1);
+    platform::IOResult();
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // An executable shell script in root/bin.
+  fs::path Script(const std::string& name, const std::string& body) {
+    const fs::path p = root_ / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(p, fs::perms::owner_all);
+    return p;
+  }
+  void SetPrinter(const std::string& setting) { setenv(platform::kPrinterVariable, setting.c_str(), 1); }
+  void AddLine(const char* utf8) { util::ListAddStr(lines_, ShortString(utf8)); }
+  // The table lines as the writer puts them on the disk: CP866, CR LF.
+  std::string Expected() const {
+    std::string s;
+    for (std::int32_t i = 1; i <= util::ListCount(lines_); ++i) {
+      const ShortString line = util::ListGetStr(lines_, i);
+      s += std::string(reinterpret_cast<const char*>(line.Data()), line.Length()) + "\r\n";
+    }
+    return s;
+  }
+  int Print(const char* device = "PRN") {
+    return util::WriteTextLines(device, lines_, ShortString(), util::OF_CREATE);
+  }
+  void TableLines() {
+    AddLine("                    Расчет параметров сетевого графика");
+    AddLine("╔═══════╤══════════╤═════════╗");
+    AddLine("║  0│  1│         7│       10║");
+    AddLine("╚═══════╧══════════╧═════════╝");
+  }
+
+  fs::path root_;
+  std::string saved_path_;
+  util::LinkList* lines_ = nullptr;
+};
+
+TEST(PrinterName, DeviceNamesAsDosKnowsThem) {
+  struct Case {
+    const char* name;
+    bool printer;
+  } cases[] = {
+      {"PRN", true},      {"prn", true}, {"Prn:", true},   {"PRN:", true},  {"PRN.TXT", false},
+      {"PRNX", false},    {"PR", false}, {"PRN::", false}, {" PRN", false}, {"C:PRN", false},
+      {"D:\\PRN", false}, {"", false},   {"LPT", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::IsPrinterName(ShortString(c.name)), c.printer) << c.name;
+}
+
+TEST(PrinterName, CommandWordsSplitWithoutAShell) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"lp", {"lp"}},
+      {"  lp   -d  office ", {"lp", "-d", "office"}},
+      {"lpr 'two words' \"say \\\"hi\\\"\" back\\ slash", {"lpr", "two words", "say \"hi\"", "back slash"}},
+      {"cat > out; rm -rf x $(id)", {"cat", ">", "out;", "rm", "-rf", "x", "$(id)"}},
+      {"a '' b", {"a", "", "b"}},
+      {"", {}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(platform::SplitCommandLine(c.line), c.words) << c.line;
+}
+
+TEST_F(PrinterTest, ToAPrinterFileExactlyAsToAFileAndAppended) {
+  TableLines();
+  const fs::path out = root_ / "printer.txt";
+  SetPrinter(out.string());
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+  // Another job comes out after the first, as on paper; "prn:" is the same device.
+  ASSERT_EQ(Print("prn:"), 0);
+  EXPECT_EQ(Read(out), Expected() + Expected());
+  // No file named PRN appeared anywhere.
+  EXPECT_FALSE(fs::exists(root_ / "PROG" / "PRN"));
+  EXPECT_FALSE(fs::exists(root_ / "PROG" / "PRN:"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "PRN"));
+}
+
+TEST_F(PrinterTest, ToACommandFedOnItsStandardInput) {
+  TableLines();
+  const fs::path out = root_ / "from cat.txt";
+  const fs::path args = root_ / "args.txt";
+  const fs::path script =
+      Script("printer", "printf '%s\\n' \"$@\" > \"" + args.string() + "\"\ncat > \"$1\"");
+  SetPrinter("|" + script.string() + " '" + out.string() + "' ; touch " + (root_ / "pwned").string());
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+  // The words reached the command as they were: no shell ran the ";" or the touch.
+  EXPECT_EQ(Read(args), out.string() + "\n;\ntouch\n" + (root_ / "pwned").string() + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "pwned"));
+}
+
+TEST_F(PrinterTest, TableTextIsOnlyEverDataForTheCommand) {
+  AddLine("$(touch PWNED) `touch PWNED` ; touch PWNED");
+  const fs::path out = root_ / "out.txt";
+  SetPrinter("|" + Script("printer", "cd \"$(dirname \"$1\")\" && cat > \"$1\"").string() + " " +
+             out.string());
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+  EXPECT_FALSE(fs::exists(root_ / "PWNED"));
+}
+
+TEST_F(PrinterTest, ALongJobDoesNotStallOnTheCommand) {
+  // More than a pipe holds (84 000 bytes), to a command that reads nothing at first.
+  for (int i = 0; i < 1200; ++i)
+    AddLine("║  0│  1│         7│       10│          0│          7│          5║");
+  const fs::path out = root_ / "long.txt";
+  SetPrinter("|" + Script("printer", "sleep 0.1; cat > \"$1\"").string() + " " + out.string());
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+}
+
+TEST_F(PrinterTest, DefaultIsTheLpCommand) {
+  TableLines();
+  const fs::path out = root_ / "lp.txt";
+  Script("lp", "cat > \"" + out.string() + "\"");
+  setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+  SetPrinter("");  // empty is the default as well
+  ASSERT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+}
+
+TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersError) {
+  TableLines();
+  struct Case {
+    std::string setting;
+    int result;
+  } cases[] = {
+      {"|" + Script("fails", "cat > /dev/null; exit 3").string(), -platform::kDosDeviceWriteFault},
+      {"|" + Script("dies", "kill -9 $$").string(), -platform::kDosDeviceWriteFault},
+      {"|" + (root_ / "bin" / "no-such-printer").string(), -platform::kDosDeviceNotReady},
+      {"|no-such-printer-command-anywhere", -platform::kDosDeviceNotReady},
+      {"|", -platform::kDosDeviceNotReady},
+      {"|   ", -platform::kDosDeviceNotReady},
+      {(root_ / "no-such-dir" / "printer.txt").string(), -platform::kDosDeviceNotReady},
+      {root_.string(), -platform::kDosDeviceNotReady},  // a directory is no printer
+  };
+  for (const Case& c : cases) {
+    SetPrinter(c.setting);
+    EXPECT_EQ(Print(), c.result) << c.setting;
+    // Nothing is left pending or open: the next job to a working printer goes through.
+    EXPECT_EQ(platform::IOResult(), 0);
+    EXPECT_EQ(util::ListCount(util::OpenFiles), 0) << c.setting;
+  }
+  const fs::path out = root_ / "retry.txt";
+  SetPrinter(out.string());
+  EXPECT_EQ(Print(), 0);
+  EXPECT_EQ(Read(out), Expected());
+}
+
+TEST_F(PrinterTest, AFullPrinterFileIsAWriteError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (int i = 0; i < 50; ++i)
+    AddLine("║  0│  1│         7│       10║");
+  SetPrinter("/dev/full");
+  EXPECT_EQ(Print(), -platform::kDosDeviceWriteFault);
+  EXPECT_EQ(platform::IOResult(), 0);
+}
+
+TEST_F(PrinterTest, UntypedWritesAndReadingTheDevice) {
+  const fs::path out = root_ / "raw.txt";
+  SetPrinter(out.string());
+  platform::FileVar f;
+  platform::Assign(f, "Prn");
+  platform::Rewrite(f, 1);
+  ASSERT_EQ(platform::IOResult(), 0);
+  platform::BlockWrite(f, "\x1B@bytes", 7);
+  platform::Close(f);
+  ASSERT_EQ(platform::IOResult(), 0);
+  EXPECT_EQ(Read(out), std::string("\x1B@bytes"));
+  // The printer gives nothing to read.
+  util::LinkList* read = nullptr;
+  EXPECT_EQ(util::ReadTextLines("PRN", read, 0), -platform::kDosAccessDenied);
+  util::ListFree(read);
+  EXPECT_FALSE(util::FileExists("PRN"));
+}
+
+}  // namespace
