@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeScript.h"
 #include "platform/png/Png.h"
 
 namespace {
@@ -513,6 +514,22 @@ TEST(ViewerPictures, WindowRepaintsTheLastPageAfterTheViewerReturned) {
   const auto uncovered = ReadShot(r, "uncovered.png");
   EXPECT_GT(ClientDiff(page, covered, r.client), 1000) << "the other window lies over the page";
   EXPECT_EQ(ClientDiff(page, uncovered, r.client), 0) << "the page is back, from line 6 and column 9";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewerGolden, ChoicePageWithScrollBars) {
+  const probe::Run r =
+      probe::RunIn("golden_viewer", VIEWER_PROBE, "", "choose",
+                   {"PgDn", "Down x5", "Tab", "shot page.png", "Esc"}, [](const fs::path&) {});
+  ASSERT_EQ(r.exit_code, 0) << probe::Dump(r);
+  platform::IndexedImage shot;
+  std::string error;
+  ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "page.png").string(), shot, &error)) << error;
+  // The probe's window, frame included.
+  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", probe::Crop(shot, 20, 20, 601, 311)));
 }
 
 }  // namespace
