@@ -55,7 +55,7 @@ TEST_P(NavStepTable, MovesWithinTheRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bar, NavStepTable, testing::ValuesIn(kNavCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(NavStep, BoxSetsMoveUpAndDownButNotSideways) {
   const KeySet keys = MakeKeySet({9, 32});
