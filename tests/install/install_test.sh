@@ -66,6 +66,19 @@ run_installed() {
   [[ $rc == 0 ]] || fail "$name: plotix --batch --demo exit status $rc: $(cat "$work/$name.table.err")"
   cmp -s "$src/tests/e2e/sample_table.txt" "$work/$name.table" || fail "$name: the batch table differs"
 
+  # The program itself started headless: its input script runs out while it waits, and it
+  # ends through its normal exit path, writing only below the user's home and the
+  # temporary directory. (Until the interactive program is built, it says so and stops.)
+  printf 'wait 200\n' >"$work/$name.script"
+  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+    PLOTIX_INPUT="$work/$name.script" "$prefix/bin/plotix" >"$work/$name.start" 2>&1)
+  rc=$?
+  if ! grep -q 'interactive program is not part of this build' "$work/$name.start"; then
+    [[ $rc == 3 ]] || fail "$name: the headless start ended with $rc: $(tail -5 "$work/$name.start")"
+    grep -q 'input script exhausted' "$work/$name.start" || fail "$name: the headless start did not run its script"
+  fi
+  [[ -z $(ls -A "$work/$name-cwd") ]] || fail "$name: the program wrote into the directory it was started from"
+
   # A headless start of the modules that find the program's files.
   cp "$probe" "$prefix/bin/install_probe"
   (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
@@ -122,7 +135,7 @@ if command -v man >/dev/null; then
   MANWIDTH=200 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err"
   [[ ! -s $work/man.err ]] || fail "man page warnings: $(cat "$work/man.err")"
 else
-  zcat "$man" >"$work/man.txt"
+  zcat "$man" | sed 's/\\-/-/g; s/\\e/\\/g' >"$work/man.txt"  # the roff text, its escapes undone
 fi
 for word in DEMO /DEMO /D /DD /NoHalt /XMS- /XMS+ /SaveBack- /SaveBack+ /ReDraw+ /ReDraw- /Pages+ \
   /Pages- /CC /FONT /pc /HI /NoMouse /VGA /EGA /CGA /MCGA /IBM8514 --batch --demo --cp866 --send \
