@@ -43,8 +43,11 @@ set(CPACK_PACKAGE_NAME plotix)
 set(CPACK_PACKAGE_VENDOR "plotix")
 set(CPACK_PACKAGE_CONTACT "plotix developers <plotix@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "network schedule by the critical path method")
-set(CPACK_PACKAGE_DESCRIPTION
-    "plotix computes the time parameters of an activity-on-arrow project network by the critical path method, shows them as a table, draws the schedule chart over a workforce histogram, and prints or saves the table. It runs in a window emulating a 16-colour EGA/VGA screen with a Russian interface, or headless and in batch mode for scripts.")
+set(CPACK_PACKAGE_DESCRIPTION "plotix computes the time parameters of an activity-on-arrow project
+network by the critical path method, shows them as a table, draws the
+schedule chart over a workforce histogram, and prints or saves the table.
+It runs in a window emulating a 16-colour EGA/VGA screen with a Russian
+interface, or headless and in batch mode for scripts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
