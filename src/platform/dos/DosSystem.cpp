@@ -163,7 +163,11 @@ int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
   auto found = std::make_shared<std::vector<SearchRec::Entry>>();
   std::vector<std::string> seen;
   bool opened = false;
-  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == host || host == "/";
+  // "X:\" comes back as the drive's directory with a trailing slash; the root has no "..".
+  std::string bare = host;
+  while (bare.size() > 1 && bare.back() == '/')
+    bare.pop_back();
+  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == bare || bare == "/";
   for (const std::string& side : sides) {
     DIR* d = opendir(side.c_str());
     if (d == nullptr) continue;
