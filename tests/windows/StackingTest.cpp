@@ -6,6 +6,7 @@
 #include "WinTestSupport.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
+#include "memory/VMM.h"
 #include "platform/graph/Graph.h"
 #include "platform/video/Video.h"
 #include "windows/WindowsL.h"
@@ -249,6 +250,23 @@ TEST_F(StackingTest, RepaintingAllWindowsOnTheHiddenPage) {
   RefreshAllWindows();
   Open(kB);
   EXPECT_EQ(after, Screen());
+}
+
+TEST_F(StackingTest, AfterAMemoryShortageNothingIsRepaintedOrClosedAll) {
+  wintest::PaintBackground();
+  Open(kA);
+  Open(kB);
+  const auto shown = Screen();
+  memory::VMMError = 1020;
+  PaintLog.clear();
+  RefreshAllWindows();
+  CloseAllWindows();
+  EXPECT_TRUE(PaintLog.empty());
+  EXPECT_EQ(WindowCount(), 2);
+  EXPECT_EQ(Screen(), shown);
+  memory::VMMError = 0;
+  RefreshAllWindows();
+  EXPECT_EQ(PaintLog.size(), 2u);
 }
 
 TEST_F(StackingTest, ClosingAllWindowsAtTheEnd) {
