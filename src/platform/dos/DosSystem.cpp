@@ -150,7 +150,10 @@ int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
   DIR* d = host.empty() ? nullptr : opendir(host.c_str());
   if (d == nullptr) return DosError = kDosPathNotFound;
   auto found = std::make_shared<std::vector<SearchRec::Entry>>();
-  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == host || host == "/";
+  // "X:\" comes back as the drive's directory with a trailing slash; the root has no "..".
+  std::string bare = host;
+  while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == bare || bare == "/";
   while (dirent* e = readdir(d)) {
     std::string n = e->d_name;
     bool dot = n == "." || n == "..";
