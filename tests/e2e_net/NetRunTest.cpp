@@ -385,6 +385,20 @@ TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   EXPECT_TRUE(Difference(menu, back).Empty());
 }
 
+TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
+  // Characters 13 and 14 would start a line and a button of the box: a message that carries
+  // them shows them as blanks, and the box keeps its two buttons.
+  const pid_t boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  std::string err;
+  ASSERT_EQ(SendAs("CARL", {"BORIS", "yes\x0E~О~тветить\rno"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+  EXPECT_TRUE(
+      Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("CARL", "yes ~О~тветить no"))));
+}
+
 TEST_F(NetRun, SendCommandResults) {
   const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Pause() + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
