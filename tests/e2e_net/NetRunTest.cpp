@@ -400,17 +400,25 @@ TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
 }
 
 TEST_F(NetRun, SendCommandResults) {
-  const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Pause() + K("Enter") + kLeave);
+  // A workstation the test plays holds connection 1 while Anna's copy starts (2), then gives
+  // it back, so that --send gets connection 1, below Anna's.
+  std::unique_ptr<platform::NetShell> placeholder = platform::NetShell::Attach(Spool(), "");
+  ASSERT_TRUE(placeholder);
+  const pid_t anna =
+      Start("ANNA", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
+  placeholder.reset();
   std::string err;
   EXPECT_EQ(SendAs("BORIS", {"gleb", "hello"}, &err), 1);
   EXPECT_NE(err.find("no user gleb"), std::string::npos) << err;
   EXPECT_EQ(SendAs("BORIS", {"anna"}, &err), 1);  // no text
   EXPECT_NE(err.find("usage"), std::string::npos) << err;
-  // Anna sending to herself from a second workstation reaches her copy, not the sender.
+  // Anna sending to herself from the shell prompt reaches her copy, not the sending
+  // connection, although that comes first.
   EXPECT_EQ(SendAs("ANNA", {"anna", "note", "to", "self"}, &err), 0) << err;
   ASSERT_TRUE(Pass("ANNA", anna, "go"));
   EXPECT_EQ(WaitExit(anna), 0) << Output("ANNA");
+  EXPECT_TRUE(Shows("ANNA", "message", Expect("ask", kMessageTitle, MessageBox("ANNA", "note to self"))));
 
   // Without a shell.
   const fs::path home = dir_ / "noshell";
