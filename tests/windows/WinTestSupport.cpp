@@ -1,0 +1,237 @@
+#include "WinTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+#include "gfx/Colors.h"
+#include "gfx/Draw.h"
+#include "gfx/SetGraph.h"
+#include "memory/VMM.h"
+#include "memory/Xms.h"
+#include "platform/dos/Dos.h"
+#include "platform/graph/Graph.h"
+#include "platform/heap/Heap.h"
+#include "platform/mouse/Mouse.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/sound/Sound.h"
+#include "platform/video/Video.h"
+#include "platform/xms/XmsDriver.h"
+#include "util/FilesPaths.h"
+#include "windows/WindowsL.h"
+
+namespace fs = std::filesystem;
+
+namespace wintest {
+
+namespace {
+
+int tones = 0;
+
+void CountTone(unsigned hz) {
+  if (hz == 500) ++tones;
+}
+
+std::vector<std::string> args;
+
+void SetSwitches(const std::vector<std::string>& switches) {
+  args.assign({"plotix"});
+  args.insert(args.end(), switches.begin(), switches.end());
+  std::vector<const char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(a.c_str());
+  platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+}  // namespace
+
+void WindowTest::Start(const MachineSetup& setup) {
+  if (memory::BlockList != nullptr) TearDown();
+  dir_ = fs::temp_directory_path() / ("plotix-win-" + std::to_string(getpid()) + "-" +
+                                      testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir_);
+  swap_dir_ = dir_ / "tmp";
+  fs::create_directories(swap_dir_);
+  setenv("TEMP", swap_dir_.c_str(), 1);
+  setenv("PLOTIX_ADAPTER", setup.adapter, 1);
+  platform::ResetHeap(setup.heap);
+  platform::HeapError = nullptr;
+  platform::ResetXmsDriver(setup.xms_kb);
+  platform::SetProgramPath((dir_ / "PLOTIX").string());
+  SetSwitches(setup.switches);
+  // Everything that lived in the heap just replaced.
+  util::OpenFiles = nullptr;
+  errors::ExitChain = nullptr;
+  gfx::FontTable = nullptr;
+  gfx::ScreenStateSlot = nullptr;
+  windows::WindowList = nullptr;
+  windows::StateStack = nullptr;
+  windows::NextWindowHandle = 0;
+  windows::FrameHeight = 2;
+  windows::ButtonHeight = 10;
+  util::InitFilesPaths();
+  errors::InitExitChain();
+  errors::ErrorLogOn = false;
+  platform::MouseDriverStart();
+  gfx::InitGraphSupport();
+  gfx::BgiDir = platform::DosPathOf(ZUL_DIR);
+  gfx::RegisterLinkedGraphics();
+  gfx::SetGraph();
+  gfx::ClearColor = 7;
+  memory::XmsInit();
+  memory::MemPolicy = 9;
+  memory::HaltOnMemError = false;
+  memory::MsgOnMemError = false;
+  memory::InitVMM();
+  windows::InitWinsMan();
+  windows::InitStateStack();
+  platform::SpeakerHook = CountTone;
+  PaintLog.clear();
+  OnPaint = nullptr;
+  ResetTones();
+}
+
+void WindowTest::TearDown() {
+  windows::DoneWinsMan();
+  windows::DoneStateStack();
+  if (memory::BlockList != nullptr) memory::DoneVMM();
+  errors::ClearExitProcs();
+  platform::ExitProc = nullptr;
+  platform::SpeakerHook = nullptr;
+  fs::remove_all(dir_);
+  unsetenv("TEMP");
+}
+
+int Tones() {
+  return tones;
+}
+
+void ResetTones() {
+  tones = 0;
+}
+
+std::vector<std::uint8_t> Screen() {
+  platform::VideoMemory& v = platform::Video();
+  return v.pages[v.active_page];
+}
+
+std::uint8_t Pixel(int x, int y) {
+  platform::VideoMemory& v = platform::Video();
+  return v.Page(v.active_page)[y * v.width + x];
+}
+
+int CountColor(int x1, int y1, int x2, int y2, std::uint8_t c) {
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      n += Pixel(x, y) == c;
+  return n;
+}
+
+int CountDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x1, int y1, int x2,
+              int y2) {
+  const int w = platform::Video().width;
+  int n = 0;
+  for (int y = y1; y <= y2; ++y)
+    for (int x = x1; x <= x2; ++x)
+      n += a[y * w + x] != b[y * w + x];
+  return n;
+}
+
+void PaintBackground() {
+  platform::VideoMemory& v = platform::Video();
+  std::uint8_t* page = v.Page(v.active_page);
+  for (int y = 0; y < v.height; ++y)
+    for (int x = 0; x < v.width; ++x)
+      page[y * v.width + x] = static_cast<std::uint8_t>(((x + 2 * y) / 5) % 16);
+  ++v.generation;
+}
+
+platform::IndexedImage Region(int x, int y, int w, int h) {
+  platform::VideoMemory& v = platform::Video();
+  platform::IndexedImage img;
+  img.width = w;
+  img.height = h;
+  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  const std::uint8_t* page = v.Page(v.active_page);
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
+  return img;
+}
+
+testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
+  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
+  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
+  std::string error;
+  if (update != nullptr && std::string(update) == "1") {
+    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
+    return testing::AssertionSuccess();
+  }
+  platform::IndexedImage expected;
+  if (!platform::ReadIndexedPng(ref, expected, &error))
+    return testing::AssertionFailure() << "no reference " << ref << ": " << error
+                                       << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  auto fail = [&]() {
+    const std::string actual = name + ".actual.png";
+    platform::WriteIndexedPng(actual, image);
+    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
+  };
+  if (expected.width != image.width || expected.height != image.height)
+    return fail() << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
+                  << expected.height;
+  for (int i = 0; i < image.width * image.height; ++i)
+    if (expected.pixels[i] != image.pixels[i])
+      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
+                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
+  return testing::AssertionSuccess();
+}
+
+int BlocksOfKind(std::uint8_t kind) {
+  int n = 0;
+  for (std::int32_t i = 1; i <= util::ListCount(memory::BlockList); ++i) {
+    auto* b = static_cast<memory::VMMBlock*>(util::ListGet(memory::BlockList, i));
+    n += b != nullptr && b->kind == kind;
+  }
+  return n;
+}
+
+input::MouseState LeftAt(int x, int y) {
+  input::MouseState m;
+  m.x = static_cast<std::int16_t>(x);
+  m.y = static_cast<std::int16_t>(y);
+  m.left = true;
+  return m;
+}
+
+std::vector<WindowHandle> PaintLog;
+void (*OnPaint)(WindowHandle painted) = nullptr;
+
+void PaintSolid(windows::ScreenState& s, std::int16_t, std::int16_t, std::int16_t width, std::int16_t height) {
+  if (OnPaint != nullptr) OnPaint(s.Handle);
+  PaintLog.push_back(s.Handle);
+  windows::RedrawDecorations(s);
+  const std::uint8_t slot = windows::FindPaintProc(s, PaintSolid);
+  const auto colour = static_cast<int>(reinterpret_cast<std::uintptr_t>(s.SlotObject[slot - 1]));
+  platform::SetFillStyle(platform::SolidFill, colour);
+  gfx::FillBox(0, 0, width, height);
+  platform::SetColor(0);
+  platform::Line(0, 0, width, height);
+}
+
+WindowHandle OpenPainted(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint32_t flags,
+                         const char* title) {
+  using windows::CreateWindow;
+  const WindowHandle h = CreateWindow(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                                      static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2), title, "", flags);
+  const std::uint8_t slot = windows::AddPaintProc(h, PaintSolid);
+  windows::SetSlotObject(h, slot, reinterpret_cast<void*>(std::uintptr_t{colour}), 3);
+  windows::OpenWindow(h);
+  // Opening clears the client area; the window's picture is what its paint procedure draws.
+  if (windows::WindowRec* rec = windows::FindWindow(h)) windows::Display(rec->Screen, false);
+  return h;
+}
+
+}  // namespace wintest
