@@ -1,0 +1,153 @@
+#include "app/Commands.h"
+
+#include "app/Chart.h"
+#include "app/MainWindows.h"
+#include "app/Network.h"
+#include "app/ResultTable.h"
+#include "app/Schedule.h"
+#include "app/WorkEntry.h"
+#include "dialogs/MsgBox.h"
+#include "gfx/Colors.h"
+#include "gfx/Draw.h"
+#include "platform/dos/Dos.h"
+#include "services/ValueDialogs.h"
+#include "util/FilesPaths.h"
+#include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
+#include "windows/WinsMan.h"
+
+namespace app {
+
+ShortString OutputName = kAnyFile;
+
+namespace {
+
+// The colour of the table's lines in the viewer.
+constexpr std::int16_t kTableColor = 7;
+
+const ShortString kWriteErrorTitle = "Ошибка !";
+const ShortString kWriteErrorText = ShortString("\r") + "При выводе результата " + "\r" + "произошла ошибка !" +
+                                    "\r" + kNotSavedNote;
+
+input::MenuItem Item(const ShortString& label, const ShortString& hint, std::uint16_t command) {
+  input::MenuItem item{};
+  item.Label = label;
+  item.Hint = hint;
+  item.Icon = 0;
+  item.HelpTopic = 0;
+  item.Key = 0;
+  item.Command = command;
+  return item;
+}
+
+input::MenuDef MakeVEKView() {
+  input::MenuDef m{};
+  m.Mode = input::kMenuBox;
+  m.X1 = 100;
+  m.Y1 = 20;
+  m.X2 = 350;
+  m.Y2 = 100;
+  m.TopGap = 1;
+  m.Count = 4;
+  m.Current = 1;
+  m.HotColor = 12;
+  m.Background = 1;
+  m.StatusColor = 14;
+  m.Items[0] = Item("показать ~Т~аблицу", "Просмотр результата .", kShowTable);
+  m.Items[1] = Item("График", "", kShowChart);
+  m.Items[2] = Item("~П~ечатать результат ", "Распечатка результата на бумагу.", kPrintTable);
+  m.Items[3] = Item("~З~аписать результат на диск", "Запись результата в файл на диск .", kSaveTable);
+  return m;
+}
+
+// The save dialog's file variable: the dialog creates the file in it; the table is then
+// written by name, so the handle is closed at once.
+platform::FileVar OutputFile;
+
+}  // namespace
+
+input::MenuDef VEKView = MakeVEKView();
+
+void ProduceTable(bool to_device) {
+  if (!BuildResultLines()) return;
+  gfx::ListColor = kTableColor;
+  if (!to_device) {
+    viewer::ViewList(ResultWindow, ResultLines);
+    DemoMode = false;
+    return;
+  }
+  if (util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE) == 0) {
+    DemoMode = false;
+  } else {
+    dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);
+  }
+}
+
+void CalculationCommand() {
+  services::InputAborted = false;
+  EnterWorks();
+  if (services::InputAborted) return;
+  if (!ComputeSchedule()) return;
+  ProduceTable(false);
+  windows::DeactivateWindow(ResultWindow);
+}
+
+void ResultsCommand(input::CommandProc handler) {
+  switch (input::PickMenu(VEKView, handler)) {
+    case kShowTable:
+      ProduceTable(false);
+      windows::DeactivateWindow(ResultWindow);
+      break;
+    case kPrintTable:
+      OutputName = kPrinterName;
+      ProduceTable(true);
+      break;
+    case kSaveTable:
+      if (OutputName == kPrinterName) OutputName = kAnyFile;
+      if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
+        platform::Close(OutputFile);
+        platform::IOResult();
+        ProduceTable(true);
+      }
+      break;
+    case kShowChart:
+      windows::ActivateWindow(ChartWindow);
+      DrawChart();
+      windows::DeactivateWindow(ResultWindow);
+      break;
+    default:
+      break;
+  }
+}
+
+bool HandleWorkCommand(std::uint16_t code, input::CommandProc handler) {
+  if (code == kCalculationCommand) {
+    CalculationCommand();
+    return true;
+  }
+  if (code == kResultsCommand) {
+    ResultsCommand(handler);
+    return true;
+  }
+  return false;
+}
+
+void ChartPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  windows::RedrawDecorations(state);
+  PaintChart();
+}
+
+void AttachResultPaint(WindowHandle window) {
+  windows::AddPaintProc(window, viewer::ViewerPaint);
+}
+
+void AttachChartPaint(WindowHandle window) {
+  windows::AddPaintProc(window, ChartPaint);
+}
+
+void ResetWorkCommands() {
+  OutputName = kAnyFile;
+  VEKView = MakeVEKView();
+}
+
+}  // namespace app
