@@ -323,7 +323,8 @@ HitResult DispatchClick(const input::MouseState& event) {
   if (!event.left) return r;
   for (std::int32_t c = WindowCount(); c >= 1; --c) {
     WindowRec* rec = WindowAt(c);
-    if (rec == nullptr) continue;
+    // A window never opened (or closed) shows nothing that could be clicked.
+    if (rec == nullptr || rec->Screen.State == WindowState::Closed) continue;
     if ((rec->Flags & WF_NOCLICK) == 0 && PointInRect(event.x, event.y, WindowRect(*rec))) {
       Rect remembered;
       gfx::GetView(remembered);

@@ -196,6 +196,18 @@ TEST_F(WinsManTest, NoClickWindowsAreNeverChosen) {
   EXPECT_EQ(view_after, view_before);
 }
 
+TEST_F(WinsManTest, WindowsNotOpenAreNotClicked) {
+  const WindowHandle open = wintest::OpenPainted(50, 50, 300, 300, 2);
+  const WindowHandle never = CreateWindow(0, 0, 639, 349, "", "", WF_CLOSE);
+  ASSERT_EQ(WindowHandleAt(2), never);
+  wintest::PaintLog.clear();
+  EXPECT_EQ(DispatchClick(LeftAt(500, 320)).code, 0);
+  EXPECT_EQ(WindowHandleAt(2), never);
+  EXPECT_EQ(DispatchClick(LeftAt(100, 200)).code, kHitToTop);
+  EXPECT_EQ(WindowHandleAt(2), open);
+  EXPECT_EQ(wintest::PaintLog, (std::vector<WindowHandle>{open}));
+}
+
 TEST_F(WinsManTest, ClicksOutsideAModalWindowReachNothingBelow) {
   const WindowHandle lower = wintest::OpenPainted(50, 50, 300, 300, 2);
   const WindowHandle modal = CreateWindow(400, 100, 600, 200, "", "", WF_MODAL | WF_CLOSE);

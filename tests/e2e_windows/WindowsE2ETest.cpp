@@ -1,0 +1,160 @@
+// End-to-end runs of the window demonstration program (WindowsDemo.cpp), headless with input
+// scripts: the screenshots after closing, activating, moving, maximising and restoring are
+// compared byte for byte with the screen before, or with the screen of a run that built the
+// same scene directly.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out, err;
+  fs::path dir;
+  platform::IndexedImage Shot(const std::string& name) const {
+    platform::IndexedImage img;
+    std::string error;
+    EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
+    return img;
+  }
+  bool Says(const std::string& line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+RunResult RunDemo(const std::string& name, const std::string& script, const std::string& env = "",
+              const std::string& args = "") {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_windows_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tmp");
+  std::ofstream(dir / "input.txt") << script;
+  const std::string cmd = "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
+                          "' " + env + " PLOTIX_INPUT=input.txt '" WINDOWS_DEMO "' " + args +
+                          " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(dir / "out.txt");
+  r.err = Slurp(dir / "err.txt");
+  r.dir = dir;
+  return r;
+}
+
+bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
+  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
+}
+
+TEST(WindowsE2E, ClosingWindowsRestoresEveryBackground) {
+  const RunResult r = RunDemo("close",
+                          "shot s0.png\nkey 1\nshot s1.png\nkey 2\nkey 3\nshot s3.png\n"
+                          "key x\nkey c\nshot s5.png\nkey z\nshot s6.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("s1.png"), r.Shot("s3.png")));
+  // The second window went from under the third; then the third; only the first is left.
+  EXPECT_TRUE(SamePixels(r.Shot("s1.png"), r.Shot("s5.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s6.png")));
+  // Closing the lower window left the same picture as never opening it.
+  const RunResult direct = RunDemo("close_direct", "key 1\nkey 3\nshot s.png\nkey Esc\n");
+  const RunResult lower = RunDemo("close_lower", "key 1\nkey 2\nkey 3\nkey x\nshot s.png\nkey Esc\n");
+  EXPECT_TRUE(SamePixels(direct.Shot("s.png"), lower.Shot("s.png")));
+}
+
+TEST(WindowsE2E, ClickingACoveredWindowBringsItOnTop) {
+  const RunResult r = RunDemo("activate", "key 1\nkey 2\nclick 100 100\nshot s.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.Says("hit 32 0 0 rect 60 40 330 220")) << r.out;
+  const RunResult direct = RunDemo("activate_direct", "key 2\nkey 1\nshot s.png\nkey Esc\n");
+  EXPECT_TRUE(SamePixels(r.Shot("s.png"), direct.Shot("s.png")));
+  // The same by key, through the window manager alone.
+  const RunResult by_key = RunDemo("activate_key", "key 1\nkey 2\nkey q\nshot s.png\nkey Esc\n");
+  EXPECT_TRUE(SamePixels(by_key.Shot("s.png"), direct.Shot("s.png")));
+}
+
+TEST(WindowsE2E, DraggingByTheTitleBarStopsAtTheScreenEdge) {
+  const RunResult r = RunDemo("drag",
+                          "shot s0.png\nkey 1\nmouse 200 48\npress left\nmouse 400 55\nmouse 600 63\nrelease left\n"
+                          "shot moved.png\nkey z\nshot s1.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.Says("hit 34 0 0 rect 369 55 639 235")) << r.out;
+  const platform::IndexedImage moved = r.Shot("moved.png");
+  ASSERT_EQ(moved.width, 640);
+  // The frame's outer line now runs down the last column of the screen; the title bar is
+  // blue where the window came to lie.
+  for (int y = 56; y < 235; ++y)
+    ASSERT_EQ(moved.pixels[y * 640 + 639], 15) << y;
+  EXPECT_EQ(moved.pixels[66 * 640 + 420], 1);
+  EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
+}
+
+TEST(WindowsE2E, MaximiseRestoreAndScrollClicks) {
+  const RunResult r = RunDemo("maximise",
+                          "shot s0.png\nkey 1\nshot s1.png\nclick 318 48\nshot max.png\nclick 627 8\nclick 611 8\n"
+                          "shot s2.png\nclick 300 48\nclick 318 195\nclick 318 212\nkey z\nshot s3.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.Says("hit 68 0 0 rect 0 0 639 349")) << r.out;
+  EXPECT_TRUE(r.Says("hit 0 0 0 rect 0 0 639 349")) << r.out;  // the maximise button again
+  EXPECT_TRUE(r.Says("hit 164 0 0 rect 60 40 330 220")) << r.out;
+  EXPECT_TRUE(r.Says("hit 0 0 0 rect 60 40 330 220")) << r.out;  // restore when not maximised
+  EXPECT_TRUE(r.Says("hit 1 0 1 rect 60 40 330 220")) << r.out;   // the down arrow
+  EXPECT_TRUE(r.Says("hit 1 -1 0 rect 60 40 330 220")) << r.out;  // the bottom bar under the side bar
+  const platform::IndexedImage max = r.Shot("max.png");
+  EXPECT_EQ(max.pixels[5 * 640 + 320], 1);  // the title bar across the top of the screen
+  EXPECT_TRUE(SamePixels(r.Shot("s1.png"), r.Shot("s2.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s3.png")));
+}
+
+struct Memory {
+  const char* name;
+  const char* env;
+  const char* blocks;  // the desktop's background and the first window's, and now the full one's
+  const char* after;
+};
+
+class FullScreenE2E : public testing::TestWithParam<Memory> {};
+
+TEST_P(FullScreenE2E, AFullScreenWindowComesAndGoesExactly) {
+  const RunResult r = RunDemo(std::string("full_") + GetParam().name,
+                          "key 1\nshot s0.png\nkey 4\nkey m\nshot s4.png\nkey v\nkey m\nshot s1.png\nkey Esc\n",
+                          GetParam().env);
+  ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+  EXPECT_TRUE(r.Says(GetParam().blocks)) << r.out;
+  EXPECT_TRUE(r.Says(GetParam().after)) << r.out;
+  EXPECT_FALSE(SamePixels(r.Shot("s0.png"), r.Shot("s4.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, FullScreenE2E,
+    testing::Values(Memory{"Conventional", "", "blocks conv 5 xms 0 disk 0", "blocks conv 3 xms 0 disk 0"},
+                    Memory{"Extended", "PLOTIX_HEAP=160000", "blocks conv 0 xms 5 disk 0", "blocks conv 0 xms 3 disk 0"},
+                    Memory{"SwapFiles", "PLOTIX_HEAP=160000 PLOTIX_XMS=0", "blocks conv 0 xms 0 disk 5",
+                           "blocks conv 0 xms 0 disk 3"}),
+    [](const testing::TestParamInfo<Memory>& i) { return std::string(i.param.name); });
+
+TEST(WindowsE2E, RepaintingEverythingOnTheHiddenPage) {
+  const RunResult r = RunDemo("redraw", "key 1\nkey 2\nkey 3\nkey x\nshot s.png\nkey Esc\n", "", "/REDRAW");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const RunResult direct = RunDemo("redraw_direct", "key 1\nkey 3\nshot s.png\nkey Esc\n", "", "/REDRAW");
+  EXPECT_TRUE(SamePixels(r.Shot("s.png"), direct.Shot("s.png")));
+  const RunResult careful = RunDemo("redraw_careful", "key 1\nkey 3\nshot s.png\nkey Esc\n");
+  EXPECT_TRUE(SamePixels(r.Shot("s.png"), careful.Shot("s.png")));
+}
+
+}  // namespace
