@@ -2,32 +2,16 @@
 
 #include "app/Chart.h"
 #include "app/MainWindows.h"
-#include "app/Network.h"
-#include "app/ResultTable.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
-#include "dialogs/MsgBox.h"
-#include "gfx/Colors.h"
-#include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
-#include "util/FilesPaths.h"
-#include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
 namespace app {
 
-ShortString OutputName = kAnyFile;
-
 namespace {
-
-// The colour of the table's lines in the viewer.
-constexpr std::int16_t kTableColor = 7;
-
-const ShortString kWriteErrorTitle = "Ошибка !";
-const ShortString kWriteErrorText = ShortString("\r") + "При выводе результата " + "\r" + "произошла ошибка !" +
-                                    "\r" + kNotSavedNote;
 
 input::MenuItem Item(const ShortString& label, const ShortString& hint, std::uint16_t command) {
   input::MenuItem item{};
@@ -67,21 +51,6 @@ platform::FileVar OutputFile;
 }  // namespace
 
 input::MenuDef VEKView = MakeVEKView();
-
-void ProduceTable(bool to_device) {
-  if (!BuildResultLines()) return;
-  gfx::ListColor = kTableColor;
-  if (!to_device) {
-    viewer::ViewList(ResultWindow, ResultLines);
-    DemoMode = false;
-    return;
-  }
-  if (util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE) == 0) {
-    DemoMode = false;
-  } else {
-    dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);
-  }
-}
 
 void CalculationCommand() {
   services::InputAborted = false;

@@ -2,7 +2,7 @@
 
 namespace app {
 
-WindowHandle ResultWindow = 0;
-WindowHandle ChartWindow = 0;
+WindowHandle ResultWindow = WindowHandle::None;
+WindowHandle ChartWindow = WindowHandle::None;
 
 }  // namespace app

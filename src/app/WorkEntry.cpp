@@ -15,8 +15,8 @@ namespace {
 
 // Why a start event of 17 or 18 is asked again: the final event would need row 18 or 19.
 const ShortString kRefusedTitle = "Параметры";
-const ShortString kRefusedText = ShortString("\r") + "Номер начального пункта" + "\r" +
-                                 "не может быть больше 16 !" + "\r";
+const ShortString kRefusedText =
+    ShortString("\r") + "Номер начального пункта" + "\r" + "не может быть больше 16 !" + "\r";
 
 // The line height of the echo: the height of this text in the current font, rounded.
 const ShortString kLineSample = "ZUL";
