@@ -81,6 +81,8 @@ void EnterWorks() {
     Workers[start][end] = services::InputInteger(0, kEntryTitle, kWorkersPrompt, "", aborted);
     if (aborted || Workers[start][end] < Real(0)) return;
 
+    // The boxes have come and gone over the window: it is the drawing target again.
+    windows::ActivateWindow(ResultWindow);
     if (gfx::ViewHeight() < echo_y + line_height) {
       echo_y = 1;
       gfx::ClearView();

@@ -6,13 +6,18 @@
 //   demo D valid V output NAME
 //   work I J DURATION WORKERS      one line per stored pair, durations and workers exactly
 //
-// "DEMO", "/DEMO" or "/D" on the command line sets the demonstration mode.
+// At start it reports the client areas of the two windows ("result view X1 Y1 X2 Y2", "chart
+// view ..."). "DEMO", "/DEMO" or "/D" on the command line sets the demonstration mode;
+// "/COMPUTED" computes the sample network before the menu starts, as if a calculation had
+// been made and its table never viewed.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/Commands.h"
 #include "app/MainWindows.h"
 #include "app/Network.h"
+#include "app/Schedule.h"
 #include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
 #include "errors/Errors.h"
@@ -48,11 +53,12 @@ void Report() {
   Print("demo " + std::to_string(app::DemoMode) + " valid " + std::to_string(app::ResultsValid) + " output " +
         app::OutputName.ToUtf8());
   for (int i = 0; i < app::kEventRows; ++i)
-    for (int j = 1; j < app::kEventColumns; ++j)
-      if (app::HasWork(i, j))
+    for (int j = 0; j < app::kEventColumns; ++j)
+      // Column 0 is never cleared: zero there is no work, anything else was stored by mistake.
+      if (j == 0 ? !(app::Durations[i][0] == Real(0)) : app::HasWork(i, j))
         Print("work " + std::to_string(i) + " " + std::to_string(j) + " " +
-              text::RealStr(app::Durations[i][j], 0).ToUtf8() + " " +
-              text::RealStr(app::Workers[i][j], 0).ToUtf8());
+              text::FixStr(app::Durations[i][j], 0, 2).ToUtf8() + " " +
+              text::FixStr(app::Workers[i][j], 0, 2).ToUtf8());
 }
 
 void HandleCommand(std::uint16_t code) {
@@ -142,6 +148,18 @@ int main(int argc, char** argv) {
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(app::ChartWindow);
   app::AttachChartPaint(app::ChartWindow);
+
+  for (const auto& [name, handle] :
+       {std::pair{"result", app::ResultWindow}, std::pair{"chart", app::ChartWindow}})
+    if (const windows::WindowRec* rec = windows::FindWindow(handle)) {
+      const Rect& v = rec->Screen.InnerView;
+      Print(std::string(name) + " view " + std::to_string(v.x1) + " " + std::to_string(v.y1) + " " +
+            std::to_string(v.x2) + " " + std::to_string(v.y2));
+    }
+  if (services::ParamPresent("/COMPUTED")) {
+    app::LoadSampleNetwork();
+    app::ComputeSchedule();
+  }
 
   input::MenuDef menu = MainMenu();
   input::RunMenu(menu, HandleCommand);
