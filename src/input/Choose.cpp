@@ -236,7 +236,9 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
         continue;
       }
       if (hit.code & windows::kHitClose) {
+        // Cancelled as by Esc, and like Esc it leaves no highlight behind.
         result = -1;
+        InvertZoneAt(zones, current);
         break;
       }
       draw = true;

@@ -147,7 +147,9 @@ bool LockKeyOn(std::uint8_t which) {
 }
 
 void FlushInput() {
-  while (platform::KeyPressed())
+  // Only what is already in the buffer is thrown away: asking whether a key is pressed would
+  // count as waiting for input and take the next key of an input script, losing it.
+  while (platform::KeysWaiting() > 0)
     platform::ReadKey();
   while (MouseButtonDown())
     if (!InputCanArrive()) break;

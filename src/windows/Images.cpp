@@ -67,7 +67,8 @@ std::int16_t SliceRows(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::i
   std::int32_t n = y2 - y1 + 1;
   std::uint16_t size = RowsSize(x1, y1, x2, n);
   if (FreeHeap() - std::int64_t{kSliceReserve} < size) memory::UnloadAll();
-  while (n > 0 && !(UsableSize(size) && FreeHeap() - std::int64_t{kSliceReserve} >= size && size <= kMaxImageBlock)) {
+  while (n > 0 &&
+         !(UsableSize(size) && FreeHeap() - std::int64_t{kSliceReserve} >= size && size <= kMaxImageBlock)) {
     n = n * 19 / 20;
     // With no row left the size of the last row count tried is what is missing.
     if (n > 0) size = RowsSize(x1, y1, x2, n);

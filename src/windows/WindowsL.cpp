@@ -120,7 +120,8 @@ void MoveBand(RubberBand& band, int dx, int dy) {
   if (dx == 0 && dy == 0) return;
   if (r.x2 < r.x1 || r.y2 < r.y1) return;
   const Rect moved{S(r.x1 + dx), S(r.y1 + dy), S(r.x2 + dx), S(r.y2 + dy)};
-  if (moved.x1 < 0 || moved.y1 < 0 || moved.x2 > gfx::ViewWidth() - 1 || moved.y2 > gfx::ViewHeight() - 1) return;
+  if (moved.x1 < 0 || moved.y1 < 0 || moved.x2 > gfx::ViewWidth() - 1 || moved.y2 > gfx::ViewHeight() - 1)
+    return;
   const bool shown = band.Shown;
   HideBand(band);
   band.Wanted = moved;
@@ -306,7 +307,8 @@ void Redraw(WindowRec& rec) {
   gfx::PushScreenState();
   const I16 fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth;
   const std::uint8_t* c = copy.Colors;
-  if (copy.HasCloseButton) DrawButton(S(copy.X1 + fw + 1), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Close);
+  if (copy.HasCloseButton)
+    DrawButton(S(copy.X1 + fw + 1), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Close);
   if (copy.HasSizeButtons) {
     DrawButton(S(copy.X2 - 2 * bw - fw), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Restore);
     DrawButton(S(copy.X2 - bw - fw + 1), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Maximise);
@@ -376,7 +378,8 @@ void InitWindowRec(WindowRec& rec, std::int16_t x1, std::int16_t y1, std::int16_
     const int w = x2 - x1, h = y2 - y1;
     const int fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth, bh = ButtonHeight;
     rec.HorBar = NewScrollBar(1, 100, 1, 1);
-    if (rec.HorBar != nullptr) PlaceScrollBar(S(fw + 1), S(h - fh - bh - 1), S(w - fw - 1), S(h - fh - 1), *rec.HorBar);
+    if (rec.HorBar != nullptr)
+      PlaceScrollBar(S(fw + 1), S(h - fh - bh - 1), S(w - fw - 1), S(h - fh - 1), *rec.HorBar);
     rec.VertBar = NewScrollBar(1, 70, 1, 1);
     if (rec.VertBar != nullptr)
       PlaceScrollBar(S(w - fw - bw - 1), S(bh + fh + 2), S(w - fw - 1), S(h - bh - fh - 1), *rec.VertBar);
@@ -628,11 +631,16 @@ int HorRegion(const WindowRec& rec, const ScrollBar& b, int x, int y) {
 
 I16 Amount(int region, I16 step) {
   switch (region) {
-    case 1: return step;
-    case 2: return S(-step);
-    case 11: return S(10 * step);
-    case 12: return S(-10 * step);
-    default: return 0;
+    case 1:
+      return step;
+    case 2:
+      return S(-step);
+    case 11:
+      return S(10 * step);
+    case 12:
+      return S(-10 * step);
+    default:
+      return 0;
   }
 }
 

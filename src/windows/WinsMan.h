@@ -19,13 +19,13 @@ struct ScrollBar;
 
 // Creation flags. At most one style value (1..64) is meant to be given, combined with the
 // two behaviour flags.
-inline constexpr std::uint32_t WF_PLAIN = 1;      // no frame, title, buttons or bars
-inline constexpr std::uint32_t WF_FRAME = 2;      // frame
-inline constexpr std::uint32_t WF_TITLE = 4;      // frame and title bar
-inline constexpr std::uint32_t WF_CLOSE = 8;      // frame, title bar, close button
-inline constexpr std::uint32_t WF_SCROLL = 16;    // frame, title bar, both scroll bars
-inline constexpr std::uint32_t WF_FULL = 32;      // frame, title bar, bars, close and size buttons
-inline constexpr std::uint32_t WF_BUTTONS = 64;   // frame, title bar, close and size buttons
+inline constexpr std::uint32_t WF_PLAIN = 1;         // no frame, title, buttons or bars
+inline constexpr std::uint32_t WF_FRAME = 2;         // frame
+inline constexpr std::uint32_t WF_TITLE = 4;         // frame and title bar
+inline constexpr std::uint32_t WF_CLOSE = 8;         // frame, title bar, close button
+inline constexpr std::uint32_t WF_SCROLL = 16;       // frame, title bar, both scroll bars
+inline constexpr std::uint32_t WF_FULL = 32;         // frame, title bar, bars, close and size buttons
+inline constexpr std::uint32_t WF_BUTTONS = 64;      // frame, title bar, close and size buttons
 inline constexpr std::uint32_t WF_MODAL = 0x1000;    // clicks outside it reach no window below
 inline constexpr std::uint32_t WF_NOCLICK = 0x2000;  // clicks never select it
 
@@ -50,12 +50,12 @@ struct WindowRec {
 
 // Hit codes of DispatchClick and WindowHit.
 inline constexpr std::int16_t kHitNone = 0;
-inline constexpr std::int16_t kHitScroll = 1;     // a scroll bar: dx or dy holds the amount
-inline constexpr std::int16_t kHitClose = 8;      // the close box
-inline constexpr std::int16_t kHitMoved = 34;     // moved by the title bar
+inline constexpr std::int16_t kHitScroll = 1;  // a scroll bar: dx or dy holds the amount
+inline constexpr std::int16_t kHitClose = 8;   // the close box
+inline constexpr std::int16_t kHitMoved = 34;  // moved by the title bar
 inline constexpr std::int16_t kHitMaximised = 68;
 inline constexpr std::int16_t kHitRestored = 164;
-inline constexpr std::int16_t kHitToTop = 0x20;   // added: the window has just come to the top
+inline constexpr std::int16_t kHitToTop = 0x20;  // added: the window has just come to the top
 
 // List status codes written into WindowList's status.
 inline constexpr std::uint16_t kNoWindowPos = 901;

@@ -140,12 +140,18 @@ TEST(ProbeInput, MouseButtonsAndPositions) {
       << Dump(r);
 }
 
-TEST(ProbeInput, FlushInputWaitsForTheReleaseAndDropsKeys) {
+// FlushInput drops what is in the buffer, then waits for the release; a key typed after the
+// flush began (while the button is still held) is the user's next key and must not be lost.
+TEST(ProbeInput, FlushInputWaitsForTheReleaseAndLosesNoLaterKey) {
   const RunResult r =
       RunProbe("flush", "", "", "mouse 10 10\npress left\nkey f\nkey x\nrelease left\nkey Esc\n");
   EXPECT_EQ(r.exit_code, 0) << Dump(r);
-  EXPECT_TRUE(Has(r, "flushed")) << Dump(r);
-  EXPECT_FALSE(Has(r, "key 120")) << "the key typed while the button was held is flushed\n" << Dump(r);
+  ASSERT_TRUE(Has(r, "flushed")) << Dump(r);
+  auto at = [&](const std::string& line) {
+    return std::find(r.out.begin(), r.out.end(), line) - r.out.begin();
+  };
+  EXPECT_TRUE(Has(r, "key 120")) << Dump(r);
+  EXPECT_LT(at("flushed"), at("key 120")) << Dump(r);
 }
 
 TEST(ProbeInput, ExhaustedScriptEndsTheWait) {

@@ -105,8 +105,8 @@ void ReportBlocks() {
     if (b != nullptr && b->kind < 5) ++kinds[b->kind];
   }
   char line[80];
-  std::snprintf(line, sizeof line, "blocks conv %d xms %d disk %d", kinds[memory::mkConv], kinds[memory::mkXMS],
-                kinds[memory::mkDisk]);
+  std::snprintf(line, sizeof line, "blocks conv %d xms %d disk %d", kinds[memory::mkConv],
+                kinds[memory::mkXMS], kinds[memory::mkDisk]);
   Say(line);
 }
 
@@ -116,8 +116,8 @@ void Click(input::MouseState m) {
   const WindowHandle top = WindowHandleAt(WindowCount());
   char line[120];
   if (const WindowRec* rec = FindWindow(top))
-    std::snprintf(line, sizeof line, "hit %d %d %d rect %d %d %d %d", r.code, r.dx, r.dy, rec->X1, rec->Y1, rec->X2,
-                  rec->Y2);
+    std::snprintf(line, sizeof line, "hit %d %d %d rect %d %d %d %d", r.code, r.dx, r.dy, rec->X1, rec->Y1,
+                  rec->X2, rec->Y2);
   else
     std::snprintf(line, sizeof line, "hit %d %d %d", r.code, r.dx, r.dy);
   Say(line);
@@ -166,9 +166,9 @@ int main(int argc, char** argv) {
   gfx::ReDrawAll = services::ParamPresent("/REDRAW");
   gfx::UsePages = gfx::ReDrawAll;
   gfx::SaveBack = !gfx::ReDrawAll;
-  const WindowHandle desktop = CreateWindow(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
-                                            static_cast<std::int16_t>(platform::GetMaxY()), "", "",
-                                            WF_NOCLICK | WF_PLAIN);
+  const WindowHandle desktop =
+      CreateWindow(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+                   static_cast<std::int16_t>(platform::GetMaxY()), "", "", WF_NOCLICK | WF_PLAIN);
   AddPaintProc(desktop, PaintDesktop);
   OpenWindow(desktop);
   RefreshAllWindows();

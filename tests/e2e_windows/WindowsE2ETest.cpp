@@ -28,7 +28,9 @@ struct RunResult {
     EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
     return img;
   }
-  bool Says(const std::string& line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+  bool Says(const std::string& line) const {
+    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
+  }
 };
 
 std::string Slurp(const fs::path& p) {
@@ -39,14 +41,14 @@ std::string Slurp(const fs::path& p) {
 }
 
 RunResult RunDemo(const std::string& name, const std::string& script, const std::string& env = "",
-              const std::string& args = "") {
+                  const std::string& args = "") {
   const fs::path dir = fs::path(testing::TempDir()) / ("e2e_windows_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir / "tmp");
   std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
-                          "' " + env + " PLOTIX_INPUT=input.txt '" WINDOWS_DEMO "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
+  const std::string cmd =
+      "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() + "' " + env +
+      " PLOTIX_INPUT=input.txt '" WINDOWS_DEMO "' " + args + " > out.txt 2> err.txt < /dev/null";
   const int status = std::system(cmd.c_str());
   RunResult r;
   r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -62,8 +64,8 @@ bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b
 
 TEST(WindowsE2E, ClosingWindowsRestoresEveryBackground) {
   const RunResult r = RunDemo("close",
-                          "shot s0.png\nkey 1\nshot s1.png\nkey 2\nkey 3\nshot s3.png\n"
-                          "key x\nkey c\nshot s5.png\nkey z\nshot s6.png\nkey Esc\n");
+                              "shot s0.png\nkey 1\nshot s1.png\nkey 2\nkey 3\nshot s3.png\n"
+                              "key x\nkey c\nshot s5.png\nkey z\nshot s6.png\nkey Esc\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
   EXPECT_FALSE(SamePixels(r.Shot("s1.png"), r.Shot("s3.png")));
@@ -88,9 +90,10 @@ TEST(WindowsE2E, ClickingACoveredWindowBringsItOnTop) {
 }
 
 TEST(WindowsE2E, DraggingByTheTitleBarStopsAtTheScreenEdge) {
-  const RunResult r = RunDemo("drag",
-                          "shot s0.png\nkey 1\nmouse 200 48\npress left\nmouse 400 55\nmouse 600 63\nrelease left\n"
-                          "shot moved.png\nkey z\nshot s1.png\nkey Esc\n");
+  const RunResult r =
+      RunDemo("drag",
+              "shot s0.png\nkey 1\nmouse 200 48\npress left\nmouse 400 55\nmouse 600 63\nrelease left\n"
+              "shot moved.png\nkey z\nshot s1.png\nkey Esc\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("hit 34 0 0 rect 369 55 639 235")) << r.out;
   const platform::IndexedImage moved = r.Shot("moved.png");
@@ -104,14 +107,15 @@ TEST(WindowsE2E, DraggingByTheTitleBarStopsAtTheScreenEdge) {
 }
 
 TEST(WindowsE2E, MaximiseRestoreAndScrollClicks) {
-  const RunResult r = RunDemo("maximise",
-                          "shot s0.png\nkey 1\nshot s1.png\nclick 318 48\nshot max.png\nclick 627 8\nclick 611 8\n"
-                          "shot s2.png\nclick 300 48\nclick 318 195\nclick 318 212\nkey z\nshot s3.png\nkey Esc\n");
+  const RunResult r =
+      RunDemo("maximise",
+              "shot s0.png\nkey 1\nshot s1.png\nclick 318 48\nshot max.png\nclick 627 8\nclick 611 8\n"
+              "shot s2.png\nclick 300 48\nclick 318 195\nclick 318 212\nkey z\nshot s3.png\nkey Esc\n");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("hit 68 0 0 rect 0 0 639 349")) << r.out;
   EXPECT_TRUE(r.Says("hit 0 0 0 rect 0 0 639 349")) << r.out;  // the maximise button again
   EXPECT_TRUE(r.Says("hit 164 0 0 rect 60 40 330 220")) << r.out;
-  EXPECT_TRUE(r.Says("hit 0 0 0 rect 60 40 330 220")) << r.out;  // restore when not maximised
+  EXPECT_TRUE(r.Says("hit 0 0 0 rect 60 40 330 220")) << r.out;   // restore when not maximised
   EXPECT_TRUE(r.Says("hit 1 0 1 rect 60 40 330 220")) << r.out;   // the down arrow
   EXPECT_TRUE(r.Says("hit 1 -1 0 rect 60 40 330 220")) << r.out;  // the bottom bar under the side bar
   const platform::IndexedImage max = r.Shot("max.png");
@@ -130,9 +134,9 @@ struct Memory {
 class FullScreenE2E : public testing::TestWithParam<Memory> {};
 
 TEST_P(FullScreenE2E, AFullScreenWindowComesAndGoesExactly) {
-  const RunResult r = RunDemo(std::string("full_") + GetParam().name,
-                          "key 1\nshot s0.png\nkey 4\nkey m\nshot s4.png\nkey v\nkey m\nshot s1.png\nkey Esc\n",
-                          GetParam().env);
+  const RunResult r = RunDemo(
+      std::string("full_") + GetParam().name,
+      "key 1\nshot s0.png\nkey 4\nkey m\nshot s4.png\nkey v\nkey m\nshot s1.png\nkey Esc\n", GetParam().env);
   ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
   EXPECT_TRUE(r.Says(GetParam().blocks)) << r.out;
   EXPECT_TRUE(r.Says(GetParam().after)) << r.out;
@@ -140,13 +144,14 @@ TEST_P(FullScreenE2E, AFullScreenWindowComesAndGoesExactly) {
   EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Memory, FullScreenE2E,
-    testing::Values(Memory{"Conventional", "", "blocks conv 5 xms 0 disk 0", "blocks conv 3 xms 0 disk 0"},
-                    Memory{"Extended", "PLOTIX_HEAP=160000", "blocks conv 0 xms 5 disk 0", "blocks conv 0 xms 3 disk 0"},
-                    Memory{"SwapFiles", "PLOTIX_HEAP=160000 PLOTIX_XMS=0", "blocks conv 0 xms 0 disk 5",
-                           "blocks conv 0 xms 0 disk 3"}),
-    [](const testing::TestParamInfo<Memory>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Memory, FullScreenE2E,
+                         testing::Values(Memory{"Conventional", "", "blocks conv 5 xms 0 disk 0",
+                                                "blocks conv 3 xms 0 disk 0"},
+                                         Memory{"Extended", "PLOTIX_HEAP=160000",
+                                                "blocks conv 0 xms 5 disk 0", "blocks conv 0 xms 3 disk 0"},
+                                         Memory{"SwapFiles", "PLOTIX_HEAP=160000 PLOTIX_XMS=0",
+                                                "blocks conv 0 xms 0 disk 5", "blocks conv 0 xms 0 disk 3"}),
+                         [](const testing::TestParamInfo<Memory>& i) { return std::string(i.param.name); });
 
 TEST(WindowsE2E, RepaintingEverythingOnTheHiddenPage) {
   const RunResult r = RunDemo("redraw", "key 1\nkey 2\nkey 3\nkey x\nshot s.png\nkey Esc\n", "", "/REDRAW");

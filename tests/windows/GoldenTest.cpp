@@ -43,7 +43,8 @@ TEST_P(GoldenWindowTest, FramedWindowWithEverything) {
   WindowRec& rec = *FindWindow(h);
   SetHorPos(30, rec);
   SetVertPos(20, rec);
-  EXPECT_TRUE(wintest::MatchesGolden(std::string("window_") + GetParam().name, wintest::Region(10, 0, 320, 200)));
+  EXPECT_TRUE(
+      wintest::MatchesGolden(std::string("window_") + GetParam().name, wintest::Region(10, 0, 320, 200)));
 }
 
 TEST_P(GoldenWindowTest, ButtonEdgesAndGlyphRow) {

@@ -72,8 +72,8 @@ TEST_F(ScreenStateTest, TheTableOfChanges) {
       {WindowState::Hidden, WindowState::Hidden},      // Active: covered twice
       {WindowState::Active, WindowState::Active},      // Hidden: displayed
       {WindowState::Inactive, WindowState::Inactive},
-      {WindowState::Active, WindowState::Active},      // Inactive: displayed
-      {WindowState::Active, WindowState::Active},      // the same: nothing
+      {WindowState::Active, WindowState::Active},  // Inactive: displayed
+      {WindowState::Active, WindowState::Active},  // the same: nothing
       {WindowState::Closed, WindowState::Closed},
   };
   for (const Step& st : steps) {

@@ -6,6 +6,7 @@
 #include "WinTestSupport.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
+#include "memory/VMM.h"
 #include "platform/graph/Graph.h"
 #include "platform/video/Video.h"
 #include "windows/WindowsL.h"
@@ -91,7 +92,8 @@ TEST_F(StackingTest, ClosingALowerWindowTakesTheUpperOnesOffAndPutsThemBack) {
   // B is drawn once while the windows come off, after C (the top one) is already off; then B
   // and C come back bottom first.
   EXPECT_EQ(PaintLog, (std::vector<WindowHandle>{b, b, c}));
-  EXPECT_EQ(g_c_states, (std::vector<WindowState>{WindowState::Hidden, WindowState::Hidden, WindowState::Hidden}));
+  EXPECT_EQ(g_c_states,
+            (std::vector<WindowState>{WindowState::Hidden, WindowState::Hidden, WindowState::Hidden}));
   EXPECT_EQ(StateOf(b), WindowState::Active);  // was Inactive
   EXPECT_EQ(StateOf(c), WindowState::Active);
   EXPECT_EQ(WindowHandleAt(1), b);
@@ -161,7 +163,8 @@ void Scribble() {
   const int w = gfx::ViewWidth(), h = gfx::ViewHeight();
   for (int i = 0; i < 12; ++i) {
     platform::SetFillStyle(platform::SolidFill, i % 15 + 1);
-    gfx::FillBox(static_cast<std::int16_t>(i * w / 12), 0, static_cast<std::int16_t>((i + 1) * w / 12), static_cast<std::int16_t>(h / 2 + i * 3));
+    gfx::FillBox(static_cast<std::int16_t>(i * w / 12), 0, static_cast<std::int16_t>((i + 1) * w / 12),
+                 static_cast<std::int16_t>(h / 2 + i * 3));
   }
 }
 
@@ -215,7 +218,8 @@ TEST_F(StackingTest, WithSaveBackOffAClosedWindowLeavesClearColor) {
   const int area = (kA.x2 - kA.x1 + 1) * (kA.y2 - kA.y1 + 1);
   EXPECT_EQ(wintest::CountColor(kA.x1, kA.y1, kA.x2, kA.y2, 7), area);
   const auto after = Screen();
-  EXPECT_EQ(wintest::CountDiff(after, empty, 0, 0, 639, 349), wintest::CountDiff(after, empty, kA.x1, kA.y1, kA.x2, kA.y2));
+  EXPECT_EQ(wintest::CountDiff(after, empty, 0, 0, 639, 349),
+            wintest::CountDiff(after, empty, kA.x1, kA.y1, kA.x2, kA.y2));
 }
 
 TEST_F(StackingTest, RepaintingAllWindowsOnTheHiddenPage) {
@@ -246,6 +250,23 @@ TEST_F(StackingTest, RepaintingAllWindowsOnTheHiddenPage) {
   RefreshAllWindows();
   Open(kB);
   EXPECT_EQ(after, Screen());
+}
+
+TEST_F(StackingTest, AfterAMemoryShortageNothingIsRepaintedOrClosedAll) {
+  wintest::PaintBackground();
+  Open(kA);
+  Open(kB);
+  const auto shown = Screen();
+  memory::VMMError = 1020;
+  PaintLog.clear();
+  RefreshAllWindows();
+  CloseAllWindows();
+  EXPECT_TRUE(PaintLog.empty());
+  EXPECT_EQ(WindowCount(), 2);
+  EXPECT_EQ(Screen(), shown);
+  memory::VMMError = 0;
+  RefreshAllWindows();
+  EXPECT_EQ(PaintLog.size(), 2u);
 }
 
 TEST_F(StackingTest, ClosingAllWindowsAtTheEnd) {

@@ -172,8 +172,8 @@ testing::AssertionResult MatchesGolden(const std::string& name, const platform::
   }
   platform::IndexedImage expected;
   if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure() << "no reference " << ref << ": " << error
-                                       << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+    return testing::AssertionFailure()
+           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
   auto fail = [&]() {
     const std::string actual = name + ".actual.png";
     platform::WriteIndexedPng(actual, image);
@@ -209,7 +209,8 @@ input::MouseState LeftAt(int x, int y) {
 std::vector<WindowHandle> PaintLog;
 void (*OnPaint)(WindowHandle painted) = nullptr;
 
-void PaintSolid(windows::ScreenState& s, std::int16_t, std::int16_t, std::int16_t width, std::int16_t height) {
+void PaintSolid(windows::ScreenState& s, std::int16_t, std::int16_t, std::int16_t width,
+                std::int16_t height) {
   if (OnPaint != nullptr) OnPaint(s.Handle);
   PaintLog.push_back(s.Handle);
   windows::RedrawDecorations(s);
@@ -224,8 +225,9 @@ void PaintSolid(windows::ScreenState& s, std::int16_t, std::int16_t, std::int16_
 WindowHandle OpenPainted(int x1, int y1, int x2, int y2, std::uint8_t colour, std::uint32_t flags,
                          const char* title) {
   using windows::CreateWindow;
-  const WindowHandle h = CreateWindow(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
-                                      static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2), title, "", flags);
+  const WindowHandle h =
+      CreateWindow(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                   static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2), title, "", flags);
   const std::uint8_t slot = windows::AddPaintProc(h, PaintSolid);
   windows::SetSlotObject(h, slot, reinterpret_cast<void*>(std::uintptr_t{colour}), 3);
   windows::OpenWindow(h);

@@ -44,9 +44,9 @@ TEST_F(WindowsLTest, NewScrollBarsKeepTheirRangeInOrder) {
   };
   const Case cases[] = {
       {{1, 100, 1, 1}, {1, 100, 1, 1}},
-      {{1, 100, 5, 0}, {1, 100, 5, 1}},    // pos raised to min
-      {{1, 10, 50, 20}, {1, 10, 9, 10}},   // step at most the range, pos at most max
-      {{10, 5, 3, 1}, {5, 5, 0, 5}},       // min lowered to max
+      {{1, 100, 5, 0}, {1, 100, 5, 1}},   // pos raised to min
+      {{1, 10, 50, 20}, {1, 10, 9, 10}},  // step at most the range, pos at most max
+      {{10, 5, 3, 1}, {5, 5, 0, 5}},      // min lowered to max
       {{-20, -10, 2, -15}, {-20, -10, 2, -15}},
   };
   for (const Case& c : cases) {
@@ -86,15 +86,24 @@ TEST_F(WindowsLTest, ScrollBarRegions) {
     std::int16_t dx, dy;
   };
   const Case cases[] = {
-      {vx, top, 0, -3},              {vx, top + bh - 1, 0, -3},    // up arrow: one step
-      {vx, top + bh, 0, -30},        {vx, vmid - 1, 0, -30},       // above the middle: ten
-      {vx, vmid, 0, 30},             {vx, bottom - bh - 1, 0, 30},  // below it
-      {vx, bottom - bh, 0, 3},       {vx, bottom, 0, 3},           // down arrow
-      {left, hy, -1, 0},             {left + bw - 1, hy, -1, 0},   // left arrow
-      {left + bw, hy, -10, 0},       {hmid - 1, hy, -10, 0},
-      {hmid, hy, 10, 0},             {right - 2 * bw - 1, hy, 10, 0},
-      {right - 2 * bw, hy, 1, 0},    {right - bw, hy, 1, 0},       // right arrow
-      {right - bw + 1, hy, -1, 0},   {right, hy, -1, 0},           // under the vertical bar
+      {vx, top, 0, -3},
+      {vx, top + bh - 1, 0, -3},  // up arrow: one step
+      {vx, top + bh, 0, -30},
+      {vx, vmid - 1, 0, -30},  // above the middle: ten
+      {vx, vmid, 0, 30},
+      {vx, bottom - bh - 1, 0, 30},  // below it
+      {vx, bottom - bh, 0, 3},
+      {vx, bottom, 0, 3},  // down arrow
+      {left, hy, -1, 0},
+      {left + bw - 1, hy, -1, 0},  // left arrow
+      {left + bw, hy, -10, 0},
+      {hmid - 1, hy, -10, 0},
+      {hmid, hy, 10, 0},
+      {right - 2 * bw - 1, hy, 10, 0},
+      {right - 2 * bw, hy, 1, 0},
+      {right - bw, hy, 1, 0},  // right arrow
+      {right - bw + 1, hy, -1, 0},
+      {right, hy, -1, 0},  // under the vertical bar
   };
   for (const Case& c : cases) {
     const HitResult r = WindowHit(rec, LeftAt(c.x, c.y));
@@ -137,7 +146,8 @@ TEST_F(WindowsLTest, ThumbPlacesFollowTheArithmetic) {
 bool FaceAt(const WindowRec& rec, int x, int y) {
   const int bw = ButtonWidth, bh = ButtonHeight;
   const int n = (bw - 6) * (bh - 6);
-  return wintest::CountColor(rec.X1 + x + 3, rec.Y1 + y + 3, rec.X1 + x + bw - 4, rec.Y1 + y + bh - 4, 7) == n;
+  return wintest::CountColor(rec.X1 + x + 3, rec.Y1 + y + 3, rec.X1 + x + bw - 4, rec.Y1 + y + bh - 4, 7) ==
+         n;
 }
 
 TEST_F(WindowsLTest, MovingTheThumbPutsBackTheTroughBehindIt) {
@@ -195,8 +205,9 @@ TEST_F(WindowsLTest, TheCloseBoxWithoutACloseButton) {
   const WindowHandle h = wintest::OpenPainted(100, 50, 400, 300, 2, WF_TITLE);
   const WindowRec& rec = *FindWindow(h);
   EXPECT_EQ(DispatchClick(LeftAt(rec.X1 + FrameWidth, rec.Y1 + FrameHeight)).code, kHitClose);
-  EXPECT_EQ(DispatchClick(LeftAt(rec.X1 + FrameWidth + ButtonWidth, rec.Y1 + FrameHeight + ButtonHeight)).code,
-            kHitClose);
+  EXPECT_EQ(
+      DispatchClick(LeftAt(rec.X1 + FrameWidth + ButtonWidth, rec.Y1 + FrameHeight + ButtonHeight)).code,
+      kHitClose);
   // A window with no title bar has no boxes.
   const WindowHandle f = wintest::OpenPainted(450, 50, 600, 300, 2, WF_FRAME);
   const WindowRec& fr = *FindWindow(f);

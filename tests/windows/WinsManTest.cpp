@@ -148,7 +148,8 @@ TEST_F(WinsManTest, ScrollBarsArePlacedAtCreation) {
   const ScrollBar& v = *rec->VertBar;
   // w = 300, h = 250, FW 4, FH 2, BW 16, BH 14.
   EXPECT_EQ((Rect{h.X1, h.Y1, h.X2, h.Y2}), (Rect{5, 250 - 2 - 14 - 1, 300 - 4 - 1, 250 - 2 - 1}));
-  EXPECT_EQ((Rect{v.X1, v.Y1, v.X2, v.Y2}), (Rect{300 - 4 - 16 - 1, 14 + 2 + 2, 300 - 4 - 1, 250 - 14 - 2 - 1}));
+  EXPECT_EQ((Rect{v.X1, v.Y1, v.X2, v.Y2}),
+            (Rect{300 - 4 - 16 - 1, 14 + 2 + 2, 300 - 4 - 1, 250 - 14 - 2 - 1}));
   EXPECT_EQ((std::array<int, 4>{h.Min, h.Max, h.Step, h.Pos}), (std::array<int, 4>{1, 100, 1, 1}));
   EXPECT_EQ((std::array<int, 4>{v.Min, v.Max, v.Step, v.Pos}), (std::array<int, 4>{1, 70, 1, 1}));
 }
@@ -159,13 +160,13 @@ TEST_F(WinsManTest, WindowsOverlapWithEdgesIncluded) {
     bool overlap;
   };
   const Case cases[] = {
-      {{10, 10, 100, 100}, {100, 10, 200, 100}, true},    // touching along a vertical edge
-      {{10, 10, 100, 100}, {101, 10, 200, 100}, false},   // one pixel apart
-      {{10, 10, 100, 100}, {10, 100, 100, 200}, true},    // touching along a horizontal edge
-      {{10, 10, 100, 100}, {100, 100, 200, 200}, true},   // touching at a corner
+      {{10, 10, 100, 100}, {100, 10, 200, 100}, true},   // touching along a vertical edge
+      {{10, 10, 100, 100}, {101, 10, 200, 100}, false},  // one pixel apart
+      {{10, 10, 100, 100}, {10, 100, 100, 200}, true},   // touching along a horizontal edge
+      {{10, 10, 100, 100}, {100, 100, 200, 200}, true},  // touching at a corner
       {{10, 10, 100, 100}, {10, 101, 100, 200}, false},
-      {{10, 40, 300, 60}, {100, 10, 120, 200}, true},     // a cross: no corner inside the other
-      {{10, 10, 300, 300}, {50, 50, 60, 60}, true},       // contained
+      {{10, 40, 300, 60}, {100, 10, 120, 200}, true},  // a cross: no corner inside the other
+      {{10, 10, 300, 300}, {50, 50, 60, 60}, true},    // contained
       {{50, 50, 60, 60}, {10, 10, 300, 300}, true},
       {{10, 10, 100, 100}, {200, 200, 300, 300}, false},
   };
@@ -243,7 +244,7 @@ TEST_F(WinsManTest, PaintSlotsHoldNineProcedures) {
   const PaintProc procs[] = {Proc<1>, Proc<2>, Proc<3>, Proc<4>, Proc<5>, Proc<6>, Proc<7>, Proc<8>, Proc<9>};
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(AddPaintProc(h, procs[i]), i + 1);
-  EXPECT_EQ(AddPaintProc(h, Proc<4>), 4);  // already there
+  EXPECT_EQ(AddPaintProc(h, Proc<4>), 4);   // already there
   EXPECT_EQ(AddPaintProc(h, Proc<10>), 0);  // all nine used
   ScreenState& s = FindWindow(h)->Screen;
   EXPECT_EQ(s.SlotCount, 9);
