@@ -294,8 +294,11 @@ void EditFieldPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std
   gfx::ClearView();
   const std::uint8_t slot = windows::FindPaintProc(state, EditFieldPaint);
   if (slot != 0 && state.SlotKind[slot - 1] == kSlotEditText && state.SlotObject[slot - 1] != nullptr) {
+    // Where and how the boxes draw their prompt at first, so that a repaint gives the same
+    // picture and the prompt stays in line with the field.
     if (state.DrawState != nullptr) gfx::ApplyTextStyle(state.DrawState->text_style);
-    gfx::WriteText(0, 0, *static_cast<const ShortString*>(state.SlotObject[slot - 1]));
+    platform::SetColor(gfx::TextColor);
+    gfx::WriteText(kEditTextX, kEditTextY, *static_cast<const ShortString*>(state.SlotObject[slot - 1]));
   }
   // The editor at work in this window: its field is drawn again, and the clearing took the
   // caret with it.

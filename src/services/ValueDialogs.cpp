@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
+#include "dialogs/MsgBox.h"
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
@@ -12,6 +14,7 @@
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
+#include "util/FilesPaths.h"
 #include "windows/WinsMan.h"
 
 namespace services {
@@ -45,7 +48,7 @@ class ValueBox {
     windows::SetSlotObject(window_, slot, &prompt_, dialogs::kSlotEditText);
     input::MouseHidden hidden;
     platform::SetColor(gfx::TextColor);
-    gfx::WriteText(10, 10, prompt_);
+    gfx::WriteText(dialogs::kEditTextX, dialogs::kEditTextY, prompt_);
     field_x_ = static_cast<std::int16_t>(gfx::MarkedTextWidth(prompt_) + 20);
   }
   ~ValueBox() { windows::CloseWindow(window_); }
@@ -63,6 +66,16 @@ class ValueBox {
   ShortString prompt_;
   std::int16_t field_x_ = 0;
 };
+
+// Message texts: character 13 starts a new line, 14 a new button.
+constexpr char kCR[] = "\r";
+constexpr char kButton[] = "\x0e";
+
+// The user refused to have the file written.
+void ShowCancelled(const ShortString& note) {
+  dialogs::ErrorBox("Запись"_s, ShortString(kCR) + "Запись файла " + kCR + "была отменена " + kCR +
+                                    "пользователем..." + kCR + kCR + note);
+}
 
 }  // namespace
 
@@ -162,13 +175,56 @@ std::int32_t InputInteger(std::int32_t value, const ShortString& title, const Sh
 
 Real InputReal(Real value, const ShortString& title, const ShortString& prompt, const ShortString& second,
                bool& cancel) {
-  ValueBox box(128, 64, 512, 136, title, prompt, second.Empty() ? "Введите целое или дробное число"_s : second);
+  ValueBox box(128, 64, 512, 136, title, prompt,
+               second.Empty() ? "Введите целое или дробное число"_s : second);
   for (;;) {
     ShortString text = text::TrimStr(text::FixedNotation(value, 8, 2));
     box.Edit(8, text, cancel);
     Real v;
     if (TextToReal(text, v)) return v;
     value = Real(0.0);
+  }
+}
+
+void ChooseFileName(ShortString& name, bool& cancel) {
+  // The name is the dialog's first text whole: cut, it could be taken for another file.
+  ShortString chosen;
+  bool cancelled = false;
+  dialogs::SelectFile(chosen, name, cancelled, true);
+  if (!cancelled) name = chosen;
+  cancel = cancelled;
+}
+
+bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortString& note, bool ask) {
+  const ShortString tail = Cut(note);
+  for (;;) {
+    InputAborted = false;
+    if (ask) ChooseFileName(name, InputAborted);
+    if (text::TrimStr(name).Empty() || InputAborted) return false;
+    if (!util::FileExists(name)) break;
+    const std::uint8_t answer =
+        dialogs::AskBox("Внимание!"_s,
+                        ShortString(kCR) + "Файл " + name + kCR + "уже существует !" + kCR + kButton +
+                            "~Н~ОВОЕ ИМЯ" + kButton + "~С~ТЕРЕТЬ СТАРЫЙ" + kButton + "~О~ТМЕНИТЬ ЗАПИСЬ",
+                        1);
+    if (answer == 1) continue;  // another name (without the dialog: the same name asked about again)
+    if (answer == 2) break;     // the old file is replaced
+    ShowCancelled(tail);
+    return false;
+  }
+  for (;;) {
+    platform::IOResult();  // nothing left pending from before may stop the creation
+    platform::AssignText(file, name);
+    platform::RewriteText(file);
+    if (platform::IOResult() == 0) return true;
+    const std::uint8_t answer =
+        dialogs::AskBox("Запись"_s,
+                        ShortString(kCR) + "Ошибка записи на диск !" + kCR + kCR + tail + kCR + kButton +
+                            "~П~ОВТОРИТЬ" + kButton + "~О~ТМЕНИТЬ",
+                        1);
+    if (answer == 1) continue;
+    if (answer == 2 || answer == 0) ShowCancelled(tail);
+    return false;
   }
 }
 

@@ -80,8 +80,8 @@ int RunEdit(int argc, char** argv) {
   bool cancelled = false;
   std::uint32_t frame = 0;
   dialogs::GrEdStr(10, 10, static_cast<std::uint8_t>(max_length), text, cancelled, 8, frame, w);
-  Print("edit [" + Utf8(text) + "] cancelled " + std::to_string(cancelled) + " frame " + std::to_string(frame) +
-        " last " + std::to_string(input::LastExitKey));
+  Print("edit [" + Utf8(text) + "] cancelled " + std::to_string(cancelled) + " frame " +
+        std::to_string(frame) + " last " + std::to_string(input::LastExitKey));
   if (hold) input::GetKey();
   windows::CloseWindow(w);
   return 0;
@@ -124,14 +124,25 @@ int main(int argc, char** argv) {
     Print("text [" + Utf8(r) + "]" + Aborted());
   } else if (scenario == "int" && argc > 2) {
     services::InputAborted = false;
-    const std::int32_t r =
-        services::InputInteger(std::atol(argv[2]), "Параметры", "Введите номер : ", "", services::InputAborted);
+    const std::int32_t r = services::InputInteger(std::atol(argv[2]), "Параметры", "Введите номер : ", "",
+                                                  services::InputAborted);
     Print("int " + std::to_string(r) + Aborted());
   } else if (scenario == "real" && argc > 2) {
     services::InputAborted = false;
-    const Real r = services::InputReal(std::atof(argv[2]), "Параметры", "Введите время : ", "",
-                                       services::InputAborted);
+    const Real r =
+        services::InputReal(std::atof(argv[2]), "Параметры", "Введите время : ", "", services::InputAborted);
     Print("real " + text::FixStr(r, 0, 4).ToUtf8() + Aborted());
+  } else if (scenario == "output" && argc > 3) {
+    // Host paths given to the probe are named in their DOS form, as a user would type them.
+    ShortString name = argv[2][0] == '/' ? platform::DosPathOf(argv[2]) : ShortString::FromUtf8(argv[2]);
+    platform::FileVar file;
+    const bool ok =
+        services::CreateOutputFile(name, file, "Результат не сохранен !", std::strcmp(argv[3], "1") == 0);
+    Print("output " + std::to_string(ok) + " name [" + Utf8(name) + "]");
+    if (ok) {
+      platform::WriteLine(file, "written");
+      platform::Close(file);
+    }
   } else {
     Print("unknown scenario");
     rc = 2;
