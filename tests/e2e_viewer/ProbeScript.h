@@ -1,0 +1,103 @@
+#pragma once
+// What the scripted runs of the viewer and file dialog probes share: input scripts made of
+// steps, and running a probe in a directory of its own.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace probe {
+
+namespace fs = std::filesystem;
+
+inline std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+// A script from steps: "Down", "Down x3" and "text abc" are typed one key at a time, each
+// followed by idle time (the viewer and the line editor flush the keyboard and wait for the
+// buttons to be released after every key, which an input script sees as waits); "click X Y
+// [B]" gets idle time after it too; any other step ("shot F", "mouse X Y") is written as it is.
+inline std::string MakeScript(const std::vector<std::string>& steps) {
+  std::string s;
+  auto idle = [&]() {
+    for (int i = 0; i < 8; ++i)
+      s += "wait 1\n";
+  };
+  auto key = [&](const std::string& k) {
+    s += "key " + k + "\n";
+    idle();
+  };
+  for (const std::string& step : steps) {
+    const std::string verb = step.substr(0, step.find(' '));
+    if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
+      s += step + "\n";
+      if (verb == "click") idle();
+    } else if (verb == "text") {
+      for (char c : step.substr(5))
+        key(std::string(1, c));
+    } else {
+      const auto x = step.find(" x");
+      const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
+      for (int i = 0; i < n; ++i)
+        key(step.substr(0, x));
+    }
+  }
+  return s;
+}
+
+struct Run {
+  int exit_code = -1;
+  std::vector<std::string> out;
+  std::string err;
+  fs::path dir;
+  std::shared_ptr<void> cleanup;  // removes dir when the last copy goes
+};
+
+// Runs `program` headless with the script in a fresh directory; `prepare` may fill it first.
+template <typename Prepare>
+Run RunIn(const std::string& name, const std::string& program, const std::string& env,
+          const std::string& args, const std::vector<std::string>& steps, Prepare prepare) {
+  Run r;
+  r.dir = fs::path(::testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
+  fs::remove_all(r.dir);
+  fs::create_directories(r.dir);
+  r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
+  prepare(r.dir);
+  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
+  const std::string cmd =
+      "cd '" + r.dir.string() +
+      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " + env + " '" +
+      program + "' " + args + " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Lines(Slurp(r.dir / "out.txt"));
+  r.err = Slurp(r.dir / "err.txt");
+  return r;
+}
+
+inline std::string Dump(const Run& r) {
+  std::string s;
+  for (const std::string& l : r.out)
+    s += l + "\n";
+  return s + r.err;
+}
+
+}  // namespace probe
