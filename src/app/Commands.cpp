@@ -1,7 +1,7 @@
 #include "app/Commands.h"
 
 #include "app/Chart.h"
-#include "app/MainWindows.h"
+#include "app/Program.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "platform/dos/Dos.h"
@@ -90,28 +90,19 @@ void ResultsCommand(input::CommandProc handler) {
 }
 
 bool HandleWorkCommand(std::uint16_t code, input::CommandProc handler) {
-  if (code == kCalculationCommand) {
+  if (code == kCmdCalculate) {
     CalculationCommand();
     return true;
   }
-  if (code == kResultsCommand) {
+  if (code == kCmdResults) {
     ResultsCommand(handler);
     return true;
   }
   return false;
 }
 
-void ChartPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
-  windows::RedrawDecorations(state);
-  PaintChart();
-}
-
 void AttachResultPaint(WindowHandle window) {
   windows::AddPaintProc(window, viewer::ViewerPaint);
-}
-
-void AttachChartPaint(WindowHandle window) {
-  windows::AddPaintProc(window, ChartPaint);
 }
 
 void ResetWorkCommands() {

@@ -8,13 +8,8 @@
 #include "input/Menus.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
-#include "windows/ScreenStates.h"
 
 namespace app {
-
-// Command codes of the main menu handed here.
-inline constexpr std::uint16_t kCalculationCommand = 110;
-inline constexpr std::uint16_t kResultsCommand = 102;
 
 // Commands of the results submenu.
 inline constexpr std::uint16_t kShowTable = 1;
@@ -45,16 +40,13 @@ void CalculationCommand();
 // Code 102: the results submenu, run with `handler` (the menu loop's command handler), then
 // the picked command.
 void ResultsCommand(input::CommandProc handler);
-// HandleCommand's share: runs 110 and 102 and returns true for them, false for other codes.
+// HandleCommand's share: runs kCmdCalculate (110) and kCmdResults (102) and returns true for
+// them, false for other codes.
 bool HandleWorkCommand(std::uint16_t code, input::CommandProc handler);
 
-// The chart window's paint procedure: decorations, a cleared client area, the chart.
-void ChartPaint(windows::ScreenState& state, std::int16_t x, std::int16_t y, std::int16_t width,
-                std::int16_t height);
-// Attached at set-up right after each window is opened: the list viewer's paint procedure to
-// ResultWindow, ChartPaint to ChartWindow.
+// Attached at set-up right after the result window is opened: the list viewer's paint
+// procedure, which draws again the lines the viewer showed last.
 void AttachResultPaint(WindowHandle window);
-void AttachChartPaint(WindowHandle window);
 
 // Back to the program-start state (OutputName "*.*", the submenu's highlight on its first
 // item); for tests that run several sessions in one process.

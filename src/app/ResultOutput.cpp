@@ -1,6 +1,6 @@
 #include "app/Commands.h"
 
-#include "app/MainWindows.h"
+#include "app/Program.h"
 #include "app/Network.h"
 #include "app/ResultTable.h"
 #include "dialogs/MsgBox.h"

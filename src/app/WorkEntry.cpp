@@ -1,6 +1,6 @@
 #include "app/WorkEntry.h"
 
-#include "app/MainWindows.h"
+#include "app/Program.h"
 #include "app/Network.h"
 #include "dialogs/MsgBox.h"
 #include "gfx/Draw.h"

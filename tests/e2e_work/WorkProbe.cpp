@@ -15,9 +15,10 @@
 #include <utility>
 
 #include "app/Commands.h"
-#include "app/MainWindows.h"
 #include "app/Network.h"
+#include "app/Program.h"
 #include "app/Schedule.h"
+#include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
 #include "errors/Errors.h"
@@ -92,8 +93,8 @@ input::MenuDef MainMenu() {
   m.HotColor = 12;
   m.Background = 1;
   m.StatusColor = 14;
-  m.Items[0] = Item("F5-~Р~абота", "Вычисления...", -63, app::kCalculationCommand);
-  m.Items[1] = Item("F3-ре~З~ультаты...", "Просмотр результатов", -61, app::kResultsCommand);
+  m.Items[0] = Item("F5-~Р~абота", "Вычисления...", -63, app::kCmdCalculate);
+  m.Items[1] = Item("F3-ре~З~ультаты...", "Просмотр результатов", -61, app::kCmdResults);
   m.Items[2] = Item("вы~Х~од", "Alt-X : Выход из программы !", -45, kExitCommand);
   return m;
 }
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   input::InitKeyboard();
   dialogs::InitGrEdStr();
   viewer::InitListViewer();
+  dialogs::InitFileDialog();
   gfx::RegisterLinkedGraphics();
 
   gfx::SaveBack = false;
@@ -147,7 +149,7 @@ int main(int argc, char** argv) {
       15, static_cast<std::int16_t>(top - 10), static_cast<std::int16_t>(max_x - 9),
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(app::ChartWindow);
-  app::AttachChartPaint(app::ChartWindow);
+  windows::AddPaintProc(app::ChartWindow, app::PaintChartWindow);
 
   for (const auto& [name, handle] :
        {std::pair{"result", app::ResultWindow}, std::pair{"chart", app::ChartWindow}})

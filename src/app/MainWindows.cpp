@@ -1,8 +1,0 @@
-#include "app/MainWindows.h"
-
-namespace app {
-
-WindowHandle ResultWindow = WindowHandle::None;
-WindowHandle ChartWindow = WindowHandle::None;
-
-}  // namespace app
