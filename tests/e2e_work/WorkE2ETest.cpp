@@ -59,15 +59,17 @@ struct RunResult {
   }
 };
 
-RunResult RunProbe(const std::string& name, const std::string& script, const std::string& args = "",
-                   const std::string& env = "") {
+// Runs `binary` in a fresh directory with the script; `prefix` goes before the command
+// (xvfb-run for the real window).
+RunResult RunIn(const std::string& binary, const std::string& name, const std::string& script,
+                const std::string& args, const std::string& env, const std::string& prefix = "",
+                const std::string& video = "env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless") {
   const fs::path dir = fs::path(testing::TempDir()) / ("e2e_work_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir / "tmp");
   std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() +
-                          "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" WORK_PROBE "' " +
+  const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " " + video + " TEMP='" +
+                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" + binary + "' " +
                           args + " > out.txt 2> err.txt < /dev/null";
   const int status = std::system(cmd.c_str());
   RunResult r;
@@ -76,6 +78,22 @@ RunResult RunProbe(const std::string& name, const std::string& script, const std
   r.err = Slurp(dir / "err.txt");
   r.dir = dir;
   return r;
+}
+
+RunResult RunProbe(const std::string& name, const std::string& script, const std::string& args = "",
+                   const std::string& env = "") {
+  return RunIn(WORK_PROBE, name, script, args, env);
+}
+
+// The program itself.
+RunResult RunPlotix(const std::string& name, const std::string& script, const std::string& args = "",
+                    const std::string& env = "") {
+  return RunIn(PLOTIX_BIN, "plotix_" + name, script, args, env);
+}
+// The program in its SDL window under Xvfb.
+RunResult RunPlotixSdl(const std::string& name, const std::string& script, const std::string& args = "") {
+  return RunIn(PLOTIX_BIN, "plotix_sdl_" + name, script, args, "", "xvfb-run -a -s '-screen 0 1280x1024x24'",
+               "env PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
 }
 
 // The choice loops drop keys typed ahead: every key is followed by idle moments.
@@ -373,6 +391,100 @@ TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
   EXPECT_GT(Ink(restarted, v, 0, 1, 130, 8), 5);
   EXPECT_EQ(Ink(restarted, v, 0, 9, 130, 16), 0);
   EXPECT_EQ(Ink(restarted, v, 0, last_top, 130, last_top + 7), 0);
+}
+
+// --- The program itself --------------------------------------------------------------------
+
+const std::string kLeaveProgram = K("Alt-X") + K("Enter");
+
+// The save item, the name typed whole in the dialog's name field, Enter.
+std::string Save(const fs::path& file) {
+  return Results(4) + Shot("dialog.png") + K("Ctrl-Y") + T(file.string()) + K("Enter");
+}
+
+TEST(PlotixE2E, DemoSessionSavesTheBatchTable) {
+  const fs::path file = fs::path(testing::TempDir()) / "e2e_work_demo_saved.txt";
+  fs::remove(file);
+  const RunResult r = RunPlotix("demo",
+                                K("F5") + Shot("table.png") + K("Esc") + Save(file) + K("F5") +
+                                    Shot("asked.png") + K("Esc") + kLeaveProgram,
+                                "/demo");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Код завершения : 0."), std::string::npos) << r.out;
+  const std::string expected = BatchTable(SAMPLE_NETWORK);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Slurp(file), expected);
+  // After the viewing the second calculation asked for works.
+  EXPECT_FALSE(SamePixels(r.Shot("table.png"), r.Shot("asked.png")));
+}
+
+TEST(PlotixE2E, TypedNetworkSavedEqualsTheBatchTable) {
+  const std::vector<Work> works = {{"0", "1", "2", "3"},   {"0", "2", "4", "1"}, {"1", "3", "3", "2"},
+                                   {"2", "3", "1.5", "4"}, {"2", "4", "6", "2"}, {"3", "5", "2", "5"},
+                                   {"4", "5", "1", "1"},   {"5", "6", "3", "6"}, {"4", "6", "2", "2"}};
+  const fs::path network = fs::path(testing::TempDir()) / "e2e_work_plotix_network.txt";
+  {
+    std::ofstream out(network);
+    for (const Work& w : works)
+      out << w.start << ' ' << w.end << ' ' << w.duration << ' ' << w.workers << '\n';
+  }
+  const fs::path file = fs::path(testing::TempDir()) / "e2e_work_typed_saved.txt";
+  fs::remove(file);
+  const RunResult r = RunPlotix("typed", Calculation(works) + Shot("table.png") + K("Esc") + Save(file) +
+                                             Results(2) + Shot("chart.png") + kLeaveProgram);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Slurp(file), BatchTable(network));
+  // Saving to a name that exists asks before replacing: "~С~ТЕРЕТЬ СТАРЫЙ" replaces it.
+  std::ofstream(file, std::ios::trunc) << "an older file";
+  const RunResult again = RunPlotix("typed_again", Calculation(works) + K("Esc") + Save(file) +
+                                                       Shot("exists.png") + T("С") + kLeaveProgram);
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_EQ(Slurp(file), BatchTable(network));
+}
+
+TEST(PlotixE2E, SaveDialogStartsWithAnyFileAlsoAfterPrinting) {
+  const RunResult plain =
+      RunPlotix("dialog_plain", Results(4) + Shot("dialog.png") + K("Esc") + kLeaveProgram);
+  const RunResult printed =
+      RunPlotix("dialog_printed", Results(3) + Results(4) + Shot("dialog.png") + K("Esc") + kLeaveProgram, "",
+                "PLOTIX_PRINTER=printer.out");
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(printed.exit_code, 0) << printed.err;
+  const View below_bar{0, 20, 639, 349};
+  EXPECT_TRUE(SameInView(plain.Shot("dialog.png"), printed.Shot("dialog.png"), below_bar));
+  EXPECT_FALSE(fs::exists(printed.dir / "printer.out"));
+}
+
+TEST(PlotixE2E, PrintingToAFileAndToAFailingCommand) {
+  const RunResult ok = RunPlotix("print_file", K("F5") + K("Esc") + Results(3) + kLeaveProgram, "/demo",
+                                 "PLOTIX_PRINTER=printer.out");
+  ASSERT_EQ(ok.exit_code, 0) << ok.err;
+  EXPECT_EQ(Slurp(ok.dir / "printer.out"), BatchTable(SAMPLE_NETWORK));
+  const RunResult failed =
+      RunPlotix("print_fails",
+                K("F5") + K("Esc") + K("F3") + K("Esc") + Shot("before.png") + Results(3) +
+                    Shot("error.png") + K("Enter") + Shot("after.png") + kLeaveProgram,
+                "/demo", "PLOTIX_PRINTER='|false'");
+  ASSERT_EQ(failed.exit_code, 0) << failed.err;
+  EXPECT_FALSE(SamePixels(failed.Shot("before.png"), failed.Shot("error.png")));
+  EXPECT_TRUE(SamePixels(failed.Shot("before.png"), failed.Shot("after.png")));
+}
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+TEST(PlotixSdl, DemoSessionInTheRealWindowEqualsTheHeadlessOne) {
+  if (!HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
+  const std::string script =
+      K("F5") + Shot("table.png") + K("Esc") + Results(2) + Shot("chart.png") + kLeaveProgram;
+  const RunResult headless = RunPlotix("xvfb_headless", script, "/demo");
+  const RunResult sdl = RunPlotixSdl("demo", script, "/demo");
+  ASSERT_EQ(headless.exit_code, 0) << headless.err;
+  ASSERT_EQ(sdl.exit_code, 0) << sdl.err;
+  EXPECT_TRUE(SamePixels(headless.Shot("table.png"), sdl.Shot("table.png")));
+  EXPECT_TRUE(SamePixels(headless.Shot("chart.png"), sdl.Shot("chart.png")));
 }
 
 }  // namespace
