@@ -3,6 +3,10 @@
 // entering and leaving directories, Esc in both windows, a missing directory.
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -118,5 +122,35 @@ TEST_P(FileDialogRuns, GiveTheNameTheUserChose) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileDialogRuns, testing::ValuesIn(kCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(FileDialogGolden, ListingOfATreeWithSizesAndDates) {
+  const probe::Run r = probe::RunIn("golden_dialog", FILEDLG_PROBE, "", "mask 'D:\\T\\*.*' listfirst",
+                                    {"Down x3", "shot dialog.png", "Esc", "Esc"}, [](const fs::path& dir) {
+                                      MakeTree(dir);
+                                      // A fixed date (5 March 1994, noon) and sizes, so that the listing is
+                                      // the same every run.
+                                      std::tm tm{};
+                                      tm.tm_year = 94, tm.tm_mon = 2, tm.tm_mday = 5, tm.tm_hour = 12,
+                                      tm.tm_isdst = -1;
+                                      const std::time_t t = std::mktime(&tm);
+                                      const fs::path tdir = dir / "disk" / "T";
+                                      std::ofstream(tdir / "b.txt") << std::string(1234, 'x');
+                                      for (const char* f : {"a.txt", "b.txt", "notes.dat"}) {
+                                        utimbuf times{t, t};
+                                        utime((tdir / f).c_str(), &times);
+                                      }
+                                      setenv("PLOTIX_DRIVE_D", (dir / "disk").c_str(), 1);
+                                    });
+  unsetenv("PLOTIX_DRIVE_D");
+  ASSERT_EQ(r.exit_code, 0) << probe::Dump(r);
+  platform::IndexedImage shot;
+  std::string error;
+  ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "dialog.png").string(), shot, &error)) << error;
+  EXPECT_TRUE(probe::MatchesGolden("file_dialog_listing", shot));
+}
 
 }  // namespace
