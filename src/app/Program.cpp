@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
@@ -197,7 +198,7 @@ void SetupApplication() {
   ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
                                        "Метод критического пути !", "", windows::WF_FULL);
   windows::OpenWindow(ResultWindow);
-  // The results side attaches the result table's paint procedure here.
+  AttachResultPaint(ResultWindow);
 
   ChartWindow = windows::CreateWindow(
       15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
@@ -254,7 +255,7 @@ void HandleCommand(std::uint16_t code) {
   switch (code) {
     case kCmdCalculate:
     case kCmdResults:
-      // The calculation and the results submenu come with the results side.
+      HandleWorkCommand(code, HandleCommand);
       break;
     case kCmdVersion:
       ShowVersionBox();

@@ -261,13 +261,15 @@ TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
   EXPECT_TRUE(SamePixels(r.Shot("after_mouse.png"), base));
 }
 
-TEST(ProgramMenu, CalculationAndResultsDoNothingYet) {
-  const RunResult r = RunPlotix(
-      "codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("F3") + Shot("f3.png") + Leave());
+// F5 starts the work entry with its first question; F3 opens the results submenu. Esc leaves
+// each, and the program goes on to its normal end.
+TEST(ProgramMenu, CalculationAsksAndResultsOpenTheirSubmenu) {
+  const RunResult r = RunPlotix("codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("Esc") +
+                                             Key("F3") + Shot("f3.png") + Key("Esc") + Leave());
   ExpectNormalEnd(r);
-  EXPECT_TRUE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
-  const RunResult moved = RunPlotix("codes_moved", Key("Right") + Shot("s.png") + Leave());
-  EXPECT_TRUE(SamePixels(r.Shot("f3.png"), moved.Shot("s.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("f5.png")));
 }
 
 // --- Leaving ---------------------------------------------------------------------------------
