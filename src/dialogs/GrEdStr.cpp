@@ -10,6 +10,7 @@
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/mouse/Mouse.h"
 #include "windows/WinsMan.h"
 
 namespace dialogs {
@@ -105,11 +106,13 @@ void HideCaret(EditField& f) {
   if (f.caret_on) ToggleCaret(f);
 }
 
-// Drops the keys already typed ahead and waits until no mouse button is down. Only what has
-// arrived is dropped: keys still to come (an input script's next lines) are left to come.
+// Drops the keys already typed ahead and, while a mouse button is down, waits for its
+// release. Only what has arrived is dropped: the machine is not asked for more input unless a
+// button is held, so keys still to come (an input script's next lines) are not lost.
 void DropTypedAhead() {
   while (platform::KeysWaiting() > 0)
     platform::ReadKey();
+  if (!input::MousePresent || platform::MouseDriver().buttons == 0) return;
   while (input::MouseButtonDown())
     if (platform::InputIdle == nullptr) break;  // nothing could ever release it
 }
@@ -291,8 +294,11 @@ void EditFieldPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std
   gfx::ClearView();
   const std::uint8_t slot = windows::FindPaintProc(state, EditFieldPaint);
   if (slot != 0 && state.SlotKind[slot - 1] == kSlotEditText && state.SlotObject[slot - 1] != nullptr) {
+    // Where and how the boxes draw their prompt at first, so that a repaint gives the same
+    // picture and the prompt stays in line with the field.
     if (state.DrawState != nullptr) gfx::ApplyTextStyle(state.DrawState->text_style);
-    gfx::WriteText(0, 0, *static_cast<const ShortString*>(state.SlotObject[slot - 1]));
+    platform::SetColor(gfx::TextColor);
+    gfx::WriteText(kEditTextX, kEditTextY, *static_cast<const ShortString*>(state.SlotObject[slot - 1]));
   }
   // The editor at work in this window: its field is drawn again, and the clearing took the
   // caret with it.

@@ -22,8 +22,10 @@ namespace dialogs {
 extern text::CharSet EditExitKeys;
 extern text::CharSet EditExitExtKeys;
 
-// Kind of a paint slot's object that is a text to draw at the top of an edit window.
+// Kind of a paint slot's object that is a text to draw in an edit window (a prompt), and
+// where it is drawn, in TextColor.
 inline constexpr std::uint8_t kSlotEditText = 8;
+inline constexpr std::int16_t kEditTextX = 10, kEditTextY = 10;
 
 // Hit code flags the editor itself looks at.
 inline constexpr std::uint32_t kHitFlagToTop = 0x20;  // another window had been activated
@@ -37,7 +39,7 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
              std::uint32_t frame_mask, std::uint32_t& frame_result, WindowHandle window);
 
 // Paint procedure of windows that hold an edit field: decorations, the cleared client area,
-// the slot's text (kind kSlotEditText) at (0, 0), and the field itself when the editor is at
+// the slot's text (kind kSlotEditText), and the field itself when the editor is at
 // work in that window.
 void EditFieldPaint(windows::ScreenState& state, std::int16_t x, std::int16_t y, std::int16_t width,
                     std::int16_t height);

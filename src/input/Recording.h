@@ -62,7 +62,8 @@ void BigArrayFree(BigArrayRec*& a);
 // the mark (negative when midnight came in between).
 Real Stopwatch(Real& mark, bool restart);
 // Lets ms milliseconds pass on the machine's clock (sleeping, not spinning), measured with a
-// stopwatch of its own, so that the wait comes out in the clock's steps.
+// stopwatch of its own, so that the wait comes out in the clock's steps. A wait across
+// midnight lasts as long as any other.
 void WaitMs(std::uint16_t ms);
 
 // --- Recording and playback -------------------------------------------------------------------

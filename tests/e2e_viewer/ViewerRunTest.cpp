@@ -485,6 +485,14 @@ TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(Pages, ViewerPages, testing::ValuesIn(kPageCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
+  const RunResult r = RunProbe("typeahead", "view typeahead", {"Esc"});
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const std::vector<std::string> drawn(std::find(r.out.begin(), r.out.end(), "drawn 0 last 1"), r.out.end());
+  ASSERT_GE(drawn.size(), 2u) << "the first line only, then the drawing stops\n" << Dump(r);
+  EXPECT_EQ(drawn[1], "drawn 1 last 30") << Dump(r);
+}
+
 TEST(ViewerPictures, TheBarInvertsExactlyTheCurrentRow) {
   const RunResult r = RunProbe("bar", "choose", {"Down x3", "shot bar.png", "Esc"});
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
