@@ -8,6 +8,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
+#include "help/GrHelpWindow.h"
 #include "help/HelpLoader.h"
 #include "input/KeyMouse.h"
 #include "input/Recording.h"
@@ -149,7 +150,7 @@ void StartModules(int argc, char** argv) {
   help::InitHelpFile();
   // The line editor and the list viewer start here once they are part of the program.
   services::InitNetServices();
-  // The help front end starts here once it is part of the program.
+  help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
   // The file selection dialog and, last, the application services (configuration) start
