@@ -90,9 +90,13 @@ KeyCode HelpKeyFilter(KeyCode key) {
   if (key != kHelpKey) return PassOn(key);
   if (input::KeyClickOn) input::KeyClick(kHelpClickHz, kHelpClickMs);
   if (HelpSettings.enabled && !Showing) {
-    if (!ShowHelp(HelpTitle, HelpSettings.HelpContext)) {
+    const std::int32_t context = HelpSettings.HelpContext;
+    if (!ShowHelp(HelpTitle, context)) {
       ShowingHelp showing;
       dialogs::AskBox(kHelpFailTitle, HelpFailBox(), 1);
+      // The box's own choice loop put its buttons' topic there; the caller's loop does not
+      // refresh it for the F1 given back, and F1 on the same item must say the same again.
+      HelpSettings.HelpContext = context;
       return kHelpKey;
     }
   }
