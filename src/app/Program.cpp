@@ -2,6 +2,8 @@
 
 #include "app/Chart.h"
 #include "app/Network.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
@@ -26,6 +28,7 @@
 #include "services/Params.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
 namespace app {
@@ -148,13 +151,16 @@ void StartModules(int argc, char** argv) {
   input::InitRecording();
   input::InitKeyboard();
   help::InitHelpFile();
-  // The line editor and the list viewer start here once they are part of the program.
+  dialogs::InitGrEdStr();
+  viewer::InitListViewer();
   services::InitNetServices();
   help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
-  // The file selection dialog and, last, the application services (configuration) start
-  // here once they are part of the program.
+  // The printer device needs no start: "PRN" is opened by name when a job is written.
+  dialogs::InitFileDialog();
+  // Last, the application services (configuration) start here once they are part of the
+  // program.
 }
 
 void SetupApplication() {

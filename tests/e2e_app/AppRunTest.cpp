@@ -47,13 +47,15 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+// wrapper and video choose how the program is started: headless by default.
 RunResult RunProgram(const char* program, const std::string& name, const std::string& script,
-                     const std::string& args = "") {
+                     const std::string& args = "", const std::string& wrapper = "",
+                     const std::string& video = "PLOTIX_VIDEO=headless") {
   const fs::path dir = fs::path(testing::TempDir()) / ("e2e_app_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir / "tmp");
   std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" +
+  const std::string cmd = "cd '" + dir.string() + "' && " + wrapper + " env " + video + " TEMP='" +
                           (dir / "tmp").string() + "' PLOTIX_INPUT=input.txt '" + program + "' " + args +
                           " > out.txt 2> err.txt < /dev/null";
   const int status = std::system(cmd.c_str());
@@ -293,6 +295,24 @@ TEST(ProgramExit, YesEndsWithCodeZeroAndTheReport) {
   ExpectNormalEnd(by_mouse);
   // After the report nothing else is written, and graphics ended before it.
   EXPECT_EQ(by_mouse.out, "\n" + std::string(kNormalEnd) + "\n");
+}
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+TEST(ProgramWindow, TheSdlWindowShowsTheSameStartScreenAndLeavesByAltX) {
+  if (!HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
+  // Real time passes in the window: the settling steps are longer there.
+  std::string settle;
+  for (int i = 0; i < 4; ++i)
+    settle += Settle();
+  const RunResult r = RunProgram(
+      PLOTIX_BINARY, "sdl", settle + Shot("start.png") + "key Alt-X\n" + settle + "key Enter\n" + settle, "",
+      "xvfb-run -a -s '-screen 0 1280x1024x24'", "PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
+  ExpectNormalEnd(r);
+  EXPECT_TRUE(MatchesGolden("start_640x350", r.Shot("start.png")));
 }
 
 // --- The chart in the chart window -----------------------------------------------------------
