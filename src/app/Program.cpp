@@ -11,6 +11,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
+#include "help/GrHelpWindow.h"
 #include "help/HelpLoader.h"
 #include "input/KeyMouse.h"
 #include "input/Recording.h"
@@ -154,7 +155,7 @@ void StartModules(int argc, char** argv) {
   dialogs::InitGrEdStr();
   viewer::InitListViewer();
   services::InitNetServices();
-  // The help front end starts here once it is part of the program.
+  help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
   // The printer device needs no start: "PRN" is opened by name when a job is written.

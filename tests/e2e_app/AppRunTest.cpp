@@ -233,15 +233,16 @@ TEST(ProgramMenu, VersionBoxByKeyAndByMouse) {
 }
 
 TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
-  // The highlight on the help item, as every pick of the submenu leaves it.
-  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("F1") +
+  // The highlight on the help item, as every pick of the submenu leaves it. Enter opens the
+  // submenu: F1 itself opens the help window while the help file is beside the program.
+  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("Enter") +
                        Shot("menu.png") + Key("Esc") + Shot("esc.png");
   const char* keys[] = {"Alt-H", "Alt-G", "Alt-O", "Alt-V", "Alt-X"};
   for (int i = 0; i < 5; ++i)
-    script += Key("F1") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
+    script += Key("Enter") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
               Shot("after" + std::to_string(i + 1) + ".png");
   // By the arrows and Enter, and by the mouse.
-  script += Key("F1") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
+  script += Key("Enter") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
   script += Click(kHelpX, kBarY) + Click(kModesX, kModesY) + Shot("box_mouse.png") + Key("Enter") +
             Shot("after_mouse.png");
   const RunResult r = RunPlotix("help", script + Leave());
