@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
@@ -10,6 +11,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
+#include "help/GrHelpWindow.h"
 #include "help/HelpLoader.h"
 #include "input/KeyMouse.h"
 #include "input/Recording.h"
@@ -154,7 +156,7 @@ void StartModules(int argc, char** argv) {
   dialogs::InitGrEdStr();
   viewer::InitListViewer();
   services::InitNetServices();
-  // The help front end starts here once it is part of the program.
+  help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
   // The printer device needs no start: "PRN" is opened by name when a job is written.
@@ -200,7 +202,7 @@ void SetupApplication() {
   ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
                                        "Метод критического пути !", "", windows::WF_FULL);
   windows::OpenWindow(ResultWindow);
-  // The results side attaches the result table's paint procedure here.
+  AttachResultPaint(ResultWindow);
 
   ChartWindow = windows::CreateWindow(
       15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
@@ -257,7 +259,7 @@ void HandleCommand(std::uint16_t code) {
   switch (code) {
     case kCmdCalculate:
     case kCmdResults:
-      // The calculation and the results submenu come with the results side.
+      HandleWorkCommand(code, HandleCommand);
       break;
     case kCmdVersion:
       ShowVersionBox();

@@ -233,15 +233,16 @@ TEST(ProgramMenu, VersionBoxByKeyAndByMouse) {
 }
 
 TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
-  // The highlight on the help item, as every pick of the submenu leaves it.
-  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("F1") +
+  // The highlight on the help item, as every pick of the submenu leaves it. Enter opens the
+  // submenu: F1 itself opens the help window while the help file is beside the program.
+  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("Enter") +
                        Shot("menu.png") + Key("Esc") + Shot("esc.png");
   const char* keys[] = {"Alt-H", "Alt-G", "Alt-O", "Alt-V", "Alt-X"};
   for (int i = 0; i < 5; ++i)
-    script += Key("F1") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
+    script += Key("Enter") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
               Shot("after" + std::to_string(i + 1) + ".png");
   // By the arrows and Enter, and by the mouse.
-  script += Key("F1") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
+  script += Key("Enter") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
   script += Click(kHelpX, kBarY) + Click(kModesX, kModesY) + Shot("box_mouse.png") + Key("Enter") +
             Shot("after_mouse.png");
   const RunResult r = RunPlotix("help", script + Leave());
@@ -261,13 +262,15 @@ TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
   EXPECT_TRUE(SamePixels(r.Shot("after_mouse.png"), base));
 }
 
-TEST(ProgramMenu, CalculationAndResultsDoNothingYet) {
-  const RunResult r = RunPlotix(
-      "codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("F3") + Shot("f3.png") + Leave());
+// F5 starts the work entry with its first question; F3 opens the results submenu. Esc leaves
+// each, and the program goes on to its normal end.
+TEST(ProgramMenu, CalculationAsksAndResultsOpenTheirSubmenu) {
+  const RunResult r = RunPlotix("codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("Esc") +
+                                             Key("F3") + Shot("f3.png") + Key("Esc") + Leave());
   ExpectNormalEnd(r);
-  EXPECT_TRUE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
-  const RunResult moved = RunPlotix("codes_moved", Key("Right") + Shot("s.png") + Leave());
-  EXPECT_TRUE(SamePixels(r.Shot("f3.png"), moved.Shot("s.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("f5.png")));
 }
 
 // --- Leaving ---------------------------------------------------------------------------------
