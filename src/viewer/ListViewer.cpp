@@ -1,0 +1,610 @@
+#include "viewer/ListViewer.h"
+
+#include <algorithm>
+
+#include "gfx/Colors.h"
+#include "gfx/Draw.h"
+#include "gfx/Fonts.h"
+#include "gfx/SetGraph.h"
+#include "input/Choose.h"
+#include "input/KeyMouse.h"
+#include "platform/clock/Clock.h"
+#include "platform/console/Console.h"
+#include "platform/graph/Graph.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/script/Script.h"
+#include "platform/types/Real.h"
+#include "text/TextOps.h"
+#include "windows/WindowsL.h"
+#include "windows/WinsMan.h"
+
+namespace viewer {
+
+std::uint8_t ListLineColor = 14;
+
+namespace {
+
+using util::LinkList;
+
+// Results of ViewerKey: what the main loop does next.
+constexpr int kEnd = -1;       // the viewer ends
+constexpr int kRecompute = 0;  // from the top of the loop: the page size is measured again
+constexpr int kMoved = 1;      // the page is drawn again when it changed
+constexpr int kStays = 2;      // nothing changed: wait for the next input
+
+// The widest a line may be shown from: a text has at most 255 characters.
+constexpr std::int16_t kLastColumn = 255;
+
+// One viewer call.
+struct Viewer {
+  WindowHandle window = WindowHandle::None;
+  LinkList* list = nullptr;
+  bool choice = false;     // choice mode: a bar marks the current line
+  bool horizontal = true;  // Left, Right, Tab, Backspace and the horizontal bar move the text
+  bool* cancelled = nullptr;
+
+  std::int32_t TopLine = 1;
+  std::int32_t CursorRow = 1;
+  std::int16_t StartColumn = 1;
+  std::int16_t PageRows = 1;
+  Real line_height = 0;
+  Real bar_offset = 0;
+  LinkList* LineZones = nullptr;
+  std::uint8_t slot = 0;  // ViewerPaint's slot in the window, 0 without a window
+
+  bool bar_shown = false;         // the bar is on the screen now
+  bool page_interrupted = false;  // the last drawing of the page stopped at a key
+  bool force_redraw = true;       // the window was repainted or resized: draw the page again
+};
+
+std::int32_t Count(const Viewer& v) {
+  return util::ListCount(v.list);
+}
+
+std::int32_t Remembered(const Viewer& v) {
+  return v.list->user;
+}
+
+std::int32_t CurrentLine(const Viewer& v) {
+  return v.TopLine + v.CursorRow - 1;
+}
+
+std::int16_t Clamp16(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
+}
+
+windows::WindowRec* Rec(const Viewer& v) {
+  return v.window != WindowHandle::None ? windows::FindWindow(v.window) : nullptr;
+}
+
+// A key typed while a page is drawn stops the drawing. Looking at the keyboard here is no wait
+// for input: an input script hands over its next step only when the program waits, not in
+// the middle of a page. Playback keys count as typed.
+bool KeyArrived() {
+  if (input::KeyMode == input::kKeysPlayback || !platform::InputScriptActive()) return input::KeyReady();
+  return platform::KeysWaiting() > 0;
+}
+
+// The height of a line in the current font, never 0 (an empty text may have no height in a
+// proportional font; the sample text stands in for it).
+Real LineHeightOf(const ShortString& line) {
+  Real h = gfx::MarkedTextHeight(line);
+  if (h.ToDouble() < 1.0) h = gfx::MarkedTextHeight("ABC"_s);
+  if (h.ToDouble() < 1.0) h = 1.0;
+  return h;
+}
+
+void MeasurePage(Viewer& v, const ShortString& sample) {
+  v.line_height = LineHeightOf(sample);
+  // A window lower than one line still shows one.
+  const std::int64_t rows = Trunc(Real(gfx::ViewHeight()) / v.line_height);
+  v.PageRows = static_cast<std::int16_t>(std::clamp<std::int64_t>(rows, 1, 32767));
+  v.bar_offset = gfx::CurrentFont != 0 ? v.line_height / Real(6) : Real(0);
+}
+
+// One zone per line that fits in the client area, the full width of it, stacked by the
+// heights of the lines shown.
+void BuildLineZones(Viewer& v) {
+  if (v.LineZones == nullptr) util::ListNew(v.LineZones);
+  util::ListFreeAll(v.LineZones);
+  if (v.LineZones == nullptr) return;
+  const std::int16_t width = gfx::ViewWidth();
+  const std::int16_t height = gfx::ViewHeight();
+  std::int32_t top = 0;
+  for (std::int32_t i = 1; i <= v.PageRows; ++i) {
+    const std::int32_t n = v.TopLine + i - 1;
+    const ShortString line = n >= 1 && n <= Count(v) ? util::ListGetStr(v.list, n) : "ABC"_s;
+    const std::int32_t h = static_cast<std::int32_t>(Round(LineHeightOf(line)));
+    if (top + h - 1 > height) break;
+    input::ChoiceZone z{};
+    z.x1 = 0;
+    z.y1 = Clamp16(top);
+    z.x2 = width;
+    z.y2 = Clamp16(top + h - 1);
+    util::ListAddCopy(v.LineZones, &z, sizeof z);
+    top += h;
+  }
+}
+
+// The bar over row `row` of the page: inverted twice it is gone.
+void InvertBar(const Viewer& v, std::int32_t row) {
+  const std::int64_t y = Round(Real(static_cast<double>(row - 1)) * v.line_height + v.bar_offset);
+  input::InvertZone(0, Clamp16(y), gfx::ViewWidth(), Clamp16(Round(v.line_height)));
+}
+
+void ShowBar(Viewer& v) {
+  if (!v.choice || v.bar_shown) return;
+  InvertBar(v, v.CursorRow);
+  v.bar_shown = true;
+}
+
+void HideBar(Viewer& v) {
+  if (!v.bar_shown) return;
+  InvertBar(v, v.CursorRow);
+  v.bar_shown = false;
+}
+
+// The bar blinks once on the chosen row and is left off.
+void FlashBar(Viewer& v, std::int32_t row) {
+  HideBar(v);
+  v.CursorRow = row;
+  InvertBar(v, row);
+  platform::Delay(100);
+  InvertBar(v, row);
+}
+
+std::int32_t LastVisible(const Viewer& v) {
+  return std::min<std::int32_t>(v.TopLine + v.PageRows - 1, Count(v));
+}
+
+void DrawPage(Viewer& v, bool interruptible) {
+  input::MouseHidden hidden;
+  platform::MoveTo(0, 0);
+  bool done = !interruptible;
+  DrawListLines(v.list, v.TopLine, LastVisible(v), kLineClearView | kLineNewLine, v.StartColumn, done);
+  v.page_interrupted = !done;
+  v.bar_shown = false;  // the page was cleared under it
+}
+
+// The window keeps a copy of the visible lines, cut from the start column, to repaint from.
+void AttachVisibleLines(Viewer& v) {
+  windows::WindowRec* rec = Rec(v);
+  if (rec == nullptr || v.slot == 0 || v.slot > rec->Screen.SlotCount) return;
+  LinkList* copy = nullptr;
+  const std::int32_t last = LastVisible(v);
+  const std::uint16_t col1 = static_cast<std::uint16_t>(std::max<std::int16_t>(v.StartColumn, 0));
+  util::ListSlice(v.list, copy, col1,
+                  static_cast<std::uint16_t>(std::clamp<std::int32_t>(v.TopLine, 0, 65535)),
+                  static_cast<std::uint16_t>(std::max<int>(col1, 1) + 254),
+                  static_cast<std::uint16_t>(std::clamp<std::int32_t>(last, 0, 65535)));
+  if (copy == nullptr) return;
+  void* old = rec->Screen.SlotObject[v.slot - 1];
+  const std::uint8_t old_kind = rec->Screen.SlotKind[v.slot - 1];
+  windows::SetSlotObject(v.window, v.slot, copy, windows::kSlotOwnedList);
+  if (old != nullptr && old != copy && old_kind == windows::kSlotOwnedList) {
+    LinkList* old_list = static_cast<LinkList*>(old);
+    util::ListFree(old_list);
+  }
+}
+
+void MoveScrollThumbs(const Viewer& v) {
+  windows::WindowRec* rec = Rec(v);
+  if (rec == nullptr) return;
+  windows::SetVertPos(Clamp16(CurrentLine(v)), *rec);
+  windows::SetHorPos(v.StartColumn, *rec);
+}
+
+// Where the page has to be after a change of its size or of the list: the top line within
+// the list, a full page where the list has one, the current line on a line of the list.
+void FitPage(Viewer& v) {
+  const std::int32_t count = Count(v);
+  MeasurePage(v, util::ListGetStr(v.list, std::max<std::int32_t>(Remembered(v), 1)));
+  if (count < v.TopLine) v.TopLine = count;
+  if (v.TopLine + v.PageRows - 1 > count) {
+    if (count >= v.PageRows) {
+      v.TopLine = count - v.PageRows + 1;
+      v.CursorRow = Remembered(v) - v.TopLine + 1;
+    } else {
+      v.CursorRow = std::min<std::int32_t>(v.TopLine, v.PageRows);
+      v.TopLine = 1;
+    }
+  }
+  if (v.TopLine < 1) v.TopLine = 1;
+  if (CurrentLine(v) > count) v.CursorRow = count - v.TopLine + 1;
+  if (v.CursorRow < 1) v.CursorRow = 1;
+  if (v.CursorRow > v.PageRows) v.CursorRow = v.PageRows;
+  if (!v.choice) v.CursorRow = 1;
+}
+
+std::int32_t LastRowOfPage(const Viewer& v) {
+  return std::min<std::int32_t>(Count(v) - v.TopLine + 1, v.PageRows);
+}
+
+// Whether ordinary key k is one the search in choice mode looks for.
+bool SearchKey(KeyCode k) {
+  return (k >= 48 && k <= 57) || (k >= 65 && k <= 122) || (k >= 128 && k <= 239);
+}
+
+int ViewerKey(Viewer& v, KeyCode k) {
+  const std::int32_t count = Count(v);
+  const bool choice = v.choice;
+  // In view mode a key that cannot move anything leaves the page as it is.
+  const int stays = choice ? kMoved : kStays;
+  switch (k) {
+    case input::kKeyEnter:
+      v.list->user = CurrentLine(v);
+      return kEnd;
+    case input::kKeyEsc:
+      *v.cancelled = true;
+      return kEnd;
+    case input::kKeyBackspace:
+      if (!v.horizontal) return stays;
+      if (v.StartColumn > 8) {
+        v.StartColumn -= 8;
+        return kMoved;
+      }
+      if (v.StartColumn == 1) return stays;
+      v.StartColumn = 1;
+      return kMoved;
+    case input::kKeyTab:
+      if (v.horizontal && v.StartColumn <= 246) {
+        v.StartColumn += 8;
+        return kMoved;
+      }
+      return stays;
+    case input::kKeyLeft:
+      if (v.horizontal && v.StartColumn > 1) {
+        --v.StartColumn;
+        return kMoved;
+      }
+      return stays;
+    case input::kKeyRight:
+      if (v.horizontal && v.StartColumn <= 254) {
+        ++v.StartColumn;
+        return kMoved;
+      }
+      return stays;
+    case input::kKeyHome:
+      if (choice) {
+        v.CursorRow = 1;
+        return kMoved;
+      }
+      if (!v.horizontal || v.StartColumn == 1) return kStays;
+      v.StartColumn = 1;
+      return kMoved;
+    case input::kKeyEnd:
+      if (choice) {
+        v.CursorRow = std::max<std::int32_t>(LastRowOfPage(v), 1);
+        return kMoved;
+      }
+      if (!v.horizontal || v.StartColumn == 40) return kStays;
+      v.StartColumn = 40;
+      return kMoved;
+    case input::kKeyUp:
+      if (choice) {
+        if (v.CursorRow > 1)
+          --v.CursorRow;
+        else if (v.TopLine > 1)
+          --v.TopLine;
+        return kMoved;
+      }
+      if (v.TopLine > 1) {
+        --v.TopLine;
+        return kMoved;
+      }
+      return kStays;
+    case input::kKeyDown:
+      if (choice) {
+        if (v.CursorRow < LastRowOfPage(v))
+          ++v.CursorRow;
+        else if (v.TopLine + v.PageRows - 1 < count)
+          ++v.TopLine;
+        return kMoved;
+      }
+      if (v.TopLine < count) {
+        ++v.TopLine;
+        return kMoved;
+      }
+      return kStays;
+    case input::kKeyPgUp:
+      if (choice) {
+        if (v.TopLine == 1)
+          v.CursorRow = 1;
+        else
+          v.TopLine = v.TopLine > v.PageRows ? v.TopLine - v.PageRows : 1;
+        return kMoved;
+      }
+      if (v.TopLine == 1) return kStays;
+      v.TopLine = v.TopLine > v.PageRows ? v.TopLine - v.PageRows : 1;
+      return kMoved;
+    case input::kKeyPgDn:
+      if (choice) {
+        if (count - v.TopLine + 1 <= v.PageRows)
+          v.CursorRow = std::max<std::int32_t>(count - v.TopLine + 1, 1);
+        else if (v.TopLine + 2 * v.PageRows - 1 <= count)
+          v.TopLine += v.PageRows;
+        else
+          v.TopLine = count - v.PageRows + 1;
+        return kMoved;
+      }
+      if (v.TopLine >= count) return kStays;
+      v.TopLine = v.TopLine <= count - v.PageRows ? v.TopLine + v.PageRows : count;
+      return kMoved;
+    case input::kKeyCtrlHome:
+    case input::kKeyCtrlPgUp:
+      if (choice) {
+        v.TopLine = 1;
+        v.CursorRow = 1;
+        return kMoved;
+      }
+      if (v.TopLine == 1) return kStays;
+      v.TopLine = 1;
+      return kMoved;
+    case input::kKeyCtrlEnd:
+    case input::kKeyCtrlPgDn:
+      if (choice) {
+        v.TopLine = std::max<std::int32_t>(count - v.PageRows + 1, 1);
+        v.CursorRow = std::max<std::int32_t>(std::min<std::int32_t>(count - v.TopLine + 1, v.PageRows), 1);
+        return kMoved;
+      }
+      if (v.TopLine == count || count < 1) return kStays;
+      v.TopLine = count;
+      return kMoved;
+    case input::kKeyF5:
+      windows::MaximiseWindow(v.window);
+      // The window was drawn anew at its new size: the page fills it again.
+      v.force_redraw = true;
+      v.bar_shown = false;
+      return kRecompute;
+    case 0:
+      // A key filter took the key (help may have covered the window and gone again).
+      windows::ActivateWindow(v.window);
+      v.force_redraw = true;
+      v.bar_shown = false;
+      return kMoved;
+    default:
+      break;
+  }
+  if (!choice || !SearchKey(k)) return kMoved;
+  // Search down from the line after the current one; the search does not wrap.
+  for (std::int32_t n = Remembered(v) + 1; n <= count; ++n) {
+    const ShortString line = text::TrimStr(util::ListGetStr(v.list, n));
+    if (line.Length() > 0 && line[0] == static_cast<std::uint8_t>(k)) {
+      v.TopLine = std::max<std::int32_t>(n - v.PageRows + 1, 1);
+      v.CursorRow = std::min<std::int32_t>(n - v.TopLine + 1, v.PageRows);
+      break;
+    }
+  }
+  return kMoved;
+}
+
+// A scroll bar click: the amounts of the arrows and page steps of the bar that was hit.
+int ScrollBy(Viewer& v, const windows::HitResult& hit) {
+  windows::WindowRec* rec = Rec(v);
+  if (hit.dy != 0 && rec != nullptr && rec->VertBar != nullptr) {
+    const std::int16_t step = rec->VertBar->Step;
+    if (step == 0) return kStays;
+    KeyCode k = 0;
+    if (hit.dy == step)
+      k = input::kKeyDown;
+    else if (hit.dy == -step)
+      k = input::kKeyUp;
+    else if (hit.dy == -10 * step)
+      k = input::kKeyPgUp;
+    else if (hit.dy == 10 * step)
+      k = input::kKeyPgDn;
+    return k != 0 ? ViewerKey(v, k) : kStays;
+  }
+  if (hit.dx != 0 && rec != nullptr && rec->HorBar != nullptr && v.horizontal) {
+    const std::int16_t step = rec->HorBar->Step;
+    if (step == 0) return kStays;
+    const std::int16_t before = v.StartColumn;
+    if (hit.dx == step)
+      v.StartColumn = std::min<std::int16_t>(v.StartColumn + 1, kLastColumn);
+    else if (hit.dx == -step)
+      v.StartColumn = std::max<std::int16_t>(v.StartColumn - 1, 1);
+    else if (hit.dx == -10 * step)
+      v.StartColumn = std::max<std::int16_t>(v.StartColumn - 8, 1);
+    else if (hit.dx == 10 * step && v.StartColumn < 254)
+      v.StartColumn = std::min<std::int16_t>(v.StartColumn + 8, 254);
+    return v.StartColumn != before ? kMoved : kStays;
+  }
+  return kStays;
+}
+
+// The line under the pointer as a row of the page, 0 when the pointer is on no line of the
+// list. Waits for the button to be released on the same row.
+std::int32_t RowAtMouse(const Viewer& v) {
+  const std::int16_t z = input::ZoneAtMouse(v.LineZones);
+  if (z <= 0) return 0;
+  if (v.TopLine + z - 1 > Count(v)) return 0;
+  return z;
+}
+
+std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t font, bool choice,
+                       bool& cancelled) {
+  input::LastExitKey = 0;
+  cancelled = false;
+  if (list == nullptr) return 0;
+
+  Viewer v;
+  v.window = window;
+  v.list = list;
+  v.choice = choice;
+  v.cancelled = &cancelled;
+  if (list->user > list->count) list->user = list->count;
+  if (list->user < 0) list->user = 0;
+  v.TopLine = list->user != 0 ? list->user : 1;
+  v.CursorRow = 1;
+
+  std::uint16_t previous_font = 0;
+  {
+    input::MouseHidden hidden;
+    if (windows::WindowRec* rec = Rec(v)) {
+      windows::SetVertRange(1, Clamp16(Count(v)), 1, Clamp16(v.TopLine), *rec);
+      windows::SetHorRange(1, kLastColumn, 1, 1, *rec);
+    }
+    windows::ActivateWindow(v.window);
+    v.slot = windows::AddPaintProc(v.window, ViewerPaint);
+    gfx::SelectFont(font, 0, gfx::ViewerFontSize);
+    previous_font = gfx::UseFont(font);
+    if (Rec(v) != nullptr) windows::CaptureWindowView(v.window);
+  }
+  MeasurePage(v, "ABC"_s);
+  BuildLineZones(v);
+  v.StartColumn = v.horizontal ? 1 : 0;
+  ListLineColor = static_cast<std::uint8_t>(choice ? gfx::MarkColor : gfx::ListColor);
+
+  std::int32_t drawn_top = -1;
+  std::int16_t drawn_column = -1;
+  int next = kRecompute;
+  for (;;) {
+    if (next == kRecompute) FitPage(v);
+    if (next != kStays) {
+      if (v.TopLine != drawn_top || v.StartColumn != drawn_column || v.force_redraw) {
+        if (v.StartColumn == drawn_column || v.force_redraw) BuildLineZones(v);
+        DrawPage(v, true);
+        AttachVisibleLines(v);
+        drawn_top = v.TopLine;
+        drawn_column = v.StartColumn;
+        v.force_redraw = false;
+      }
+      MoveScrollThumbs(v);
+      ShowBar(v);
+    }
+    list->user = CurrentLine(v);
+    input::RunIdleProcs();
+    windows::ActivateWindow(v.window);
+
+    if (input::KeyReady()) {
+      const KeyCode k = input::GetKey();
+      input::FlushInput();
+      input::LastExitKey = k;
+      HideBar(v);
+      next = ViewerKey(v, k);
+      if (next == kEnd) break;
+      if (next == kStays) ShowBar(v);
+      continue;
+    }
+
+    if (v.page_interrupted) {
+      HideBar(v);
+      DrawPage(v, false);
+      ShowBar(v);
+    }
+    input::MouseState mouse;
+    input::MouseGetState(mouse);
+    const windows::HitResult hit = windows::DispatchClick(mouse);
+    next = kStays;
+    if (hit.code == 0) {
+      if (mouse.left && choice) {
+        const std::int32_t row = RowAtMouse(v);
+        if (row != 0) {
+          FlashBar(v, row);
+          input::LastExitKey = input::kKeyEnter;
+          break;
+        }
+      } else if (mouse.right) {
+        cancelled = true;
+        input::LastExitKey = input::kKeyEsc;
+        break;
+      } else if (mouse.middle && choice) {
+        const std::int32_t row = RowAtMouse(v);
+        if (row != 0) {
+          HideBar(v);
+          v.CursorRow = row;
+          next = kMoved;
+        }
+      }
+      continue;
+    }
+    if (hit.code == windows::kHitClose) {
+      cancelled = true;
+      input::LastExitKey = 0;
+      break;
+    }
+    if ((hit.code & ~windows::kHitToTop) == windows::kHitScroll) {
+      HideBar(v);
+      next = ScrollBy(v, hit);
+      if (next == kStays) ShowBar(v);
+    }
+    if ((hit.code & (windows::kHitToTop | 4)) != 0) {
+      // Another window came up, or this one moved or changed its size: the window was drawn
+      // again, without the bar, and the page may hold more or fewer lines now.
+      windows::ActivateWindow(v.window);
+      v.force_redraw = true;
+      v.bar_shown = false;
+      next = kRecompute;
+    }
+  }
+
+  HideBar(v);
+  util::ListFree(v.LineZones);
+  list->user = CurrentLine(v);
+  gfx::UseFont(previous_font);
+  input::FlushInput();
+  return list->user;
+}
+
+}  // namespace
+
+void WriteLineFlags(const ShortString& text, std::uint16_t flags) {
+  if (flags & kLineClearView) gfx::ClearView();
+  if (flags & kLineTopLine) platform::MoveTo(platform::GetX(), 1);
+  const int x = platform::GetX();
+  const int y = platform::GetY();
+  gfx::WriteTextHere(text);
+  if (flags & kLineNewLine) platform::MoveTo(0, y + static_cast<int>(Round(gfx::MarkedTextHeight(text))));
+  if (flags & kLinePenBack) platform::MoveTo(x, y);
+}
+
+void DrawListLine(LinkList* list, std::int32_t n, std::uint16_t flags, std::int16_t column) {
+  if (list == nullptr) return;
+  ShortString line = n >= 1 && n <= list->count ? util::ListGetStr(list, n) : ShortString();
+  if (column > 0) line = text::HotCopy(line, column, 255);
+  platform::SetColor(ListLineColor);
+  WriteLineFlags(line, flags);
+  list->user = n;
+}
+
+void DrawListLines(LinkList* list, std::int32_t from, std::int32_t to, std::uint16_t flags,
+                   std::int16_t column, bool& done) {
+  if (list == nullptr) return;
+  const bool interruptible = !done;
+  const Real height = gfx::MarkedTextHeight("AAA"_s);
+  DrawListLine(list, from, flags, column);
+  for (std::int32_t i = from + 1; i <= to; ++i) {
+    if (interruptible && KeyArrived()) return;
+    platform::MoveTo(platform::GetX(), static_cast<int>(Round(Real(static_cast<double>(i - from)) * height)));
+    DrawListLine(list, i, flags & ~kLineClearView, column);
+  }
+  done = true;
+}
+
+void ViewerPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  windows::RedrawDecorations(state);
+  gfx::ClearView();
+  const std::uint8_t slot = windows::FindPaintProc(state, ViewerPaint);
+  if (slot == 0) return;
+  if (state.SlotKind[slot - 1] != windows::kSlotOwnedList || state.SlotObject[slot - 1] == nullptr) return;
+  LinkList* lines = static_cast<LinkList*>(state.SlotObject[slot - 1]);
+  if (state.DrawState != nullptr) gfx::ApplyTextStyle(state.DrawState->text_style);
+  platform::MoveTo(0, 0);
+  bool done = false;
+  DrawListLines(lines, 1, lines->count, kLineClearView | kLineNewLine, 0, done);
+}
+
+void ViewList(const WindowHandle& window, LinkList* list) {
+  bool cancelled = false;
+  RunViewer(window, list, gfx::ViewerFont, false, cancelled);
+}
+
+std::int16_t ChooseFromList(const WindowHandle& window, std::uint8_t font, bool& cancelled, LinkList* list) {
+  return Clamp16(RunViewer(window, list, font, true, cancelled));
+}
+
+void InitListViewer() {
+  if (gfx::TraceInit) platform::ConsoleWrite("Init ListViewer\r\n"_s);
+}
+
+}  // namespace viewer

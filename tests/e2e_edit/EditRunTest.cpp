@@ -1,0 +1,516 @@
+// Scripted headless runs of the editor probe (EditProbe.cpp): what the user typed and clicked,
+// what came back, and what the screen showed while the editor waited.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::vector<std::string> out;
+  std::string err;
+  std::map<std::string, platform::IndexedImage> shots;  // by file name
+  fs::path dir;                                         // files the run left, other than the shots
+};
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+std::string Quote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s)
+    r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return r + "'";
+}
+
+// Runs the probe in a directory of its own with the arguments and the script; the PNG files
+// the script's shot lines wrote are read back. `prepare` may put files into the directory.
+RunResult RunProbe(const std::string& name, const std::vector<std::string>& args, const std::string& script,
+                   void (*prepare)(const fs::path&) = nullptr) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  if (prepare) prepare(dir);
+  std::ofstream(dir / "input.txt") << script;
+  std::string cmd = "cd " + Quote(dir.string()) +
+                    " && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " +
+                    Quote(EDIT_PROBE);
+  for (const std::string& a : args)
+    cmd += " " + Quote(a);
+  cmd += " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Lines(Slurp(dir / "out.txt"));
+  r.err = Slurp(dir / "err.txt");
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".png") {
+      platform::IndexedImage img;
+      if (platform::ReadIndexedPng(e.path().string(), img)) r.shots[e.path().filename().string()] = img;
+    }
+  r.dir = dir;
+  return r;
+}
+
+std::string Dump(const RunResult& r) {
+  std::string s;
+  for (const std::string& l : r.out)
+    s += l + "\n";
+  return s + r.err;
+}
+
+// The last line the probe printed for the scenario (it starts with the scenario's word).
+std::string Result(const RunResult& r, const std::string& word) {
+  std::string found;
+  for (const std::string& l : r.out)
+    if (l.rfind(word + " ", 0) == 0) found = l;
+  return found;
+}
+
+platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int w, int h) {
+  platform::IndexedImage c;
+  c.width = w;
+  c.height = h;
+  c.palette = img.palette;
+  for (int yy = y; yy < y + h; ++yy)
+    for (int xx = x; xx < x + w; ++xx)
+      c.pixels.push_back(img.pixels[yy * img.width + xx]);
+  return c;
+}
+
+// Compares with tests/golden/dialogs/ref/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes it instead.
+testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
+  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
+  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
+  std::string error;
+  if (update != nullptr && std::string(update) == "1") {
+    fs::create_directories(GOLDEN_DIR);
+    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
+    return testing::AssertionSuccess();
+  }
+  platform::IndexedImage expected;
+  if (!platform::ReadIndexedPng(ref, expected, &error))
+    return testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  auto fail = [&]() {
+    const std::string actual = name + ".actual.png";
+    platform::WriteIndexedPng(actual, image);
+    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
+  };
+  if (expected.width != image.width || expected.height != image.height) return fail() << "size differs";
+  for (int i = 0; i < image.width * image.height; ++i)
+    if (expected.pixels[i] != image.pixels[i])
+      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
+                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
+  return testing::AssertionSuccess();
+}
+
+// --- The keys of the editor -----------------------------------------------------------------
+
+struct EditCase {
+  const char* name;
+  int max_length;
+  const char* text;
+  const char* script;
+  const char* expected;  // the probe's report
+  const char* option = "";
+};
+
+// Written from the key table: a field of 5 unless said otherwise, the caret starting on
+// position 1, Insert lock off unless the script turns it on.
+const EditCase kEditCases[] = {
+    {"overwrite", 5, "12345", "text abc\nkey Enter\n", "edit [abc45] cancelled 0 frame 0 last 13"},
+    {"insert_lock", 5, "abcde", "lock insert on\ntext x\nkey Enter\n",
+     "edit [xabcd] cancelled 0 frame 0 last 13"},
+    {"insert_inside", 5, "abcde", "lock insert on\nkey Right x2\ntext Z\nkey Enter\n",
+     "edit [abZcd] cancelled 0 frame 0 last 13"},
+    {"ins_key_toggles_the_lock", 5, "abcde", "key Ins\ntext x\nkey Enter\n",
+     "edit [xabcd] cancelled 0 frame 0 last 13"},
+    {"ins_key_twice_overwrites", 5, "abcde", "key Ins\nkey Ins\ntext x\nkey Enter\n",
+     "edit [xbcde] cancelled 0 frame 0 last 13"},
+    {"typing_stays_on_the_last", 3, "", "text abcd\nkey Enter\n", "edit [abd] cancelled 0 frame 0 last 13"},
+    {"end_full_buffer_on_last", 5, "abcde", "key End\ntext x\nkey Enter\n",
+     "edit [abcdx] cancelled 0 frame 0 last 13"},
+    {"end_past_the_text", 5, "ab", "key End\ntext x\nkey Enter\n", "edit [abx] cancelled 0 frame 0 last 13"},
+    {"end_blank_buffer", 5, "", "key End\ntext q\nkey Enter\n", "edit [q] cancelled 0 frame 0 last 13"},
+    {"end_over_inner_blanks", 8, "a  b", "key End\ntext x\nkey Enter\n",
+     "edit [a  bx] cancelled 0 frame 0 last 13"},
+    {"right_stops_at_max", 3, "abc", "key Right x5\ntext z\nkey Enter\n",
+     "edit [abz] cancelled 0 frame 0 last 13"},
+    {"left_stops_at_1", 5, "abcde", "key Left x3\ntext z\nkey Enter\n",
+     "edit [zbcde] cancelled 0 frame 0 last 13"},
+    {"home", 5, "abcde", "key End\nkey Home\ntext X\nkey Enter\n",
+     "edit [Xbcde] cancelled 0 frame 0 last 13"},
+    {"left", 5, "abcde", "key End\nkey Left\ntext X\nkey Enter\n",
+     "edit [abcXe] cancelled 0 frame 0 last 13"},
+    {"backspace", 5, "abcde", "key End\nkey Backspace\nkey Enter\n",
+     "edit [abce] cancelled 0 frame 0 last 13"},
+    {"backspace_at_1", 5, "abcde", "key Backspace\nkey Enter\n", "edit [abcde] cancelled 0 frame 0 last 13"},
+    {"backspace_then_type", 5, "abcde", "key Right x2\nkey Backspace\ntext Q\nkey Enter\n",
+     "edit [aQde] cancelled 0 frame 0 last 13"},
+    {"del", 5, "abcde", "key Del\nkey Enter\n", "edit [bcde] cancelled 0 frame 0 last 13"},
+    {"del_pads_at_the_end", 5, "abcde", "key Del\nkey End\ntext Z\nkey Enter\n",
+     "edit [bcdeZ] cancelled 0 frame 0 last 13"},
+    {"esc_keeps_the_edit", 5, "abcde", "text xy\nkey Esc\n", "edit [xycde] cancelled 1 frame 0 last 27"},
+    {"ctrl_c_clears", 5, "abcde", "key Right\nkey Ctrl-C\ntext q\nkey Enter\n",
+     "edit [q] cancelled 0 frame 0 last 13"},
+    {"ctrl_y_clears", 5, "abcde", "key End\nkey Ctrl-Y\nkey Enter\n", "edit [] cancelled 0 frame 0 last 13"},
+    {"ctrl_l_restores", 5, "abcde", "text xy\nkey Ctrl-L\nkey Enter\n",
+     "edit [abcde] cancelled 0 frame 0 last 13"},
+    {"ctrl_r_restores_to_1", 5, "abcde", "text xy\nkey Ctrl-R\ntext Q\nkey Enter\n",
+     "edit [Qbcde] cancelled 0 frame 0 last 13"},
+    {"ctrl_s_trims", 10, "  ab  c", "key End\nkey Ctrl-S\ntext X\nkey Enter\n",
+     "edit [Xb  c] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_word", 12, "hello world", "key Ctrl-T\nkey Enter\n",
+     "edit [ world] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_blanks", 12, "hello   world", "key Right x5\nkey Ctrl-T\nkey Enter\n",
+     "edit [helloworld] cancelled 0 frame 0 last 13"},
+    {"ctrl_t_to_the_end", 3, "abc", "key Right\nkey Ctrl-T\nkey Enter\n",
+     "edit [a] cancelled 0 frame 0 last 13"},
+    {"ctrl_u", 10, "abc эюя", "key Ctrl-U\nkey Enter\n", "edit [ABC ЭЮЯ] cancelled 0 frame 0 last 13"},
+    {"ctrl_d", 10, "ABC ЭЮЯ", "key End\nkey Ctrl-D\ntext !\nkey Enter\n",
+     "edit [abc эюя!] cancelled 0 frame 0 last 13"},
+    {"other_keys_do_nothing", 5, "abc", "key Tab\nkey F5\nkey Down\nkey Enter\n",
+     "edit [abc] cancelled 0 frame 0 last 13"},
+    {"longer_text_kept_whole", 3, "abcdef", "key End\nkey Enter\n",
+     "edit [abcdef] cancelled 0 frame 0 last 13"},
+    {"viewer_down_ends", 5, "abc", "text x\nkey Down\n", "edit [xbc] cancelled 0 frame 0 last -80", "viewer"},
+    {"viewer_ctrl_pgup_ends", 5, "abc", "key Ctrl-PgUp\n", "edit [abc] cancelled 0 frame 0 last -132",
+     "viewer"},
+    {"viewer_esc_still_cancels", 5, "abc", "key Esc\n", "edit [abc] cancelled 1 frame 0 last 27", "viewer"},
+    {"viewer_left_still_moves", 5, "abc", "key End\nkey Left\ntext Z\nkey Enter\n",
+     "edit [abZ] cancelled 0 frame 0 last 13", "viewer"},
+    // The window is (80, 60)-(560, 130) with its close box at its top-left corner.
+    {"click_in_client_area", 5, "abc", "text x\nclick 300 110\n", "edit [xbc] cancelled 0 frame 0 last 120"},
+    {"click_on_the_desktop", 5, "abc", "click 20 300\n", "edit [abc] cancelled 0 frame 0 last 0"},
+    {"close_box", 5, "abc", "text x\nclick 91 70\n", "edit [xbc] cancelled 0 frame 8 last 0"},
+    {"right_button", 5, "abc", "text x\npress right\nrelease right\n",
+     "edit [xbc] cancelled 1 frame 0 last 120"},
+    {"swallowed_key_redraws", 5, "abc", "key F2\ntext x\nkey Enter\n",
+     "edit [xbc] cancelled 0 frame 0 last 13"},
+};
+
+class EditKeys : public testing::TestWithParam<EditCase> {};
+
+TEST_P(EditKeys, GiveTheTabledText) {
+  const EditCase& c = GetParam();
+  std::vector<std::string> args = {"edit", std::to_string(c.max_length), c.text};
+  if (*c.option) args.push_back(c.option);
+  const RunResult r = RunProbe(c.name, args, c.script);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "edit"), c.expected) << Dump(r);
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditKeys, testing::ValuesIn(kEditCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// --- What the screen shows ------------------------------------------------------------------
+
+// The field's bar and the caret lie in the window's client area: the window is (80, 60) to
+// (560, 130); the field starts 10 pixels into the client area.
+constexpr int kWinX = 80, kWinY = 60, kWinW = 481, kWinH = 71;
+
+int CountDiff(const platform::IndexedImage& a, const platform::IndexedImage& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+TEST(EditScreen, CaretIsXorAndLeavesTheFieldAsItWas) {
+  const RunResult r = RunProbe("caret", {"edit", "5", "abc", "hold"},
+                               "text ab\nshot with.png\nkey Enter\nshot without.png\nkey Esc\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("with.png"), 1u) << Dump(r);
+  ASSERT_EQ(r.shots.count("without.png"), 1u) << Dump(r);
+  const platform::IndexedImage& with = r.shots.at("with.png");
+  const platform::IndexedImage& without = r.shots.at("without.png");
+  // Two columns, one pixel above and one below the 8-pixel text: 2 x 10 pixels, each the
+  // field's pixel xor colour 4.
+  int diffs = 0, min_x = 9999, max_x = -1, min_y = 9999, max_y = -1;
+  for (int y = 0; y < with.height; ++y)
+    for (int x = 0; x < with.width; ++x) {
+      const int i = y * with.width + x;
+      if (with.pixels[i] == without.pixels[i]) continue;
+      ++diffs;
+      EXPECT_EQ(with.pixels[i], without.pixels[i] ^ 4) << x << ", " << y;
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    }
+  EXPECT_EQ(diffs, 20);
+  EXPECT_EQ(max_x - min_x, 1);
+  EXPECT_EQ(max_y - min_y, 9);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, MovingTheCaretAndBackGivesTheSamePicture) {
+  const RunResult r = RunProbe("caret_moves", {"edit", "8", "abcdef"},
+                               "key Right\nshot a.png\nkey Right x3\nkey Left x3\nshot b.png\nkey End\n"
+                               "key Home\nkey Right\nshot c.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 3u) << Dump(r);
+  EXPECT_EQ(CountDiff(r.shots.at("a.png"), r.shots.at("b.png")), 0);
+  EXPECT_EQ(CountDiff(r.shots.at("a.png"), r.shots.at("c.png")), 0);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, ASwallowedKeyLeavesTheFieldIntact) {
+  // The filter covers the field with a window and closes it again; the editor activates its
+  // window again and draws the field and the caret once.
+  const RunResult r =
+      RunProbe("swallowed", {"edit", "5", "abc"}, "key Right\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
+  EXPECT_EQ(CountDiff(Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
+                      Crop(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
+            0);
+  fs::remove_all(r.dir);
+}
+
+TEST(EditScreen, GoldenFieldWithCaret) {
+  const RunResult r =
+      RunProbe("golden_field", {"edit", "20", "Сетевой график"}, "key End\nshot a.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
+  EXPECT_TRUE(MatchesGolden("edit_field_caret", Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
+  fs::remove_all(r.dir);
+}
+
+}  // namespace
+
+namespace {
+
+// --- The value-input boxes ------------------------------------------------------------------
+
+struct ValueCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* script;
+  const char* expected;
+};
+
+const ValueCase kValueCases[] = {
+    {"text_refuses_empty_and_zero",
+     {"text", ""},
+     "key Enter\ntext 0\nkey Enter\nkey Ctrl-Y\ntext ab\nkey Enter\n",
+     "text [ab] aborted 0"},
+    {"text_initial_kept", {"text", "Иванов"}, "key End\ntext !\nkey Enter\n", "text [Иванов!] aborted 0"},
+    {"text_esc_on_empty", {"text", ""}, "key Esc\n", "text [] aborted 1"},
+    {"text_right_button_on_zero", {"text", "0"}, "press right\nrelease right\n", "text [0] aborted 1"},
+    {"int_default_shown_without_blanks", {"int", "5"}, "text 7\nkey Enter\n", "int 7 aborted 0"},
+    {"int_12a_shows_0_and_asks_again",
+     {"int", "5"},
+     "key Ctrl-Y\ntext 12a\nkey Enter\nkey Enter\n",
+     "int 0 aborted 0"},
+    {"int_leading_blank", {"int", "5"}, "key Ctrl-Y\ntext  7\nkey Enter\n", "int 7 aborted 0"},
+    {"int_negative", {"int", "0"}, "text -12\nkey Enter\n", "int -12 aborted 0"},
+    {"int_esc_keeps_the_default", {"int", "5"}, "key Esc\n", "int 5 aborted 1"},
+    {"int_esc_on_bad_text_asks_again",
+     {"int", "5"},
+     "key Ctrl-Y\ntext x\nkey Esc\nkey Enter\n",
+     "int 0 aborted 0"},
+    {"int_close_box_ends_as_enter", {"int", "5"}, "text 8\nclick 135 70\n", "int 8 aborted 0"},
+    {"real_default_0_shows_0_00", {"real", "0"}, "key End\ntext 5\nkey Enter\n", "real 0.0050 aborted 0"},
+    {"real_fraction", {"real", "0"}, "key Ctrl-Y\ntext 2.5\nkey Enter\n", "real 2.5000 aborted 0"},
+    {"real_exponent", {"real", "1"}, "key Ctrl-Y\ntext -3E2\nkey Enter\n", "real -300.0000 aborted 0"},
+    {"real_default_shown_with_2_decimals",
+     {"real", "1.5"},
+     "key End\ntext 7\nkey Enter\n",
+     "real 1.5070 aborted 0"},
+    {"real_bad_text_asks_again",
+     {"real", "3"},
+     "key Ctrl-Y\ntext 1e\nkey Enter\nkey Enter\n",
+     "real 0.0000 aborted 0"},
+    {"real_esc", {"real", "3"}, "key Esc\n", "real 3.0000 aborted 1"},
+};
+
+class ValueBoxes : public testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueBoxes, ReturnWhatWasTyped) {
+  const ValueCase& c = GetParam();
+  const RunResult r = RunProbe(c.name, c.args, c.script);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, c.args[0]), c.expected) << Dump(r);
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ValueBoxes, testing::ValuesIn(kValueCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ValueBoxScreen, GoldenIntegerBox) {
+  const RunResult r = RunProbe("golden_int", {"int", "5"}, "shot a.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
+  EXPECT_TRUE(MatchesGolden("integer_box", Crop(r.shots.at("a.png"), 128, 64, 385, 73)));
+  fs::remove_all(r.dir);
+}
+
+TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
+  // The field after "12a" was refused looks as the field of a box whose default is 0.
+  const RunResult bad =
+      RunProbe("bad_shown", {"int", "5"}, "key Ctrl-Y\ntext 12a\nkey Enter\nshot a.png\nkey Enter\n");
+  const RunResult zero = RunProbe("zero_shown", {"int", "0"}, "shot a.png\nkey Enter\n");
+  ASSERT_EQ(bad.exit_code, 0) << Dump(bad);
+  ASSERT_EQ(zero.exit_code, 0) << Dump(zero);
+  ASSERT_EQ(bad.shots.count("a.png"), 1u);
+  ASSERT_EQ(zero.shots.count("a.png"), 1u);
+  EXPECT_EQ(CountDiff(Crop(bad.shots.at("a.png"), 128, 64, 385, 73),
+                      Crop(zero.shots.at("a.png"), 128, 64, 385, 73)),
+            0);
+  fs::remove_all(bad.dir);
+  fs::remove_all(zero.dir);
+}
+
+TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
+  // F2 stands for help: a window over the box, closed again; the box is repainted with its
+  // prompt and its field, and the caret comes back once.
+  const RunResult r =
+      RunProbe("repaint", {"int", "5"}, "key End\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
+  EXPECT_EQ(
+      CountDiff(Crop(r.shots.at("a.png"), 128, 64, 385, 73), Crop(r.shots.at("b.png"), 128, 64, 385, 73)), 0);
+  EXPECT_EQ(Result(r, "int"), "int 5 aborted 0");
+  fs::remove_all(r.dir);
+}
+
+// --- The output file ------------------------------------------------------------------------
+
+// The message boxes drop keys typed ahead of them (and the key fetch takes the next line of
+// the script for one typed ahead), so a box's keys are kept apart by waits, and a run ends
+// with enough of them for every drop on the way out. Three are enough; four leave room.
+constexpr int kWaitsPerKey = 4;
+std::string BoxKeys(const std::vector<std::string>& keys) {
+#ifndef WAITS
+#define WAITS 6
+#endif
+  std::string s;
+  for (const std::string& k : keys) {
+    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";  // a key name, or a whole line
+    for (int i = 0; i < kWaitsPerKey; ++i)
+      s += "wait 1\n";
+  }
+  for (int i = 0; i < 12; ++i)
+    s += "wait 1\n";
+  return s;
+}
+
+void MakeOldFile(const fs::path& dir) {
+  std::ofstream(dir / "old.txt") << "old contents\n";
+}
+
+struct OutputCase {
+  const char* name;
+  const char* file;  // in the run's directory
+  std::vector<std::string> keys;
+  int exit_code;  // 3: a box still waited when the keys ran out
+  const char* expected;
+  const char* contents;  // of the file afterwards; nullptr: it must not exist
+};
+
+const OutputCase kOutputCases[] = {
+    {"new_file_is_created", "new.txt", {}, 0, "output 1", "written\r\n"},
+    {"existing_erase_old", "old.txt", {"Down", "Enter"}, 0, "output 1", "written\r\n"},
+    {"existing_erase_by_hot_letter", "old.txt", {"С"}, 0, "output 1", "written\r\n"},
+    {"existing_new_name_asks_again", "old.txt", {"Enter"}, 3, "", "old contents\n"},
+    {"existing_cancel_writing", "old.txt", {"End", "Enter", "Enter"}, 0, "output 0", "old contents\n"},
+    {"existing_cancel_shows_the_message", "old.txt", {"End", "Enter"}, 3, "", "old contents\n"},
+    {"existing_esc_cancels", "old.txt", {"Esc", "Enter"}, 0, "output 0", "old contents\n"},
+    {"blank_name", "   ", {}, 0, "output 0", nullptr},
+    {"write_error_retry_asks_again", "missing/x.txt", {"Enter"}, 3, "", nullptr},
+    {"write_error_retry_then_cancel",
+     "missing/x.txt",
+     {"Enter", "Down", "Enter", "Enter"},
+     0,
+     "output 0",
+     nullptr},
+    {"write_error_esc", "missing/x.txt", {"Esc", "Enter"}, 0, "output 0", nullptr},
+};
+
+class OutputFile : public testing::TestWithParam<OutputCase> {};
+
+TEST_P(OutputFile, FollowsTheAnswers) {
+  const OutputCase& c = GetParam();
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + std::string(c.name));
+  const std::string name = std::string(c.file).find_first_not_of(' ') == std::string::npos
+                               ? std::string(c.file)
+                               : (dir / c.file).string();
+  const RunResult r = RunProbe(c.name, {"output", name, "0"}, BoxKeys(c.keys), MakeOldFile);
+  EXPECT_EQ(r.exit_code, c.exit_code) << Dump(r);
+  if (*c.expected) {
+    EXPECT_EQ(Result(r, "output").substr(0, 8), c.expected) << Dump(r);
+  }
+  if (c.contents != nullptr)
+    EXPECT_EQ(Slurp(dir / c.file), c.contents);
+  else
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+  fs::remove_all(r.dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutputFile, testing::ValuesIn(kOutputCases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// With ask the file dialog comes first; the user types into its name field.
+std::string DosName(const fs::path& p) {
+  std::string s = "C:" + p.string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_enter";
+  const RunResult r = RunProbe("ask_enter", {"output", (dir / "new.txt").string(), "1"}, BoxKeys({"Enter"}));
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "new.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "new.txt"), "written\r\n");
+  fs::remove_all(r.dir);
+}
+
+TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_new_name";
+  const RunResult r = RunProbe(
+      "ask_new_name", {"output", (dir / "old.txt").string(), "1"},
+      BoxKeys({"Enter", "Enter", "Ctrl-Y", "text " + DosName(dir / "other.txt"), "Enter"}), MakeOldFile);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "other.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "old.txt"), "old contents\n");
+  EXPECT_EQ(Slurp(dir / "other.txt"), "written\r\n");
+  fs::remove_all(r.dir);
+}
+
+TEST(OutputFileAsk, EscInTheDialogEndsWithoutAMessage) {
+  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_esc";
+  const RunResult r =
+      RunProbe("ask_esc", {"output", (dir / "old.txt").string(), "1"}, BoxKeys({"Esc"}), MakeOldFile);
+  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  EXPECT_EQ(Result(r, "output"), "output 0 name [" + DosName(dir / "old.txt") + "]") << Dump(r);
+  EXPECT_EQ(Slurp(dir / "old.txt"), "old contents\n");
+  fs::remove_all(r.dir);
+}
+
+}  // namespace
