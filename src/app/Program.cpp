@@ -21,6 +21,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/sound/Sound.h"
+#include "services/ComFace.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
 #include "util/FilesPaths.h"
@@ -152,8 +153,8 @@ void StartModules(int argc, char** argv) {
   // The help front end starts here once it is part of the program.
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
-  // The file selection dialog and, last, the application services (configuration) start
-  // here once they are part of the program.
+  // The file selection dialog starts here once it is part of the program.
+  services::InitComFace();
 }
 
 void SetupApplication() {
@@ -164,11 +165,12 @@ void SetupApplication() {
   ResultsValid = false;
   input::KeyClickMs = 5;
   gfx::ClearColor = 15;
-  // The configuration's DoPattern := false (stripes for the desktop) belongs here, and its
-  // first ApplySwitches right before SetGraph.
+  services::DoPattern = false;
+  services::ApplySwitches();
   gfx::SetGraph();
-  // The configuration's LoadFontSettings, OpenDesktop (true) and second ApplySwitches belong
-  // right here, after SetGraph.
+  services::LoadFontSettings();
+  services::OpenDesktop(true);
+  services::ApplySwitches();
   dialogs::BoxHelpTopic = 0;
   platform::TextAttr() = 14;
   dialogs::YesText = "~Д~а";
