@@ -1,13 +1,17 @@
 #include "app/Program.h"
 
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
+#include "help/GrHelpWindow.h"
 #include "help/HelpLoader.h"
 #include "input/KeyMouse.h"
 #include "input/Recording.h"
@@ -26,6 +30,7 @@
 #include "services/Params.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
 namespace app {
@@ -148,12 +153,14 @@ void StartModules(int argc, char** argv) {
   input::InitRecording();
   input::InitKeyboard();
   help::InitHelpFile();
-  // The line editor and the list viewer start here once they are part of the program.
+  dialogs::InitGrEdStr();
+  viewer::InitListViewer();
   services::InitNetServices();
-  // The help front end starts here once it is part of the program.
+  help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
-  // The file selection dialog starts here once it is part of the program.
+  // The printer device needs no start: "PRN" is opened by name when a job is written.
+  dialogs::InitFileDialog();
   services::InitComFace();
 }
 
@@ -193,7 +200,7 @@ void SetupApplication() {
   ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
                                        "Метод критического пути !", "", windows::WF_FULL);
   windows::OpenWindow(ResultWindow);
-  // The results side attaches the result table's paint procedure here.
+  AttachResultPaint(ResultWindow);
 
   ChartWindow = windows::CreateWindow(
       15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
@@ -250,7 +257,7 @@ void HandleCommand(std::uint16_t code) {
   switch (code) {
     case kCmdCalculate:
     case kCmdResults:
-      // The calculation and the results submenu come with the results side.
+      HandleWorkCommand(code, HandleCommand);
       break;
     case kCmdVersion:
       ShowVersionBox();

@@ -141,15 +141,16 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   if (d.entries == nullptr) return;
 
   // Directories.
+  // A drive's root has no way up, whatever the search reports.
+  const bool root = d.dir.Length() >= 2 && d.dir[d.dir.Length() - 2] == ':';
   bool up_found = false;
   platform::SearchRec rec;
   for (int r = util::FindFirstFile(d.dir + "*", util::kFindDirs, rec); r == 0 && d.count < kMaxDirEntries;
        r = util::FindNextFile(rec)) {
-    if (rec.attr != platform::faDirectory || rec.name == "."_s) continue;
+    if (rec.attr != platform::faDirectory || rec.name == "."_s || (root && rec.name == ".."_s)) continue;
     if (rec.name == ".."_s) up_found = true;
     AddEntry(d, rec);
   }
-  const bool root = d.dir.Length() >= 2 && d.dir[d.dir.Length() - 2] == ':';
   if (!up_found && d.count < kMaxDirEntries && !root) {
     DirEntry up{};
     if (d.count > 0) up = d.entries[0];

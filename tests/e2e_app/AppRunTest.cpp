@@ -47,13 +47,15 @@ std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
+// wrapper and video choose how the program is started: headless by default.
 RunResult RunProgram(const char* program, const std::string& name, const std::string& script,
-                     const std::string& args = "") {
+                     const std::string& args = "", const std::string& wrapper = "",
+                     const std::string& video = "PLOTIX_VIDEO=headless") {
   const fs::path dir = fs::path(testing::TempDir()) / ("e2e_app_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir / "tmp");
   std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" +
+  const std::string cmd = "cd '" + dir.string() + "' && " + wrapper + " env " + video + " TEMP='" +
                           (dir / "tmp").string() + "' PLOTIX_INPUT=input.txt '" + program + "' " + args +
                           " > out.txt 2> err.txt < /dev/null";
   const int status = std::system(cmd.c_str());
@@ -231,15 +233,16 @@ TEST(ProgramMenu, VersionBoxByKeyAndByMouse) {
 }
 
 TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
-  // The highlight on the help item, as every pick of the submenu leaves it.
-  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("F1") +
+  // The highlight on the help item, as every pick of the submenu leaves it. Enter opens the
+  // submenu: F1 itself opens the help window while the help file is beside the program.
+  std::string script = Key("Right") + Key("Right") + Key("Right") + Shot("base.png") + Key("Enter") +
                        Shot("menu.png") + Key("Esc") + Shot("esc.png");
   const char* keys[] = {"Alt-H", "Alt-G", "Alt-O", "Alt-V", "Alt-X"};
   for (int i = 0; i < 5; ++i)
-    script += Key("F1") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
+    script += Key("Enter") + Key(keys[i]) + Shot("box" + std::to_string(i + 1) + ".png") + Key("Enter") +
               Shot("after" + std::to_string(i + 1) + ".png");
   // By the arrows and Enter, and by the mouse.
-  script += Key("F1") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
+  script += Key("Enter") + Key("Home") + Key("Down") + Key("Enter") + Shot("box_arrows.png") + Key("Enter");
   script += Click(kHelpX, kBarY) + Click(kModesX, kModesY) + Shot("box_mouse.png") + Key("Enter") +
             Shot("after_mouse.png");
   const RunResult r = RunPlotix("help", script + Leave());
@@ -259,13 +262,15 @@ TEST(ProgramMenu, EveryHelpItemSaysThereIsNoHelpYet) {
   EXPECT_TRUE(SamePixels(r.Shot("after_mouse.png"), base));
 }
 
-TEST(ProgramMenu, CalculationAndResultsDoNothingYet) {
-  const RunResult r = RunPlotix(
-      "codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("F3") + Shot("f3.png") + Leave());
+// F5 starts the work entry with its first question; F3 opens the results submenu. Esc leaves
+// each, and the program goes on to its normal end.
+TEST(ProgramMenu, CalculationAsksAndResultsOpenTheirSubmenu) {
+  const RunResult r = RunPlotix("codes", Shot("start.png") + Key("F5") + Shot("f5.png") + Key("Esc") +
+                                             Key("F3") + Shot("f3.png") + Key("Esc") + Leave());
   ExpectNormalEnd(r);
-  EXPECT_TRUE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
-  const RunResult moved = RunPlotix("codes_moved", Key("Right") + Shot("s.png") + Leave());
-  EXPECT_TRUE(SamePixels(r.Shot("f3.png"), moved.Shot("s.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("start.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("f5.png")));
 }
 
 // --- Leaving ---------------------------------------------------------------------------------
@@ -292,6 +297,24 @@ TEST(ProgramExit, YesEndsWithCodeZeroAndTheReport) {
   ExpectNormalEnd(by_mouse);
   // After the report nothing else is written, and graphics ended before it.
   EXPECT_EQ(by_mouse.out, "\n" + std::string(kNormalEnd) + "\n");
+}
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+TEST(ProgramWindow, TheSdlWindowShowsTheSameStartScreenAndLeavesByAltX) {
+  if (!HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
+  // Real time passes in the window: the settling steps are longer there.
+  std::string settle;
+  for (int i = 0; i < 4; ++i)
+    settle += Settle();
+  const RunResult r = RunProgram(
+      PLOTIX_BINARY, "sdl", settle + Shot("start.png") + "key Alt-X\n" + settle + "key Enter\n" + settle, "",
+      "xvfb-run -a -s '-screen 0 1280x1024x24'", "PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
+  ExpectNormalEnd(r);
+  EXPECT_TRUE(MatchesGolden("start_640x350", r.Shot("start.png")));
 }
 
 // --- The chart in the chart window -----------------------------------------------------------

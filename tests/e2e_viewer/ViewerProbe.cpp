@@ -9,6 +9,9 @@
 //   nowin             no window: the viewer gets a handle of no window
 //   cover             after the last call: a window over the viewer's window, a key, that
 //                     window closed, a key
+//   typeahead         no viewer: lines 1..30 drawn interruptibly with a key already typed,
+//                     then again without interruption ("drawn D last L" after each: D whether
+//                     the drawing finished, L the list's remembered line, the last line drawn)
 //   ref TOP COL       no viewer: lines TOP.. from character COL written straight into the
 //                     client area (the picture a page should give), then a key
 //
@@ -38,6 +41,7 @@
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
+#include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
   platform::SetCommandLine(argc, argv);
   platform::StartMachine();
 
-  bool choose = false, nowin = false, cover = false, ref = false;
+  bool choose = false, nowin = false, cover = false, ref = false, typeahead = false;
   int lines = 200, remember = 0, font = 0, ref_top = 1, ref_col = 1;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
       nowin = true;
     else if (!std::strcmp(a, "cover"))
       cover = true;
+    else if (!std::strcmp(a, "typeahead"))
+      typeahead = true;
     else if (!std::strcmp(a, "ref")) {
       ref = true;
       ref_top = next();
@@ -144,6 +150,21 @@ int main(int argc, char** argv) {
     const int h = static_cast<int>(Round(gfx::MarkedTextHeight("AAA"_s)));
     for (int n = ref_top, y = 0; n <= lines && y + h - 1 <= in.y2 - in.y1; ++n, y += h)
       gfx::WriteText(0, static_cast<std::int16_t>(y), text::HotCopy(MakeLine(n), ref_col, 255));
+    input::ShowMouse();
+    input::GetKey();
+    platform::Halt(0);
+  }
+
+  if (typeahead) {
+    input::HideMouse();
+    platform::PushKeyWord(static_cast<std::uint16_t>(0x3920));  // Space, typed while the page is drawn
+    bool done = false;
+    viewer::DrawListLines(list, 1, 30, viewer::kLineClearView | viewer::kLineNewLine, 1, done);
+    Print("drawn %d last %d", done, list->user);
+    done = true;
+    platform::MoveTo(0, 0);
+    viewer::DrawListLines(list, 1, 30, viewer::kLineClearView | viewer::kLineNewLine, 1, done);
+    Print("drawn %d last %d", done, list->user);
     input::ShowMouse();
     input::GetKey();
     platform::Halt(0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ProbeScript.h"
 #include "platform/png/Png.h"
 
 namespace {
@@ -484,6 +485,14 @@ TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(Pages, ViewerPages, testing::ValuesIn(kPageCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
+  const RunResult r = RunProbe("typeahead", "view typeahead", {"Esc"});
+  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const std::vector<std::string> drawn(std::find(r.out.begin(), r.out.end(), "drawn 0 last 1"), r.out.end());
+  ASSERT_GE(drawn.size(), 2u) << "the first line only, then the drawing stops\n" << Dump(r);
+  EXPECT_EQ(drawn[1], "drawn 1 last 30") << Dump(r);
+}
+
 TEST(ViewerPictures, TheBarInvertsExactlyTheCurrentRow) {
   const RunResult r = RunProbe("bar", "choose", {"Down x3", "shot bar.png", "Esc"});
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
@@ -513,6 +522,22 @@ TEST(ViewerPictures, WindowRepaintsTheLastPageAfterTheViewerReturned) {
   const auto uncovered = ReadShot(r, "uncovered.png");
   EXPECT_GT(ClientDiff(page, covered, r.client), 1000) << "the other window lies over the page";
   EXPECT_EQ(ClientDiff(page, uncovered, r.client), 0) << "the page is back, from line 6 and column 9";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewerGolden, ChoicePageWithScrollBars) {
+  const probe::Run r =
+      probe::RunIn("golden_viewer", VIEWER_PROBE, "", "choose",
+                   {"PgDn", "Down x5", "Tab", "shot page.png", "Esc"}, [](const fs::path&) {});
+  ASSERT_EQ(r.exit_code, 0) << probe::Dump(r);
+  platform::IndexedImage shot;
+  std::string error;
+  ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "page.png").string(), shot, &error)) << error;
+  // The probe's window, frame included.
+  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", probe::Crop(shot, 20, 20, 601, 311)));
 }
 
 }  // namespace

@@ -198,6 +198,11 @@ TEST_F(DosTest, FindFirstNextHonoursTheAttributeMask) {
   EXPECT_EQ(names("D:\\d\\*.txt", 0x27), "a.txt b.TXT ");
   EXPECT_EQ(names("D:\\d\\noext.*", 0x27), "noext ");
   EXPECT_EQ(names("D:\\d\\?.TXT", 0x27), "a.txt b.TXT ");
+  // A drive's root has neither "." nor "..".
+  const std::string at_root = " " + names("D:\\*.*", 0x10);
+  EXPECT_EQ(at_root.find(" . "), std::string::npos) << at_root;
+  EXPECT_EQ(at_root.find(" .. "), std::string::npos) << at_root;
+  EXPECT_NE(at_root.find(" d "), std::string::npos) << at_root;
   SearchRec r;
   EXPECT_EQ(FindFirst("D:\\d\\zz*", 0x27, r), kDosNoMoreFiles);
   EXPECT_EQ(FindFirst("D:\\nodir\\*.*", 0x27, r), kDosPathNotFound);

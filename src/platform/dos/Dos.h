@@ -16,6 +16,21 @@
 //   - Names are matched without regard to letter case when no entry has the exact case
 //     (DOS names are case-blind); a new name is created as written. Texts are CP866 in the
 //     system and UTF-8 on the disk.
+//   - The program's directory is one DOS directory made of two on the disk, chosen once
+//     from where the executable lives: the data directory, which the installation filled
+//     (help file, driver and font files, default settings) and which a run only reads, and
+//     the user directory, where everything the program writes there goes (settings, error
+//     log). An installed program (PREFIX/bin/plotix beside PREFIX/share/plotix) has its data
+//     in PREFIX/share/plotix and writes to $XDG_DATA_HOME/plotix (~/.local/share/plotix by
+//     default), made for the user alone when first written. A program elsewhere (a build
+//     tree, a copy in a folder) has both beside it, unless the user may not write there:
+//     then the user directory is the XDG one. The program's path is the user directory and
+//     the executable's name; reading a name the user directory lacks reads the data
+//     directory's file, creating one makes it (and the directories the data directory has
+//     on its way) in the user directory, appending to or opening for writing a data file
+//     copies it there first, and the data directory's files cannot be deleted, renamed or
+//     changed otherwise (access denied). Directory searches list the two together, the
+//     user's entries first in case of the same name.
 //   - Files created in a shared directory (sticky or writable by all, like /tmp) are created
 //     for the user alone (mode 0600), never through a symbolic link, and never over a file
 //     of another user or one with other links (access denied, 5).
@@ -72,6 +87,10 @@ std::string DriveRoot(char letter);
 void SetProgramPath(const std::string& host_path);
 // The program's path in DOS form.
 ShortString ProgramPath();
+// The two halves of the program's directory (Linux paths; the same directory when the
+// program writes beside its data).
+std::string ProgramDataDir();
+std::string ProgramUserDir();
 
 // ---- files ----
 inline constexpr std::uint16_t fmClosed = 0xD7B0;

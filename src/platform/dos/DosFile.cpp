@@ -180,8 +180,12 @@ void Reset(FileVar& f, std::uint16_t rec_size) {
     OpenPrinter(f, fmInOut);
     return;
   }
-  std::string host = HostPath(f.name);
+  // Opened for writing, a file of the program's data directory is the user's copy of it.
+  std::string host = FileMode == 0 ? HostPath(f.name) : dos_internal::LogicalPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
+  if (FileMode != 0) {
+    if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
+  }
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
   int fd = open(host.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return Fail(ErrorOf(errno, host));
@@ -203,7 +207,7 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
     OpenPrinter(f, fmInOut);
     return;
   }
-  std::string host = HostPath(f.name);
+  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = CreateFile(host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
@@ -234,7 +238,7 @@ void RewriteText(FileVar& f) {
     OpenPrinter(f, fmOutput);
     return;
   }
-  std::string host = HostPath(f.name);
+  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
   int fd = CreateFile(host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
@@ -248,8 +252,9 @@ void AppendText(FileVar& f) {
     OpenPrinter(f, fmOutput);
     return;
   }
-  std::string host = HostPath(f.name);
+  std::string host = dos_internal::LogicalPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
+  if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
   int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC |
                                   (dos_internal::IsSharedDir(dos_internal::ParentOf(host)) ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(ErrorOf(errno, host));
@@ -371,8 +376,9 @@ void WriteLine(FileVar& f, const ShortString& s) {
 
 void Erase(const ShortString& name) {
   if (Busy()) return;
-  std::string host = HostPath(name);
+  std::string host = dos_internal::LogicalPath(name);
   if (host.empty()) return Fail(kDosPathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);  // the installation's file
   struct stat st;
   if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(kDosAccessDenied);
   if (unlink(host.c_str()) != 0) Fail(ErrorOf(errno, host));
@@ -380,12 +386,14 @@ void Erase(const ShortString& name) {
 
 void Rename(const ShortString& from, const ShortString& to) {
   if (Busy()) return;
-  std::string a = HostPath(from);
-  std::string b = HostPath(to);
+  std::string a = dos_internal::LogicalPath(from);
+  std::string b = dos_internal::LogicalPath(to);
   if (a.empty() || b.empty()) return Fail(kDosPathNotFound);
+  if (dos_internal::OnlyInData(a)) return Fail(kDosAccessDenied);
   struct stat st;
   // DOS never renames over an existing file.
-  if (lstat(b.c_str(), &st) == 0) return Fail(kDosAccessDenied);
+  if (lstat(dos_internal::ReadSide(b).c_str(), &st) == 0) return Fail(kDosAccessDenied);
+  b = dos_internal::WriteSide(b);
   if (rename(a.c_str(), b.c_str()) != 0) Fail(ErrorOf(errno, a));
 }
 
@@ -411,6 +419,7 @@ void SetFAttr(const ShortString& name, std::uint8_t attr) {
   if (host.empty() || stat(host.c_str(), &st) != 0) {
     return Fail(host.empty() ? kDosPathNotFound : ErrorOf(errno, host));
   }
+  if (host != dos_internal::LogicalPath(name)) return Fail(kDosAccessDenied);  // the installation's file
   mode_t m = st.st_mode & 07777;
   m = (attr & faReadOnly) ? (m & ~mode_t{0222}) : (m | S_IWUSR);
   if (chmod(host.c_str(), m) != 0) Fail(ErrorOf(errno, host));

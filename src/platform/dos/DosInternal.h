@@ -2,6 +2,8 @@
 // Shared by the pieces of the dos platform only.
 #include <string>
 
+#include "platform/types/ShortString.h"
+
 namespace platform::dos_internal {
 
 // A DOS error code for errno after an operation on a path.
@@ -14,6 +16,39 @@ bool IsSharedDir(const std::string& dir);
 int CurrentDrive();
 std::string CurrentHostDir(int drive);
 void SetCurrentHostDir(int drive, const std::string& host_dir);
+
+// ---- the program's own files (Dos.h) ----
+// Where an installation keeps the data, relative to the prefix above its bin/.
+inline constexpr const char* kInstalledDataDir = "/share/plotix";
+struct ProgramFiles {
+  std::string data;  // read: help file, driver and font files, default settings
+  std::string user;  // written: settings, error log; the same as data when they are one
+  std::string name;  // the program's file name
+};
+// The choice for an executable at exe_path, from where it lives and the environment.
+ProgramFiles ChooseLayout(const std::string& exe_path);
+// The choice in force (made when the program's path is first needed).
+const ProgramFiles& CurrentLayout();
+// The user's data directory for the program: $XDG_DATA_HOME/plotix, else
+// ~/.local/share/plotix; empty when there is no home directory.
+std::string UserDataHome();
+// The Linux path a DOS path names, before the data directory is looked at.
+std::string LogicalPath(const ShortString& dos_path);
+// The same name in the data directory when path lies in the user directory and the two
+// differ; empty otherwise.
+std::string DataSideOf(const std::string& path);
+// The file to read for path: the data directory's when only it has the entry.
+std::string ReadSide(const std::string& path);
+// Whether only the data directory has the entry path names (it cannot be changed).
+bool OnlyInData(const std::string& path);
+// Makes the directory dir of the user directory when the data directory has it (and the
+// user directory itself when it is missing); true when dir is there now or lies elsewhere.
+bool PrepareUserDir(const std::string& dir);
+// The path to create or replace a file at: its directory prepared in the user directory.
+std::string WriteSide(const std::string& path);
+// Copies a file only the data directory has into the user directory, so that it can be
+// changed there; 0, or the DOS error.
+int CopyUp(const std::string& path);
 
 // The printer device: a handle to write a new job to, or minus the DOS error.
 int OpenPrinter();

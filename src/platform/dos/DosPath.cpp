@@ -22,6 +22,7 @@ namespace {
 int io_result = 0;
 
 std::string exe_path;
+dos_internal::ProgramFiles layout;
 bool dirs_ready = false;
 int current_drive = 3;                  // C:
 std::array<std::string, 27> drive_dir;  // current directory of each drive, Linux form
@@ -47,17 +48,26 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The entry of dir that is name, found case-blind when no entry has its exact case.
-std::string ResolveComponent(const std::string& dir, const std::string& name) {
-  std::string exact = Join(dir, name);
-  if (Exists(exact)) return exact;
+void CollectMatches(const std::string& dir, const std::string& name, std::vector<std::string>& matches) {
   DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
-  if (d == nullptr) return exact;
-  std::vector<std::string> matches;
+  if (d == nullptr) return;
   while (dirent* e = readdir(d)) {
     if (SameNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
   }
   closedir(d);
+}
+
+// The entry of dir that is name, found case-blind when no entry has its exact case. In the
+// program's directory the data directory's entries count as well.
+std::string ResolveComponent(const std::string& dir, const std::string& name) {
+  std::string exact = Join(dir, name);
+  if (Exists(exact) || Exists(dos_internal::ReadSide(exact))) return exact;
+  std::vector<std::string> matches;
+  CollectMatches(dir, name, matches);
+  if (matches.empty()) {
+    if (std::string data = dos_internal::DataSideOf(dir.empty() ? "/" : dir); !data.empty())
+      CollectMatches(data, name, matches);
+  }
   if (matches.empty()) return exact;
   std::sort(matches.begin(), matches.end());
   return Join(dir, matches.front());
@@ -74,7 +84,8 @@ void EnsureDirs() {
   if (dirs_ready) return;
   dirs_ready = true;
   if (exe_path.empty()) exe_path = ReadExePath();
-  std::string dir = dos_internal::ParentOf(exe_path);
+  layout = dos_internal::ChooseLayout(exe_path);
+  const std::string& dir = layout.user;
   ShortString dos = DosPathOf(dir);
   int drive = dos.Length() >= 2 && dos[1] == ':' ? AsciiUpper(static_cast<char>(dos[0])) - 'A' + 1 : 3;
   current_drive = drive;
@@ -110,6 +121,12 @@ std::string DriveRoot(char letter) {
 }
 
 std::string HostPath(const ShortString& dos_path) {
+  return dos_internal::ReadSide(dos_internal::LogicalPath(dos_path));
+}
+
+namespace dos_internal {
+
+std::string LogicalPath(const ShortString& dos_path) {
   EnsureDirs();
   std::string s = dos_path.ToUtf8();
   std::replace(s.begin(), s.end(), '\\', '/');
@@ -146,6 +163,13 @@ std::string HostPath(const ShortString& dos_path) {
   return out;
 }
 
+const ProgramFiles& CurrentLayout() {
+  EnsureDirs();
+  return layout;
+}
+
+}  // namespace dos_internal
+
 ShortString DosPathOf(const std::string& host_path) {
   static constexpr char kOrder[] = "CDEFGHIJKLMNOPQRSTUVWXYZAB";
   char best = 0;
@@ -178,7 +202,17 @@ void SetProgramPath(const std::string& host_path) {
 
 ShortString ProgramPath() {
   EnsureDirs();
-  return DosPathOf(exe_path);
+  return DosPathOf(Join(layout.user, layout.name));
+}
+
+std::string ProgramDataDir() {
+  EnsureDirs();
+  return layout.data;
+}
+
+std::string ProgramUserDir() {
+  EnsureDirs();
+  return layout.user;
 }
 
 namespace dos_internal {

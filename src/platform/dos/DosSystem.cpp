@@ -73,15 +73,18 @@ bool MatchesPattern(const ShortString& name, const ShortString& pattern) {
 
 void MkDir(const ShortString& dir) {
   if (Busy()) return;
-  std::string host = HostPath(dir);
+  std::string host = dos_internal::LogicalPath(dir);
   if (host.empty()) return Fail(kDosPathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);  // there already
+  host = dos_internal::WriteSide(host);
   if (mkdir(host.c_str(), 0777) != 0) Fail(errno == ENOENT ? kDosPathNotFound : ErrorOf(errno, host));
 }
 
 void RmDir(const ShortString& dir) {
   if (Busy()) return;
-  std::string host = HostPath(dir);
+  std::string host = dos_internal::LogicalPath(dir);
   if (host.empty()) return Fail(kDosPathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);
   std::string cur = dos_internal::CurrentHostDir(dos_internal::CurrentDrive());
   if (cur == host || cur + "/" == host) return Fail(kDosCurrentDir);
   if (rmdir(host.c_str()) != 0) Fail(errno == ENOENT ? kDosPathNotFound : ErrorOf(errno, host));
@@ -96,10 +99,14 @@ void ChDir(const ShortString& dir) {
     dos_internal::SetCurrentHostDir(drive, dos_internal::CurrentHostDir(drive));
     return;
   }
-  std::string host = HostPath(dir);
+  std::string host = dos_internal::LogicalPath(dir);
+  std::string seen = dos_internal::ReadSide(host);
   struct stat st;
-  if (host.empty() || stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(kDosPathNotFound);
-  if (access(host.c_str(), X_OK) != 0) return Fail(kDosAccessDenied);
+  if (host.empty() || stat(seen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(kDosPathNotFound);
+  if (access(seen.c_str(), X_OK) != 0) return Fail(kDosAccessDenied);
+  // A directory only the data directory has is entered by its name in the program's
+  // directory, so that what is created there goes to the user directory.
+  if (seen != host) return dos_internal::SetCurrentHostDir(drive, host);
   char* real = realpath(host.c_str(), nullptr);
   std::string r = real ? real : host;
   std::free(real);
@@ -125,8 +132,9 @@ ShortString GetDir(int drive) {
 }
 
 ShortString MakePrivateDir(const ShortString& parent, const char* prefix) {
-  std::string host = HostPath(parent);
+  std::string host = dos_internal::LogicalPath(parent);
   if (host.empty()) return {};
+  dos_internal::PrepareUserDir(host);
   std::string tmpl = host;
   if (tmpl.back() != '/') tmpl += '/';
   tmpl += prefix;
@@ -146,32 +154,49 @@ int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
   ShortString dir = pattern.Copy(1, slash);
   ShortString mask = pattern.Copy(slash + 1, 255);
   if (mask.Empty()) mask = "*.*";
-  std::string host = HostPath(dir.Empty() ? ShortString(".") : dir);
-  DIR* d = host.empty() ? nullptr : opendir(host.c_str());
-  if (d == nullptr) return DosError = kDosPathNotFound;
+  std::string host = dos_internal::LogicalPath(dir.Empty() ? ShortString(".") : dir);
+  if (host.empty()) return DosError = kDosPathNotFound;
+  // In the program's directory the user's entries and the data directory's are listed
+  // together; a name both have is the user's.
+  std::vector<std::string> sides{host};
+  if (std::string data = dos_internal::DataSideOf(host); !data.empty()) sides.push_back(data);
   auto found = std::make_shared<std::vector<SearchRec::Entry>>();
-  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == host || host == "/";
-  while (dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    bool dot = n == "." || n == "..";
-    if (dot && at_root) continue;
-    std::string full = host + (host.back() == '/' ? "" : "/") + n;
-    struct stat st;
-    if (stat(full.c_str(), &st) != 0) continue;
-    std::uint8_t a = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
-    if (!dot && n[0] == '.') a |= faHidden;
-    if (!S_ISDIR(st.st_mode) && access(full.c_str(), W_OK) != 0) a |= faReadOnly;
-    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= faSysFile;
-    // Hidden, system and directory entries come only when the mask asks for them.
-    if ((a & (faHidden | faSysFile | faDirectory)) & ~attrs) continue;
-    ShortString name = ShortString::FromUtf8(n);
-    if (!dot && !MatchesPattern(name, mask)) continue;
-    if (dot && !(MatchesPattern(name, mask) || mask == ShortString("*.*") || mask == ShortString("*")))
-      continue;
-    std::uint32_t size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
-    found->push_back({a, PackDosTime(st.st_mtime), S_ISDIR(st.st_mode) ? 0u : size, name});
+  std::vector<std::string> seen;
+  bool opened = false;
+  // "X:\" comes back as the drive's directory with a trailing slash; the root has no "..".
+  std::string bare = host;
+  while (bare.size() > 1 && bare.back() == '/')
+    bare.pop_back();
+  bool at_root = DriveRoot(static_cast<char>('A' + DriveOfText(dir) - 1)) == bare || bare == "/";
+  for (const std::string& side : sides) {
+    DIR* d = opendir(side.c_str());
+    if (d == nullptr) continue;
+    opened = true;
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (std::find(seen.begin(), seen.end(), n) != seen.end()) continue;
+      bool dot = n == "." || n == "..";
+      if (dot && at_root) continue;
+      std::string full = side + (side.back() == '/' ? "" : "/") + n;
+      struct stat st;
+      if (stat(full.c_str(), &st) != 0) continue;
+      std::uint8_t a = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
+      if (!dot && n[0] == '.') a |= faHidden;
+      if (!S_ISDIR(st.st_mode) && access(full.c_str(), W_OK) != 0) a |= faReadOnly;
+      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) a |= faSysFile;
+      // Hidden, system and directory entries come only when the mask asks for them.
+      if ((a & (faHidden | faSysFile | faDirectory)) & ~attrs) continue;
+      ShortString name = ShortString::FromUtf8(n);
+      if (!dot && !MatchesPattern(name, mask)) continue;
+      if (dot && !(MatchesPattern(name, mask) || mask == ShortString("*.*") || mask == ShortString("*")))
+        continue;
+      std::uint32_t size = st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<std::uint32_t>(st.st_size);
+      found->push_back({a, PackDosTime(st.st_mtime), S_ISDIR(st.st_mode) ? 0u : size, name});
+      seen.push_back(n);
+    }
+    closedir(d);
   }
-  closedir(d);
+  if (!opened) return DosError = kDosPathNotFound;
   std::sort(found->begin(), found->end(),
             [](const SearchRec::Entry& x, const SearchRec::Entry& y) { return x.name < y.name; });
   rec.found = found;

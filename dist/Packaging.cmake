@@ -1,0 +1,56 @@
+# Installation layout and the Debian package.
+#
+# An installed plotix lives in PREFIX/bin and finds its data in PREFIX/share/plotix (the
+# program looks there from where its executable is, whatever the prefix), so both
+# destinations are fixed relative to the prefix.
+set(PLOTIX_INSTALL_BINDIR bin)
+set(PLOTIX_INSTALL_DATADIR share/plotix)
+
+set(dist ${PROJECT_SOURCE_DIR}/dist)
+set(dist_out ${PROJECT_BINARY_DIR}/dist)
+
+# The default settings, written in the program's own form: CP866 with CR LF line ends.
+find_program(PLOTIX_ICONV iconv REQUIRED)
+add_custom_command(
+  OUTPUT ${dist_out}/SAVE/standard.ini
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_out}/SAVE
+  COMMAND sh -c "${PLOTIX_ICONV} -f UTF-8 -t CP866 \"$0\" | sed 's/$/\\r/' > \"$1\""
+          ${dist}/standard.ini ${dist_out}/SAVE/standard.ini
+  DEPENDS ${dist}/standard.ini
+  COMMENT "Writing the default settings SAVE/standard.ini"
+  VERBATIM)
+# The manual page, compressed as Debian keeps them.
+find_program(PLOTIX_GZIP gzip REQUIRED)
+add_custom_command(
+  OUTPUT ${dist_out}/plotix.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_out}
+  COMMAND sh -c "${PLOTIX_GZIP} -9 -n -c \"$0\" > \"$1\"" ${dist}/plotix.1 ${dist_out}/plotix.1.gz
+  DEPENDS ${dist}/plotix.1
+  COMMENT "Compressing the manual page"
+  VERBATIM)
+add_custom_target(plotix_dist_files ALL DEPENDS ${dist_out}/SAVE/standard.ini ${dist_out}/plotix.1.gz)
+
+install(FILES ${dist_out}/SAVE/standard.ini DESTINATION ${PLOTIX_INSTALL_DATADIR}/SAVE)
+install(FILES ${dist_out}/plotix.1.gz DESTINATION share/man/man1)
+install(FILES ${dist}/plotix.desktop DESTINATION share/applications)
+install(FILES ${dist}/plotix.svg DESTINATION share/icons/hicolor/scalable/apps)
+
+# cpack -G DEB: the package's runtime dependencies come from the libraries the program is
+# linked with (dpkg-shlibdeps). The font packages are read only while building: their
+# glyphs are compiled into the program and into the .ZUL files.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME plotix)
+set(CPACK_PACKAGE_VENDOR "plotix")
+set(CPACK_PACKAGE_CONTACT "plotix developers <plotix@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "network schedule by the critical path method")
+set(CPACK_PACKAGE_DESCRIPTION "plotix computes the time parameters of an activity-on-arrow project
+network by the critical path method, shows them as a table, draws the
+schedule chart over a workforce histogram, and prints or saves the table.
+It runs in a window emulating a 16-colour EGA/VGA screen with a Russian
+interface, or headless and in batch mode for scripts.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
+set(CPACK_STRIP_FILES ON)
+include(CPack)

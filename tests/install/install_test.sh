@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# The installed program and the Debian package, checked as a user installing them would:
+#   install_test.sh BUILD_DIR PROBE SOURCE_DIR
+# cmake --install into a temporary root, the installed files, the program run from there in
+# batch mode and headless (through PROBE, standing in for it beside it), where it wrote;
+# then cpack's package: its file list, its control data, the program run from its contents.
+set -uo pipefail
+build=$1
+probe=$2
+src=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# The files an installation has, below its prefix.
+expected_files() {
+  local f
+  printf '%s\n' bin/plotix share/applications/plotix.desktop \
+    share/icons/hicolor/scalable/apps/plotix.svg share/man/man1/plotix.1.gz \
+    share/plotix/plotix.HLP share/plotix/SAVE/standard.ini
+  for f in TRIP LITT SANS GOTH SCRI SIMP TSCR LCOM EURO BOLD CGA EGAVGA IBM8514; do
+    echo "share/plotix/$f.ZUL"
+  done
+}
+expected_files | sort >"$work/expected.list"
+
+# check_tree PREFIX_DIR NAME: the installed files, the same as the build made them.
+check_tree() {
+  local prefix=$1 name=$2 f
+  (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/$name.list"
+  diff "$work/expected.list" "$work/$name.list" >"$work/$name.diff" || {
+    fail "$name: installed files differ from the expected list"
+    cat "$work/$name.diff" >&2
+  }
+  for f in "$build"/*.ZUL "$build/plotix.HLP"; do
+    cmp -s "$f" "$prefix/share/plotix/$(basename "$f")" || fail "$name: $(basename "$f") differs from the build's"
+  done
+  [[ -x $prefix/bin/plotix ]] || fail "$name: bin/plotix is not executable"
+  # The default settings as the program writes its files: CP866, CR LF.
+  local ini=$prefix/share/plotix/SAVE/standard.ini
+  iconv -f UTF-8 -t CP866 "$src/dist/standard.ini" | sed 's/$/\r/' | cmp -s - "$ini" ||
+    fail "$name: SAVE/standard.ini is not the CP866 CR LF form of dist/standard.ini"
+}
+
+# Everything below a directory with its checksum: to see that a run changed nothing there.
+snapshot() {
+  (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'if [ -f "{}" ]; then md5sum "{}"; else echo "{}"; fi')
+}
+
+# run_installed PREFIX_DIR NAME: the program and the probe from the installation.
+run_installed() {
+  local prefix=$1 name=$2
+  local home=$work/$name-home
+  mkdir -p "$home" "$work/$name-tmp" "$work/$name-cwd"
+  snapshot "$prefix" >"$work/$name.before"
+
+  # Batch mode, started through PATH from another directory.
+  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" \
+    plotix --batch --demo >"$work/$name.table" 2>"$work/$name.table.err")
+  local rc=$?
+  [[ $rc == 0 ]] || fail "$name: plotix --batch --demo exit status $rc: $(cat "$work/$name.table.err")"
+  cmp -s "$src/tests/e2e/sample_table.txt" "$work/$name.table" || fail "$name: the batch table differs"
+
+  # The program itself started headless: its input script runs out while it waits, and it
+  # ends through its normal exit path, writing only below the user's home and the
+  # temporary directory. (Until the interactive program is built, it says so and stops.)
+  printf 'wait 200\n' >"$work/$name.script"
+  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+    PLOTIX_INPUT="$work/$name.script" "$prefix/bin/plotix" >"$work/$name.start" 2>&1)
+  rc=$?
+  if ! grep -q 'interactive program is not part of this build' "$work/$name.start"; then
+    [[ $rc == 3 ]] || fail "$name: the headless start ended with $rc: $(tail -5 "$work/$name.start")"
+    grep -q 'input script exhausted' "$work/$name.start" || fail "$name: the headless start did not run its script"
+  fi
+  [[ -z $(ls -A "$work/$name-cwd") ]] || fail "$name: the program wrote into the directory it was started from"
+
+  # A headless start of the modules that find the program's files.
+  cp "$probe" "$prefix/bin/install_probe"
+  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+    "$prefix/bin/install_probe" >"$work/$name.probe" 2>&1)
+  rc=$?
+  rm -f "$prefix/bin/install_probe"
+  local data user
+  data=$(cd "$prefix/share/plotix" && pwd -P)
+  user=$(cd "$home" && pwd -P)/.local/share/plotix
+  cat >"$work/$name.probe.expected" <<EOF
+data $data
+user $user
+help 0 $data/plotix.HLP
+bgidir $(printf '%s' "C:$user/" | tr / '\\')
+graph 0 640x480
+font 0
+settings 0
+log
+EOF
+  [[ $rc == 0 ]] || fail "$name: the probe's exit status $rc"
+  diff "$work/$name.probe.expected" "$work/$name.probe" >&2 || fail "$name: the headless start found other files"
+  # What it wrote is in the user's directory: the log, and the settings made from the defaults.
+  grep -q "install probe" "$user/plotix.err" 2>/dev/null || fail "$name: no error log in $user"
+  iconv -f CP866 -t UTF-8 "$user/SAVE/standard.ini" 2>/dev/null | tr -d '\r' >"$work/$name.ini"
+  grep -qx 'Шрифт помощи=5' "$work/$name.ini" || fail "$name: the user's settings lack the installed defaults"
+  grep -qx 'Run=1' "$work/$name.ini" || fail "$name: the user's settings lack what the run wrote"
+  [[ $(stat -c %a "$user") == 700 ]] || fail "$name: $user is not the user's alone"
+  # The installation is as it was.
+  snapshot "$prefix" >"$work/$name.after"
+  diff "$work/$name.before" "$work/$name.after" >&2 || fail "$name: a run changed the installed files"
+
+  # XDG_DATA_HOME, when set, is the user directory.
+  cp "$probe" "$prefix/bin/install_probe"
+  XDG_DATA_HOME="$work/$name-xdg" HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+    "$prefix/bin/install_probe" >"$work/$name.xdg" 2>&1
+  rm -f "$prefix/bin/install_probe"
+  grep -qx "user $work/$name-xdg/plotix" "$work/$name.xdg" || fail "$name: XDG_DATA_HOME not used: $(head -2 "$work/$name.xdg")"
+  [[ -f $work/$name-xdg/plotix/plotix.err ]] || fail "$name: nothing written below XDG_DATA_HOME"
+}
+
+# ---- cmake --install ----
+root=$work/root
+if DESTDIR=$root cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1; then
+  check_tree "$root/usr/local" install
+  run_installed "$root/usr/local" install
+else
+  fail "cmake --install: $(cat "$work/install.log")"
+fi
+rm -f "$build/install_manifest.txt"
+
+# ---- the manual page, the desktop entry, the icon ----
+man=$root/usr/local/share/man/man1/plotix.1.gz
+if command -v man >/dev/null; then
+  MANWIDTH=200 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err"
+  [[ ! -s $work/man.err ]] || fail "man page warnings: $(cat "$work/man.err")"
+else
+  zcat "$man" | sed 's/\\-/-/g; s/\\e/\\/g' >"$work/man.txt"  # the roff text, its escapes undone
+fi
+for word in DEMO /DEMO /D /DD /NoHalt /XMS- /XMS+ /SaveBack- /SaveBack+ /ReDraw+ /ReDraw- /Pages+ \
+  /Pages- /CC /FONT /pc /HI /NoMouse /VGA /EGA /CGA /MCGA /IBM8514 --batch --demo --cp866 --send \
+  PLOTIX_VIDEO PLOTIX_INPUT PLOTIX_ADAPTER PLOTIX_MOUSE PLOTIX_HEAP PLOTIX_XMS PLOTIX_NETSHELL \
+  PLOTIX_LOGIN PLOTIX_PRINTER PLOTIX_DRIVE_ XDG_DATA_HOME plotix.HLP .ZUL SAVE/standard.ini \
+  plotix.err plotix.dem .mem plotix-XXXXXX; do
+  grep -qF -- "$word" "$work/man.txt" || fail "the manual page does not mention $word"
+done
+desktop=$root/usr/local/share/applications/plotix.desktop
+for line in '[Desktop Entry]' Type=Application Exec=plotix Icon=plotix Terminal=false; do
+  grep -qxF "$line" "$desktop" || fail "desktop entry: no line $line"
+done
+grep -qx 'Categories=.*;' "$desktop" || fail "desktop entry: no categories"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate"
+fi
+svg=$root/usr/local/share/icons/hicolor/scalable/apps/plotix.svg
+if command -v xmllint >/dev/null; then
+  xmllint --noout "$svg" || fail "the icon is not well-formed XML"
+fi
+grep -q '<svg ' "$svg" || fail "the icon is not an SVG image"
+
+# ---- the Debian package ----
+if cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1; then
+  debs=("$work"/pkg/*.deb)
+  deb=${debs[0]}
+  [[ -f $deb && ${#debs[@]} == 1 ]] || fail "cpack made ${#debs[@]} packages"
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  [[ $(dpkg-deb -f "$deb" Package) == plotix ]] || fail "package name $(dpkg-deb -f "$deb" Package)"
+  [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
+  [[ $(dpkg-deb -f "$deb" Architecture) == $(dpkg --print-architecture) ]] || fail "package architecture"
+  depends=$(dpkg-deb -f "$deb" Depends)
+  # Every library the program is linked with comes from a package it depends on.
+  for lib in $(readelf -d "$build/plotix" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null)
+    pkg=${owner%%:*}
+    [[ -n $pkg ]] || { fail "no package owns $lib"; continue; }
+    tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$pkg" || fail "Depends ($depends) lacks $pkg for $lib"
+  done
+  # The font packages are read while building only.
+  for p in console-data hershey-fonts-data; do
+    ! grep -q "$p" <<<"$depends" || fail "Depends names $p"
+  done
+  ! grep -aqE '/usr/share/(consolefonts|hershey-fonts)' "$build/plotix" || fail "the program reads the font packages"
+  dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort >"$work/deb.list"
+  diff "$work/expected.list" "$work/deb.list" >&2 || fail "the package's files differ from the expected list"
+  dpkg-deb -x "$deb" "$work/deb"
+  check_tree "$work/deb/usr" deb
+  run_installed "$work/deb/usr" deb
+else
+  fail "cpack: $(tail -20 "$work/cpack.log")"
+fi
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "installation and package checked"
