@@ -191,8 +191,6 @@ void LoadFontSettings() {
     gfx::DialogFont = gfx::HelpFont = gfx::MenuFont = gfx::TitleFont = 0;
     FontsConfigured = false;
   }
-  // The help window keeps its font beside the other help settings.
-  help::HelpFont = gfx::HelpFont;
 
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
   input::MenuFontSize = kMenuCharSize;
