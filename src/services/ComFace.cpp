@@ -1,5 +1,7 @@
 #include "services/ComFace.h"
 
+#include "services/NetMessages.h"
+
 #include "dialogs/MsgBox.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
@@ -376,8 +378,7 @@ void InitComFace() {
   memory::MemIOErrorProc = DiskErrorHook;
   errors::InsertExitProc(FinalRestore, 1);
   errors::AddExitProc(SaveSettingsAtExit);
-  // The network message poll joins the idle procedures here (input::AddIdleProc), once the
-  // network message dialog is part of the program.
+  input::AddIdleProc(PollNetMessagesIdle);
   DefaultObserver = input::KeyObserver;
   input::PlaybackEnd = PlaybackEndHandler;
   NormalAttr = platform::TextAttr();
