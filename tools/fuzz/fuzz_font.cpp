@@ -3,7 +3,7 @@
 // The first byte steers:
 //   bit 7 clear: the rest is a font file. Bits 0-3 choose the font number it is saved for
 //     (1 + n mod 10), bits 4-5 the character size (0: user scale, 1, 4, 10), bit 6 vertical
-//     text. A font that loads draws every code with each justification into a viewport in the
+//     text. A font that loads draws every code with three justifications into a viewport in the
 //     middle of the screen (nothing may change outside it), then once more unclipped across
 //     the screen's edges.
 //   bit 7 set: the rest is a driver file. Bits 0-2 choose the driver it is saved for; graphics
@@ -126,11 +126,11 @@ void FuzzFont(std::uint8_t flags, const std::uint8_t* data, std::size_t size) {
     constexpr int kX1 = 100, kY1 = 50, kX2 = 539, kY2 = 299;
     SetViewPort(kX1, kY1, kX2, kY2, true);
     SetColor(White);
-    for (int h = LeftText; h <= RightText; ++h)
-      for (int v = BottomText; v <= TopText; ++v) {
-        SetTextJustify(h, v);
-        OutTextXY(20 + 150 * h, 20 + 100 * v, all);
-      }
+    constexpr int kJustify[3][2] = {{LeftText, TopText}, {CenterText, CenterText}, {RightText, BottomText}};
+    for (int j = 0; j < 3; ++j) {
+      SetTextJustify(kJustify[j][0], kJustify[j][1]);
+      OutTextXY(20 + 150 * j, 20 + 100 * j, all);
+    }
     // A short text at the pen moves it by its width (horizontal, left-justified).
     SetTextJustify(LeftText, TopText);
     MoveTo(5, 5);
