@@ -7,8 +7,6 @@ namespace help {
 std::int16_t HelpWidth = 522;
 std::int16_t HelpHeight = 120;
 constinit ShortString HelpTitle = "Помогите !!!"_s;
-std::uint8_t HelpFont = 0;
-std::uint8_t HelpFontSize = 1;
 
 Rect HelpWindowRect(std::int16_t max_x, std::int16_t max_y) {
   if (max_x < HelpWidth) HelpWidth = max_x;

@@ -3,7 +3,7 @@
 // it uses. The window itself (ShowHelp: a centred WF_FULL window with the list viewer over
 // the lines of LoadTopic in HelpFont), the F1 key filter chained in front of the existing
 // one, the "Неудача!" box and the middle-button help of the choice loop are built on the
-// window manager, the list viewer and the message boxes; they belong here and call:
+// window manager, the list viewer and the message boxes, in GrHelpWindow.h; they call:
 //   HelpWindowRect     for the window's place,
 //   kHelpStatusText    as its status line,
 //   LoadTopic          for its lines (HelpFile.h), disposed of with ListFree afterwards,
@@ -20,8 +20,8 @@ namespace help {
 extern std::int16_t HelpWidth;   // pixels
 extern std::int16_t HelpHeight;  // pixels; replaced by 8/10 of the screen when shown
 extern ShortString HelpTitle;
-extern std::uint8_t HelpFont;
-extern std::uint8_t HelpFontSize;
+// The font the help lines are shown in is the font role gfx::HelpFont with gfx::HelpFontSize,
+// kept with the other roles in the drawing state.
 
 inline constexpr ShortString kHelpStatusText = "Используйте стрелки для просмотра. ~Esc~ - возврат"_s;
 inline constexpr ShortString kHelpFailTitle = "Неудача!"_s;

@@ -104,7 +104,7 @@ run missing --batch "$work/no-such-file"
 [[ $(cat "$work/missing.rc") == 2 && ! -s $work/missing.out ]] || fail "missing file"
 
 # Usage errors: status 1, nothing on standard output.
-for args in "" "--batch" "--batch --demo $work/empty.txt" "--batch --bogus --demo"; do
+for args in "--batch" "--batch --demo $work/empty.txt" "--batch --bogus --demo"; do
   # shellcheck disable=SC2086
   run usage $args
   [[ $(cat "$work/usage.rc") == 1 && ! -s $work/usage.out ]] || fail "usage '$args': status $(cat "$work/usage.rc")"

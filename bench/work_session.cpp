@@ -1,0 +1,108 @@
+// A complete demonstration session of the program, headless, as a whole process: start, F5
+// (the sample table in the viewer), the chart, the table saved through the save dialog, and
+// the exit question. Measured with the default heap and with PLOTIX_HEAP at the smallest size
+// the session still completes with (found first by bisection: the session's peak heap use),
+// each against the program's batch mode computing and printing the same table.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Ratios.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path Dir() {
+  static const fs::path dir =
+      fs::temp_directory_path() / ("plotix-bench-session-" + std::to_string(getpid()));
+  return dir;
+}
+
+std::string Plotix() {
+  char self[PATH_MAX] = {};
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  return (fs::path(std::string(self, n > 0 ? static_cast<std::size_t>(n) : 0)).parent_path().parent_path() /
+          "plotix")
+      .string();
+}
+
+std::string Key(const std::string& name) {
+  std::string s = "key " + name + "\n";
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+
+void WriteScript() {
+  fs::create_directories(Dir() / "tmp");
+  std::string s = Key("F5") + Key("Esc");
+  s += Key("F3") + Key("Home") + Key("Down") + Key("Enter");                              // the chart
+  s += Key("F3") + Key("Home") + Key("Down") + Key("Down") + Key("Down") + Key("Enter");  // save
+  s += Key("Ctrl-Y") + "text " + (Dir() / "table.txt").string() + "\n" + Key("Enter");
+  s += Key("Alt-X") + Key("Enter");
+  std::ofstream(Dir() / "input.txt") << s;
+}
+
+// One session; true when it ended normally and wrote the table.
+bool Session(long heap) {
+  fs::remove(Dir() / "table.txt");
+  std::string cmd = "cd '" + Dir().string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                    (Dir() / "tmp").string() + "' PLOTIX_INPUT=input.txt ";
+  if (heap > 0) cmd += "PLOTIX_HEAP=" + std::to_string(heap) + " ";
+  cmd += "'" + Plotix() + "' /demo > /dev/null 2>&1 < /dev/null";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(Dir() / "table.txt") &&
+         fs::file_size(Dir() / "table.txt") > 0;
+}
+
+// The smallest heap, to 1 KB, with which the session completes.
+long SmallestHeap() {
+  static long smallest = [] {
+    WriteScript();
+    long low = 1024, high = 400000;
+    if (!Session(high)) return 0L;
+    while (high - low > 1024) {
+      const long mid = (low + high) / 2;
+      (Session(mid) ? high : low) = mid;
+    }
+    return high;
+  }();
+  return smallest;
+}
+
+void BM_BatchDemo(benchmark::State& state) {
+  const std::string cmd = "'" + Plotix() + "' --batch --demo > /dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("batch run failed");
+}
+BENCHMARK(BM_BatchDemo)->Unit(benchmark::kMillisecond);
+
+void BM_DemoSession(benchmark::State& state) {
+  const long heap = state.range(0) == 0 ? 0 : SmallestHeap();
+  WriteScript();
+  for (auto _ : state)
+    if (!Session(heap)) state.SkipWithError("the session did not complete");
+  state.counters["heap_bytes"] = static_cast<double>(heap);
+  state.counters["smallest_heap"] = static_cast<double>(SmallestHeap());
+}
+BENCHMARK(BM_DemoSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rc = bench::RunWithRatios(
+      argc, argv,
+      {{"demo session (default heap) / batch run", "BM_DemoSession/0", "BM_BatchDemo"},
+       {"demo session (smallest heap) / batch run", "BM_DemoSession/1", "BM_BatchDemo"}});
+  std::printf("smallest working PLOTIX_HEAP for the session: %ld bytes\n", SmallestHeap());
+  fs::remove_all(Dir());
+  return rc;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The program's work commands: the calculation (entry, computation, the table on screen) and
+// the results submenu (the table again, the chart, printing, saving), the result table's way
+// to the screen, the printer and files, and the paint procedures that keep the two main
+// windows' contents when they are covered and uncovered.
+#include <cstdint>
+
+#include "input/Menus.h"
+#include "platform/types/ShortString.h"
+#include "platform/types/Types.h"
+
+namespace app {
+
+// Commands of the results submenu.
+inline constexpr std::uint16_t kShowTable = 1;
+inline constexpr std::uint16_t kPrintTable = 2;
+inline constexpr std::uint16_t kSaveTable = 3;
+inline constexpr std::uint16_t kShowChart = 4;
+
+// Where printing and saving go: "PRN" (the printer) or the file chosen in the save dialog.
+inline constexpr ShortString kPrinterName = "PRN"_s;
+inline constexpr ShortString kAnyFile = "*.*"_s;
+extern ShortString OutputName;
+
+// The note the save dialog adds to its messages, and the lines of the write-error box.
+inline constexpr ShortString kNotSavedNote = "Результат не сохранен !"_s;
+
+// The results submenu.
+extern input::MenuDef VEKView;
+
+// Builds the result table. On screen (to_device false) it is shown in ResultWindow through the
+// list viewer, and DemoMode is cleared when the viewer returns; to a device it is written
+// to OutputName, created or replaced, one CP866 line each with CR LF: success clears
+// DemoMode, any failure shows the write-error box and leaves DemoMode as it was. Nothing at
+// all happens without valid results.
+void ProduceTable(bool to_device);
+
+// Code 110: entry, the computation, the table on screen, the result window deactivated.
+void CalculationCommand();
+// Code 102: the results submenu, run with `handler` (the menu loop's command handler), then
+// the picked command.
+void ResultsCommand(input::CommandProc handler);
+// HandleCommand's share: runs kCmdCalculate (110) and kCmdResults (102) and returns true for
+// them, false for other codes.
+bool HandleWorkCommand(std::uint16_t code, input::CommandProc handler);
+
+// Attached at set-up right after the result window is opened: the list viewer's paint
+// procedure, which draws again the lines the viewer showed last.
+void AttachResultPaint(WindowHandle window);
+
+// Back to the program-start state (OutputName "*.*", the submenu's highlight on its first
+// item); for tests that run several sessions in one process.
+void ResetWorkCommands();
+
+}  // namespace app

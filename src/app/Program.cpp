@@ -1,0 +1,285 @@
+#include "app/Program.h"
+
+#include "app/Chart.h"
+#include "app/Commands.h"
+#include "app/Network.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/GrEdStr.h"
+#include "dialogs/MsgBox.h"
+#include "dialogs/SetBox.h"
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+#include "gfx/Colors.h"
+#include "gfx/SetGraph.h"
+#include "help/GrHelpWindow.h"
+#include "help/HelpLoader.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
+#include "memory/VMM.h"
+#include "memory/Xms.h"
+#include "platform/clock/Clock.h"
+#include "platform/console/Console.h"
+#include "platform/display/Display.h"
+#include "platform/dos/Dos.h"
+#include "platform/graph/Graph.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/Vectors.h"
+#include "platform/sound/Sound.h"
+#include "services/NetMessages.h"
+#include "services/NetServices.h"
+#include "services/Params.h"
+#include "util/FilesPaths.h"
+#include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
+#include "windows/WinsMan.h"
+
+namespace app {
+
+WindowHandle ResultWindow = WindowHandle::None;
+WindowHandle ChartWindow = WindowHandle::None;
+Rect ResultWindowRect{20, 20, 612, 180};
+int SavedTextMode = platform::kCO80;
+
+namespace {
+
+// Every menu of the application: hot colour 12, background 1, status colour 14, top gap 1,
+// the highlight starting on item 1; no item has an icon or a help topic.
+constexpr std::uint8_t kHot = 12, kBack = 1, kStatus = 14;
+
+input::MenuItem Item(const char* label, const char* hint, KeyCode key, std::uint16_t command) {
+  return input::MenuItem{label, hint, 0, 0, key, command};
+}
+
+}  // namespace
+
+const input::MenuDef VEKMAINPro{
+    input::kMenuBar,
+    "VEKMAINPro",
+    10,
+    1,
+    0,
+    0,
+    1,
+    5,
+    0,
+    16,
+    1,
+    0,
+    0,
+    kHot,
+    kBack,
+    kStatus,
+    WindowHandle::None,
+    nullptr,
+    {
+        Item("F5-~Р~абота", "Вычисления...", input::kKeyF5, kCmdCalculate),
+        Item("F3-ре~З~ультаты...", "Просмотр результатов", input::kKeyF3, kCmdResults),
+        Item("F9-~В~ерсия", "Информация о версии...", input::kKeyF9, kCmdVersion),
+        Item("F1-~П~омощь...", "Помощи пока нет...", input::kKeyF1, kCmdHelpMenu),
+        Item("вы~Х~од", "Alt-X : Выход из программы !", input::kKeyAltX, kCmdExit),
+    }};
+
+input::MenuDef MainMenu{};
+
+input::MenuDef VEKHelp{
+    input::kMenuBox,
+    "VEKHelp",
+    330,
+    20,
+    480,
+    115,
+    1,
+    5,
+    0,
+    0,
+    1,
+    0,
+    0,
+    kHot,
+    kBack,
+    kStatus,
+    WindowHandle::None,
+    nullptr,
+    {
+        Item("~П~омощь", "Информация о работе с помощью...", -35, 1),                          // Alt-H
+        Item("~Р~абота", "Информация о работе с программой...", -34, 2),                       // Alt-G
+        Item("ре~Ж~имы", "Информация о режимах работы...", -24, 3),                            // Alt-O
+        Item("ре~З~ультаты...", "Информация о возможности просмотра результатов...", -47, 4),  // Alt-V
+        Item("вы~Х~од", "Информация о выходе из программы...", input::kKeyAltX, 5),
+    }};
+
+namespace {
+
+// The error module's beep on the PC speaker.
+void SpeakerBeep(std::uint16_t hz, std::uint16_t ms) {
+  platform::Sound(hz);
+  platform::Delay(ms);
+  platform::NoSound();
+}
+
+// The memory manager's busy pointer through the mouse module.
+std::uint16_t SetMouseCursor(std::uint16_t shape) {
+  std::uint16_t previous = 0;
+  input::MouseCursor(shape, previous);
+  return previous;
+}
+
+// Video BIOS cursor shapes (start line << 8 | end line).
+constexpr std::uint16_t kCursorMono = 0x0B0C;
+constexpr std::uint16_t kCursor8x8 = 0x0507;
+constexpr std::uint16_t kCursorColour = 0x0607;
+
+}  // namespace
+
+void StartModules(int argc, char** argv) {
+  // The run-time library: command line and the interrupt vectors fed by the host's signals.
+  platform::SetCommandLine(argc, argv);
+  platform::InstallSignalVectors();
+  // The machine: console, BIOS keyboard, mouse driver, clock and the screen (graphics platform).
+  platform::StartMachine();
+  util::InitFilesPaths();
+  errors::InitExitChain();
+  input::InitMouse();
+  gfx::InitGraphSupport();
+  errors::ErrorInit();
+  errors::BeepDriver = SpeakerBeep;
+  memory::XmsInit();
+  memory::InitVMM();
+  memory::MouseCursorProc = SetMouseCursor;
+  windows::InitStateStack();
+  windows::InitWinsMan();
+  util::InitTextBufs(errors::AddExitProc);
+  errors::InitBreakHook();
+  input::InitRecording();
+  input::InitKeyboard();
+  help::InitHelpFile();
+  dialogs::InitGrEdStr();
+  viewer::InitListViewer();
+  services::InitNetServices();
+  help::InitGrHelp();
+  gfx::RegisterLinkedGraphics();
+  errors::InitEmergencyExit();
+  // The printer device needs no start: "PRN" is opened by name when a job is written.
+  dialogs::InitFileDialog();
+  // Last, the application services (configuration) start here once they are part of the
+  // program.
+  // Until then, the network message poll the application services add to the idle procedures.
+  input::AddIdleProc(services::PollNetMessagesIdle);
+}
+
+void SetupApplication() {
+  gfx::SaveBack = false;
+  gfx::ReDrawAll = true;
+
+  SavedTextMode = platform::LastMode();
+  ResultsValid = false;
+  input::KeyClickMs = 5;
+  gfx::ClearColor = 15;
+  // The configuration's DoPattern := false (stripes for the desktop) belongs here, and its
+  // first ApplySwitches right before SetGraph.
+  gfx::SetGraph();
+  // The configuration's LoadFontSettings, OpenDesktop (true) and second ApplySwitches belong
+  // right here, after SetGraph.
+  dialogs::BoxHelpTopic = 0;
+  platform::TextAttr() = 14;
+  dialogs::YesText = "~Д~а";
+  dialogs::NoText = "~Н~ет";
+  DemoMode =
+      services::ParamPresent("DEMO") || services::ParamPresent("/DEMO") || services::ParamPresent("/D");
+  if (input::MouseInit()) input::ShowMouse();
+  MainMenu = VEKMAINPro;
+  platform::DirectVideo() = false;
+
+  const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
+  const auto max_y = static_cast<std::int16_t>(platform::GetMaxY());
+  if (max_y > 200) {
+    ResultWindowRect.y2 = static_cast<std::int16_t>(max_y - 30);
+    ResultWindowRect.y1 = 40;
+  }
+  gfx::SaveBack = true;
+  gfx::ReDrawAll = false;
+
+  ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
+                                       "Метод критического пути !", "", windows::WF_FULL);
+  windows::OpenWindow(ResultWindow);
+  AttachResultPaint(ResultWindow);
+
+  ChartWindow = windows::CreateWindow(
+      15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
+      static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
+  windows::OpenWindow(ChartWindow);
+  windows::AddPaintProc(ChartWindow, PaintChartWindow);
+}
+
+void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+  windows::RedrawDecorations(state);
+  PaintChart();
+}
+
+void ShowVersionBox() {
+  dialogs::InfoBox("Версия...",
+                   "\rПрограмма по "
+                   "\rметоду критического пути"
+                   "\rАвторы: проект plotix"
+                   "\rСборка: Linux, C++20, SDL2"
+                   "\rEGA graphic mode"
+                   "\r"
+                   "\rСвободная переработка"
+                   "\rver. 1.11");
+}
+
+void ShowHelpMenu() {
+  const std::uint16_t picked = input::PickMenu(VEKHelp, HandleCommand);
+  if (picked >= 1 && picked <= 7) dialogs::ErrorBox("", "\rВ данной версии \rпока нет помощи...\r");
+}
+
+void AskExit() {
+  if (dialogs::YesNoBox("Выход", "Вы уверены , что хотите\r выйти из программы ?", 1) == 1) LeaveProgram();
+}
+
+void LeaveProgram() {
+  input::HideMouse();
+  windows::CloseAllWindows();
+  platform::Delay(500);
+  // Setting a text mode is what takes the adapter out of graphics.
+  platform::CloseGraph();
+  platform::TextMode(SavedTextMode);
+  if (SavedTextMode == platform::kMono)
+    platform::SetCursorType(kCursorMono);
+  else if (platform::LastMode() >= platform::kFont8x8)
+    platform::SetCursorType(kCursor8x8);
+  else
+    platform::SetCursorType(kCursorColour);
+  input::MouseInit();
+  platform::TextAttr() = 15;
+  platform::Halt(0);
+}
+
+void HandleCommand(std::uint16_t code) {
+  switch (code) {
+    case kCmdCalculate:
+    case kCmdResults:
+      HandleWorkCommand(code, HandleCommand);
+      break;
+    case kCmdVersion:
+      ShowVersionBox();
+      break;
+    case kCmdHelpMenu:
+      ShowHelpMenu();
+      break;
+    case kCmdExit:
+      AskExit();
+      break;
+    default:
+      break;
+  }
+}
+
+void RunProgram(int argc, char** argv) {
+  StartModules(argc, argv);
+  SetupApplication();
+  input::RunMenu(MainMenu, HandleCommand);
+  platform::Halt(0);
+}
+
+}  // namespace app

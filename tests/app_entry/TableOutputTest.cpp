@@ -1,0 +1,106 @@
+// The result table written to a file and to the printer device.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/Commands.h"
+#include "app/Network.h"
+#include "app/ResultTable.h"
+#include "app/Schedule.h"
+#include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
+#include "util/FilesPaths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The reviewed sample table of the batch mode, as the program writes it: CP866, CR LF.
+std::string SampleTableCp866() {
+  std::ifstream in(SAMPLE_TABLE);
+  std::string line, out;
+  while (std::getline(in, line))
+    out += ShortString::FromUtf8(line).Bytes() + "\r\n";
+  return out;
+}
+
+class TableOutputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("plotix-table-" + std::to_string(getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    platform::ResetHeap(400000);
+    util::OpenFiles = nullptr;
+    util::InitFilesPaths();
+    platform::IOResult();
+    app::ResetNetworkStorage();
+    app::OutputName = app::kAnyFile;
+  }
+  void TearDown() override {
+    if (app::ResultLines != nullptr) util::ListFree(app::ResultLines);
+    unsetenv("PLOTIX_PRINTER");
+    fs::remove_all(dir_);
+    platform::IOResult();
+  }
+  void ComputeSample() {
+    app::ClearDurations();
+    app::LoadSampleNetwork();
+    ASSERT_TRUE(app::ComputeSchedule());
+  }
+  fs::path dir_;
+};
+
+TEST_F(TableOutputTest, FileHoldsTheBatchTableInCp866WithCrLf) {
+  ComputeSample();
+  app::DemoMode = true;
+  const fs::path file = dir_ / "table.txt";
+  std::ofstream(file) << "an older and longer content that must not survive the writing of the table\n";
+  app::OutputName = ShortString::FromUtf8(file.string());
+  app::ProduceTable(true);
+  const std::string expected = SampleTableCp866();
+  ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 21);
+  EXPECT_EQ(Slurp(file), expected);
+  EXPECT_FALSE(app::DemoMode);
+}
+
+TEST_F(TableOutputTest, PrinterDeviceGetsTheSameLines) {
+  ComputeSample();
+  const fs::path printer = dir_ / "printer.out";
+  setenv("PLOTIX_PRINTER", printer.c_str(), 1);
+  app::OutputName = app::kPrinterName;
+  app::ProduceTable(true);
+  EXPECT_EQ(Slurp(printer), SampleTableCp866());
+}
+
+TEST_F(TableOutputTest, NothingIsWrittenWithoutValidResults) {
+  ComputeSample();
+  app::ResultsValid = false;
+  app::DemoMode = true;
+  const fs::path file = dir_ / "table.txt";
+  app::OutputName = ShortString::FromUtf8(file.string());
+  app::ProduceTable(true);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(app::DemoMode);
+  const fs::path printer = dir_ / "printer.out";
+  setenv("PLOTIX_PRINTER", printer.c_str(), 1);
+  app::OutputName = app::kPrinterName;
+  app::ProduceTable(true);
+  EXPECT_FALSE(fs::exists(printer));
+}
+
+}  // namespace

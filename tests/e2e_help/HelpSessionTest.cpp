@@ -1,0 +1,94 @@
+// Sessions of the real program (build/plotix) run headless: with the help file built beside
+// it, F1 on the main menu opens the help window on topic 0, the arrows scroll it and Esc gives
+// the menu back exactly as it was.
+// A copy of the program without a help file beside it only beeps at F1: nothing on the
+// screen changes and the menu item bound to F1 does not act.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../help_window/HelpRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using helprun::SamePixels;
+
+const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
+
+// The help window on a 640x350 screen (522 wide, 8/10 of the screen high, centred).
+constexpr int kX1 = 58, kY1 = 35, kX2 = 580, kY2 = 314;
+
+bool Says(const helprun::Run& r, const std::string& line) {
+  for (const std::string& l : r.out)
+    if (l.find(line) != std::string::npos) return true;
+  return false;
+}
+
+void ExpectNormalEnd(const helprun::Run& r) {
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_TRUE(Says(r, kNormalEnd)) << r.Dump();
+}
+
+// Whether a and b differ only inside the rectangle.
+bool SameOutside(const platform::IndexedImage& a, const platform::IndexedImage& b, int x1, int y1, int x2,
+                 int y2) {
+  if (a.width != b.width || a.height != b.height || a.pixels.empty()) return false;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= x1 && x <= x2 && y >= y1 && y <= y2) continue;
+      if (a.pixels[y * a.width + x] != b.pixels[y * b.width + x]) return false;
+    }
+  return true;
+}
+
+const std::vector<std::string> kLeave = {"Alt-X", "Enter"};
+
+std::vector<std::string> Then(std::vector<std::string> steps, const std::vector<std::string>& more) {
+  steps.insert(steps.end(), more.begin(), more.end());
+  return steps;
+}
+
+TEST(HelpSession, F1OnTheMainMenuShowsTopicZeroAndEscGivesTheMenuBack) {
+  ASSERT_TRUE(fs::exists(PLOTIX_HELP_FILE));
+  const helprun::Run r =
+      helprun::RunIn("with_help", PLOTIX_BINARY, "",
+                     Then({"shot before.png", "F1", "shot help.png", "Down", "shot down.png", "Down",
+                           "shot down2.png", "Up", "Up", "shot up.png", "PgDn", "shot pgdn.png", "Ctrl-End",
+                           "shot end.png", "Esc", "shot after.png"},
+                          kLeave));
+  ExpectNormalEnd(r);
+  const auto before = r.Shot("before.png");
+  const auto help = r.Shot("help.png");
+  EXPECT_FALSE(SamePixels(help, before)) << "F1 opened no window";
+  EXPECT_TRUE(SameOutside(help, before, kX1, kY1, kX2, kY2)) << "the help window is centred, 8/10 high";
+  EXPECT_TRUE(helprun::MatchesGolden(GOLDEN_DIR, GOLDEN_OUT, "topic0", help));
+  // Each arrow moves the text a line; back up, the first page is as it was.
+  const auto down = r.Shot("down.png"), down2 = r.Shot("down2.png");
+  EXPECT_FALSE(SamePixels(down, help));
+  EXPECT_FALSE(SamePixels(down2, down));
+  EXPECT_TRUE(SamePixels(r.Shot("up.png"), help));
+  EXPECT_FALSE(SamePixels(r.Shot("pgdn.png"), down2));
+  EXPECT_TRUE(helprun::MatchesGolden(GOLDEN_DIR, GOLDEN_OUT, "topic0_end", r.Shot("end.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("after.png"), before)) << "Esc leaves the screen as before F1";
+}
+
+TEST(HelpSession, WithoutAHelpFileF1ChangesNothing) {
+  const helprun::Run r =
+      helprun::RunIn("without_help", "./plotix", "",
+                     Then({"shot before.png", "F1", "shot f1.png", "Right", "shot right.png", "Left", "F1",
+                           "shot f1_again.png"},
+                          kLeave),
+                     [](const fs::path& dir) {
+                       fs::copy_file(PLOTIX_BINARY, dir / "plotix");
+                       fs::permissions(dir / "plotix", fs::perms::owner_all, fs::perm_options::add);
+                     });
+  ASSERT_FALSE(fs::exists(r.dir / "plotix.HLP"));
+  ExpectNormalEnd(r);
+  const auto before = r.Shot("before.png");
+  EXPECT_TRUE(SamePixels(r.Shot("f1.png"), before)) << "no window, and the F1 item did not act";
+  EXPECT_FALSE(SamePixels(r.Shot("right.png"), before)) << "the menu still takes keys";
+  EXPECT_TRUE(SamePixels(r.Shot("f1_again.png"), before));
+}
+
+}  // namespace

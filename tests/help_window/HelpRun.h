@@ -1,0 +1,154 @@
+#pragma once
+// Scripted headless runs shared by the help window's tests: input scripts made of steps, a
+// program run in a directory of its own, screenshots read back and compared.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+
+namespace helprun {
+
+namespace fs = std::filesystem;
+
+inline std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A script from steps. "Down" or "Down x3" is a key (typed N times), "click X Y [B]" a click;
+// both are followed by idle time, so that the flushes of the loop that takes them have passed
+// before the next step comes. Any other step ("shot F", "mouse X Y", "lock scroll on") is
+// written as it is.
+inline std::string MakeScript(const std::vector<std::string>& steps) {
+  std::string s;
+  auto idle = [&]() {
+    for (int i = 0; i < 8; ++i)
+      s += "wait 5\n";
+  };
+  for (const std::string& step : steps) {
+    const std::string verb = step.substr(0, step.find(' '));
+    if (verb == "shot" || verb == "mouse" || verb == "press" || verb == "release" || verb == "lock" ||
+        verb == "wait") {
+      s += step + "\n";
+    } else if (verb == "click") {
+      s += step + "\n";
+      idle();
+    } else {
+      const auto x = step.find(" x");
+      const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
+      for (int i = 0; i < n; ++i) {
+        s += "key " + step.substr(0, x) + "\n";
+        idle();
+      }
+    }
+  }
+  return s;
+}
+
+struct Run {
+  int exit_code = -1;
+  std::vector<std::string> out;
+  std::string err;
+  fs::path dir;
+
+  platform::IndexedImage Shot(const std::string& name) const {
+    platform::IndexedImage img;
+    std::string error;
+    EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
+    return img;
+  }
+  bool Has(const std::string& line) const {
+    for (const std::string& l : out)
+      if (l == line) return true;
+    return false;
+  }
+  // The lines that start with prefix, in order.
+  std::vector<std::string> Starting(const std::string& prefix) const {
+    std::vector<std::string> v;
+    for (const std::string& l : out)
+      if (l.rfind(prefix, 0) == 0) v.push_back(l);
+    return v;
+  }
+  std::string Dump() const {
+    std::string s;
+    for (const std::string& l : out)
+      s += l + "\n";
+    return s + err;
+  }
+};
+
+// Runs program (with args) headless over the script in a fresh directory under the test
+// temporary directory; prepare(dir) may put files there first.
+template <typename Prepare>
+Run RunIn(const std::string& name, const std::string& program, const std::string& args,
+          const std::vector<std::string>& steps, Prepare prepare) {
+  Run r;
+  r.dir = fs::path(::testing::TempDir()) / ("plotix_help_" + std::to_string(getpid()) + "_" + name);
+  fs::remove_all(r.dir);
+  fs::create_directories(r.dir / "tmp");
+  prepare(r.dir);
+  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
+  const std::string cmd =
+      "cd '" + r.dir.string() +
+      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt "
+      "TEMP='" +
+      (r.dir / "tmp").string() + "' '" + program + "' " + args + " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream in(Slurp(r.dir / "out.txt"));
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    r.out.push_back(l);
+  }
+  r.err = Slurp(r.dir / "err.txt");
+  return r;
+}
+
+inline Run RunIn(const std::string& name, const std::string& program, const std::string& args,
+                 const std::vector<std::string>& steps) {
+  return RunIn(name, program, args, steps, [](const fs::path&) {});
+}
+
+inline bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
+  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
+}
+
+// The image against <golden_dir>/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes the reference
+// instead (look at it before committing it). A mismatch writes <name>.actual.png in out_dir.
+inline ::testing::AssertionResult MatchesGolden(const std::string& golden_dir, const std::string& out_dir,
+                                                const std::string& name,
+                                                const platform::IndexedImage& image) {
+  const std::string ref = golden_dir + "/" + name + ".png";
+  std::string error;
+  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
+    fs::create_directories(golden_dir);
+    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess() << "written " << ref;
+  }
+  platform::IndexedImage expected;
+  if (!platform::ReadIndexedPng(ref, expected, &error))
+    return ::testing::AssertionFailure()
+           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  if (SamePixels(expected, image)) return ::testing::AssertionSuccess();
+  const std::string actual = out_dir + "/" + name + ".actual.png";
+  platform::WriteIndexedPng(actual, image);
+  std::size_t diffs = 0;
+  for (std::size_t i = 0; i < image.pixels.size() && i < expected.pixels.size(); ++i)
+    diffs += image.pixels[i] != expected.pixels[i];
+  return ::testing::AssertionFailure()
+         << name << " differs from " << ref << " in " << diffs << " pixels; actual in " << actual;
+}
+
+}  // namespace helprun
