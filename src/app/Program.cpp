@@ -25,6 +25,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/sound/Sound.h"
+#include "services/ComFace.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
 #include "util/FilesPaths.h"
@@ -160,8 +161,7 @@ void StartModules(int argc, char** argv) {
   errors::InitEmergencyExit();
   // The printer device needs no start: "PRN" is opened by name when a job is written.
   dialogs::InitFileDialog();
-  // Last, the application services (configuration) start here once they are part of the
-  // program.
+  services::InitComFace();
 }
 
 void SetupApplication() {
@@ -172,11 +172,12 @@ void SetupApplication() {
   ResultsValid = false;
   input::KeyClickMs = 5;
   gfx::ClearColor = 15;
-  // The configuration's DoPattern := false (stripes for the desktop) belongs here, and its
-  // first ApplySwitches right before SetGraph.
+  services::DoPattern = false;
+  services::ApplySwitches();
   gfx::SetGraph();
-  // The configuration's LoadFontSettings, OpenDesktop (true) and second ApplySwitches belong
-  // right here, after SetGraph.
+  services::LoadFontSettings();
+  services::OpenDesktop(true);
+  services::ApplySwitches();
   dialogs::BoxHelpTopic = 0;
   platform::TextAttr() = 14;
   dialogs::YesText = "~Д~а";

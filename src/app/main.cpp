@@ -3,16 +3,19 @@
 //   plotix [switches]                     the program in its window (or headless, by PLOTIX_VIDEO)
 //   plotix --batch FILE|- [--cp866]       the result table of a network read from a file
 //   plotix --batch --demo [--cp866]       the result table of the sample network
+//   plotix --send NAME TEXT...            one network message to the user logged in as NAME
 #include <string_view>
 #include <vector>
 
 #include "app/Batch.h"
 #include "app/Program.h"
+#include "app/Send.h"
 #include "platform/heap/Heap.h"
 
 int main(int argc, char** argv) {
   platform::InitHeap();
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--send") return app::RunSend(args);
   for (std::string_view a : args)
     if (a == "--batch") return app::RunBatch(args);
   app::RunProgram(argc, argv);

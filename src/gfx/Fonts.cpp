@@ -121,7 +121,11 @@ void CaptureTextStyle(FontEntry& style) {
   style.DivX = CharScale.DivX;
   style.MultY = CharScale.MultY;
   style.DivY = CharScale.DivY;
-  style.CharSize = 0;
+  // The character size in force is kept: a stroked font chosen at size 1 (the menus) must
+  // come back at that size, not at its full design size.
+  platform::TextSettingsType current{};
+  platform::GetTextSettings(current);
+  style.CharSize = static_cast<std::uint8_t>(current.char_size);
   style.Direction = 0;
   style.Proportional = ProportionalFonts ? 1 : 0;
 }

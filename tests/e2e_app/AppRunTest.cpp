@@ -99,7 +99,7 @@ std::string Leave() {
 // Centres of the main menu items on the bar and of the buttons of the exit question, as a
 // user aims at them on a 640x350 screen.
 constexpr int kBarY = 8;
-constexpr int kVersionX = 290, kHelpX = 390, kExitX = 475;
+constexpr int kVersionX = 290, kHelpX = 390, kExitX = 515;
 constexpr int kYesX = 320, kYesY = 187, kNoY = 222;
 // The items of the help submenu (x, y of its third item, "режимы").
 constexpr int kModesX = 400, kModesY = 77;
@@ -295,8 +295,8 @@ TEST(ProgramExit, YesEndsWithCodeZeroAndTheReport) {
   ExpectNormalEnd(by_key);
   const RunResult by_mouse = RunPlotix("exit_yes_mouse", Click(kExitX, kBarY) + Click(kYesX, kYesY));
   ExpectNormalEnd(by_mouse);
-  // After the report nothing else is written, and graphics ended before it.
-  EXPECT_EQ(by_mouse.out, "\n" + std::string(kNormalEnd) + "\n");
+  // The settings are saved after graphics ended, then the report; nothing else is written.
+  EXPECT_EQ(by_mouse.out, "Сохраняю файл инициализации... Ok!\n\n" + std::string(kNormalEnd) + "\n");
 }
 
 bool HaveXvfb() {

@@ -637,4 +637,43 @@ TEST(StrokeFontTest, DamagedFontDataIsRejectedOrDrawsSafely) {
   CloseGraph();
 }
 
+// A cell one font unit tall drawn hundreds of pixels high makes every unit that many pixels:
+// the tallest cell the format allows must still measure and draw a line of the widest
+// characters at the largest size; a taller one is not a font.
+TEST(StrokeFontTest, CellHeightIsLimitedSoALineStaysMeasurable) {
+  ASSERT_EQ(StartGraph(), grOk);
+  const auto good = SmallFontData();
+  std::vector<std::uint8_t> font(good.begin(), good.end());
+  font[14] = 0xFF;  // top -1
+  font[15] = 0;     // bottom 0: one unit
+  for (int c = 0; c < 256; ++c)
+    font[532 + c] = 255;
+  auto with_height = [&](int h) {
+    std::vector<std::uint8_t> f = font;
+    f[16] = static_cast<std::uint8_t>(h);
+    f[17] = static_cast<std::uint8_t>(h >> 8);
+    return f;
+  };
+  for (int h : {256, 1000, 65535}) {
+    SCOPED_TRACE(h);
+    EXPECT_EQ(graph_detail::ParseStrokeFont(with_height(h)), nullptr);
+    EXPECT_EQ(RegisterBGIfont(with_height(h)), grInvalidFont);
+    EXPECT_EQ(GraphResult(), grInvalidFont);
+  }
+  ASSERT_EQ(RegisterBGIfont(with_height(255)), SmallFont);
+  SetTextStyle(SmallFont, HorizDir, 10);  // 4 times the font's own size
+  ShortString all;
+  for (int c = 1; c < 256; ++c)
+    all.Append(static_cast<std::uint8_t>(c));
+  // 255 units of 255 pixels each, four times over, for each of the 255 characters.
+  EXPECT_EQ(TextWidth(all), 255 * 255 * 4 * 255);
+  EXPECT_EQ(TextHeight(all), 255 * 4);
+  OutTextXY(-100, 0, all);
+  SetTextStyle(SmallFont, VertDir, 10);
+  OutTextXY(0, 300, all);
+  EXPECT_EQ(GraphResult(), grOk);
+  RegisterBGIfont(good);
+  CloseGraph();
+}
+
 }  // namespace

@@ -293,9 +293,9 @@ struct Sets {
   const Glyph& Get(const std::string& name, char ascii) { return by_name[name][ascii - 32]; }
 };
 
-std::vector<Glyph> BuildFont(Sets& sets, const FontSpec& spec) {
+std::vector<Glyph> BuildFont(Sets& sets, const FontSpec& plan) {
   std::vector<Glyph> f(256);
-  const std::string latin = spec.latin;
+  const std::string latin = plan.latin;
   for (int c = 32; c < 127; ++c)
     f[c] = sets.Get(latin, static_cast<char>(c));
   auto cyr = [&](char set, char ascii) { return sets.Get(set == 'C' ? "cyrilc_1" : "cyrillic", ascii); };
@@ -347,7 +347,7 @@ std::vector<Glyph> BuildFont(Sets& sets, const FontSpec& spec) {
   f[0xFF] = f[' '];
   // Shades, blocks and the box drawing. Spacings are in pixels of the font's own size, so the
   // small font gets as few strokes as it can show.
-  const double px = static_cast<double>(kCellBottom - kCellTop) / spec.height_px;  // units per pixel
+  const double px = static_cast<double>(kCellBottom - kCellTop) / plan.height_px;  // units per pixel
   const int d = std::max(2, static_cast<int>(std::ceil(1.5 * px)));
   for (int k = 0; k < 3; ++k) {  // ░ ▒ ▓: diagonals every 4, 3, 2 pixels
     Glyph g;
@@ -391,15 +391,15 @@ void Put16(std::vector<std::uint8_t>& v, std::size_t at, int value) {
   v[at + 1] = static_cast<std::uint8_t>(value >> 8 & 0xFF);
 }
 
-bool Encode(const FontSpec& spec, const std::vector<Glyph>& glyphs, std::vector<std::uint8_t>& out) {
+bool Encode(const FontSpec& plan, const std::vector<Glyph>& glyphs, std::vector<std::uint8_t>& out) {
   out.assign(788, 0);
   std::copy_n("PXSTROKE", 8, out.begin());
-  std::copy_n(spec.name, 4, out.begin() + 8);
+  std::copy_n(plan.name, 4, out.begin() + 8);
   out[12] = 1;
-  out[13] = static_cast<std::uint8_t>(spec.number);
+  out[13] = static_cast<std::uint8_t>(plan.number);
   out[14] = static_cast<std::uint8_t>(static_cast<std::int8_t>(kCellTop));
   out[15] = static_cast<std::uint8_t>(kCellBottom);
-  Put16(out, 16, spec.height_px);
+  Put16(out, 16, plan.height_px);
   std::vector<std::uint8_t> data;
   auto b = [](int v) { return static_cast<std::uint8_t>(static_cast<std::int8_t>(v)); };
   for (int c = 0; c < 256; ++c) {
@@ -429,7 +429,7 @@ bool Encode(const FontSpec& spec, const std::vector<Glyph>& glyphs, std::vector<
     data.push_back(b(-128));
     data.push_back(b(-128));
   }
-  if (data.size() > 0xFFFE) return Fail(std::string(spec.name) + ": strokes too long");
+  if (data.size() > 0xFFFE) return Fail(std::string(plan.name) + ": strokes too long");
   Put16(out, 18, static_cast<int>(data.size()));
   out.insert(out.end(), data.begin(), data.end());
   return true;
@@ -474,13 +474,13 @@ int main(int argc, char** argv) {
   std::ostringstream cpp;
   cpp << "// Generated at build time by plotix_hershey from the Hershey fonts. Do not edit.\n"
          "#include \"platform/graph/Graph.h\"\n\nnamespace platform {\n\n";
-  for (const FontSpec& spec : kFonts) {
-    if (!sets.Load(src, spec.latin)) return 1;
+  for (const FontSpec& plan : kFonts) {
+    if (!sets.Load(src, plan.latin)) return 1;
     std::vector<std::uint8_t> bytes;
-    if (!Encode(spec, BuildFont(sets, spec), bytes)) return 1;
-    if (!WriteFile(dir + "/" + spec.name + ".ZUL", bytes)) return 1;
-    if (spec.number == 1) EmitArray(cpp, "TriplexFontData", bytes);
-    if (spec.number == 2) EmitArray(cpp, "SmallFontData", bytes);
+    if (!Encode(plan, BuildFont(sets, plan), bytes)) return 1;
+    if (!WriteFile(dir + "/" + plan.name + ".ZUL", bytes)) return 1;
+    if (plan.number == 1) EmitArray(cpp, "TriplexFontData", bytes);
+    if (plan.number == 2) EmitArray(cpp, "SmallFontData", bytes);
   }
   const auto cga = DriverImage("CGA", {1, 2});
   const auto egavga = DriverImage("EGAVGA", {3, 4, 5, 9});

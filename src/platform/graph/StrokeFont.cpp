@@ -14,7 +14,8 @@ std::unique_ptr<StrokeFont> ParseStrokeFont(std::span<const std::uint8_t> data) 
   font->bottom = static_cast<std::int8_t>(data[15]);
   font->height_px = data[16] | data[17] << 8;
   const std::size_t length = data[18] | data[19] << 8;
-  if (font->top >= font->bottom || font->height_px <= 0 || data.size() < kStrokeHeaderSize + length)
+  if (font->top >= font->bottom || font->height_px <= 0 || font->height_px > kMaxCellHeight ||
+      data.size() < kStrokeHeaderSize + length)
     return nullptr;
   const std::uint8_t* body = data.data() + kStrokeHeaderSize;
   font->strokes.assign(reinterpret_cast<const std::int8_t*>(body),

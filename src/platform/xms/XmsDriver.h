@@ -1,5 +1,5 @@
 #pragma once
-// An extended-memory driver after the eXtended Memory Specification, emulated: PLOTIX_XMS
+// An extended-memory driver after the XMS 2.0 driver interface, emulated: PLOTIX_XMS
 // kilobytes of extended memory (16384 by default; 0 means no driver is installed), up to
 // 64 handles. It is reached as on the real machine: the multiplex interrupt 2Fh answers the
 // installation check and gives the driver's entry point, which is called with the function

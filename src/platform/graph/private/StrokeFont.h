@@ -8,7 +8,7 @@
 //   13      1     font number (1..10)
 //   14      1     cell top, font units above the baseline (signed, negative: up)
 //   15      1     cell bottom, font units below the baseline (signed)
-//   16      2     cell height in pixels at scale 1 (little endian)
+//   16      2     cell height in pixels at scale 1 (little endian), 1..255
 //   18      2     stroke data length in bytes
 //   20      512   256 glyph offsets into the stroke data (0xFFFF: no glyph)
 //   532     256   256 advance widths in font units
@@ -25,6 +25,9 @@
 namespace platform::graph_detail {
 
 inline constexpr int kStrokeHeaderSize = 788;
+// The tallest cell at scale 1. With at most 255 pixels per font unit even a whole line of
+// the widest characters at the largest size stays far inside int, and so do its strokes.
+inline constexpr int kMaxCellHeight = 255;
 inline constexpr std::int8_t kPenUp = -128;
 inline constexpr std::int8_t kFillCode = 1;
 

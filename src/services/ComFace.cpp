@@ -1,0 +1,389 @@
+#include "services/ComFace.h"
+
+#include "services/NetMessages.h"
+
+#include "dialogs/MsgBox.h"
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+#include "gfx/Colors.h"
+#include "gfx/Draw.h"
+#include "gfx/Fonts.h"
+#include "gfx/SetGraph.h"
+#include "help/GrHelp.h"
+#include "help/HelpFile.h"
+#include "input/KeyMouse.h"
+#include "input/Menus.h"
+#include "input/Recording.h"
+#include "memory/VMM.h"
+#include "platform/console/Console.h"
+#include "platform/dos/Dos.h"
+#include "platform/graph/Graph.h"
+#include "services/IniStore.h"
+#include "services/NetServices.h"
+#include "services/Params.h"
+#include "text/Console.h"
+#include "text/NumText.h"
+#include "util/FilesPaths.h"
+#include "util/TextBufs.h"
+#include "windows/WinsMan.h"
+
+namespace services {
+
+bool DoPattern = true;
+std::uint8_t PrinterType = 1;
+bool FontsConfigured = false;
+std::uint16_t DiskErrorChoice = 2;
+ShortString PicturesDir;
+WindowHandle DesktopWindow = WindowHandle::None;
+
+namespace {
+
+// Keys of the font section, in the order they are written.
+constexpr ShortString kKeyProportional = "Пропорциональные шрифты"_s;
+constexpr ShortString kKeyViewerFont = "Шрифт просмотра"_s;
+constexpr ShortString kKeyHelpFont = "Шрифт помощи"_s;
+constexpr ShortString kKeyEditorFont = "Шрифт редактора"_s;
+constexpr ShortString kKeyMenuFont = "Шрифт меню"_s;
+constexpr ShortString kKeyFileDialogFont = "Шрифт выбора файла"_s;
+constexpr ShortString kKeyDialogFont = "Шрифт диалогов(сообщений)"_s;
+constexpr ShortString kKeyTitleFont = "Шрифт заголовков окон"_s;
+
+// The menu font "/FONT" asks for (the triplex font), and the menu character size.
+constexpr std::uint8_t kFontSwitchMenuFont = 1;
+constexpr std::uint8_t kMenuCharSize = 1;
+
+// The mouse pointer while the disk error dialog is up (the narrow hand).
+constexpr std::uint16_t kDiskErrorCursor = 3;
+// The button separator of message texts.
+constexpr std::uint8_t kButtonSep = 14;
+
+// A button label introduced by the separator.
+ShortString Button(const ShortString& label) {
+  ShortString s;
+  s.Append(kButtonSep);
+  return s + label;
+}
+
+// Answers of the disk error dialog to the memory manager: go on, repeat the step, end.
+constexpr std::int16_t kIoGoOn = 1;
+constexpr std::int16_t kIoRepeat = 2;
+constexpr std::int16_t kIoEnd = 0;
+constexpr std::int16_t kIoNoError = -1;
+
+// The longest value of "/CC" that is looked at.
+constexpr int kClearColorValueLength = 20;
+
+// The console attribute and key observer found when the module started: put back at the end
+// and when playback runs out.
+std::uint8_t NormalAttr = 7;
+input::KeyObserverProc DefaultObserver = nullptr;
+
+// The standard conversion of a whole 16-bit number: leading blanks, a sign, decimal digits
+// or "$" and hexadecimal digits, nothing after them, within -32768..32767.
+bool ValInteger(const ShortString& s, std::int16_t& out) {
+  int i = 0;
+  const int n = s.Length();
+  while (i < n && s[i] == ' ')
+    ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int base = 10;
+  if (i < n && s[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i >= n) return false;
+  std::int32_t v = 0;
+  for (; i < n; ++i) {
+    const std::uint8_t c = s[i];
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
+    v = v * base + d;
+    if (v > 32768) return false;
+  }
+  if (negative) v = -v;
+  if (v > 32767) return false;
+  out = static_cast<std::int16_t>(v);
+  return true;
+}
+
+std::uint8_t ReadFont(const ShortString& key, std::int32_t def, const ShortString& file) {
+  return static_cast<std::uint8_t>(IniReadInt(kFontSection, key, def, file));
+}
+
+// The stroked fonts scaled with the screen (the small font apart).
+gfx::FontSet ScaledFonts() {
+  gfx::FontSet set;
+  for (int n : {5, 7, 8, 9, 10, 11, 12})
+    set.set(static_cast<std::size_t>(n));
+  return set;
+}
+
+constexpr std::uint16_t kSmallFont = 2;
+
+}  // namespace
+
+// --- Switches ---------------------------------------------------------------------------------
+
+void ApplySwitches() {
+  if (ParamPresent("/DD") && !ParamPresent("/DEMO"))
+    input::StartDemo(input::DemoFileName(), input::kDemoRecord);
+  if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
+  if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
+  if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
+  if (ParamPresent("/SaveBack-")) gfx::SaveBack = false;
+  if (ParamPresent("/SaveBack+")) gfx::SaveBack = true;
+  if (ParamPresent("/ReDraw+")) gfx::ReDrawAll = true;
+  if (ParamPresent("/ReDraw-")) gfx::ReDrawAll = false;
+  gfx::UsePages = gfx::ReDrawAll;
+  if (ParamPresent("/Pages+")) gfx::UsePages = true;
+  if (ParamPresent("/Pages-")) gfx::UsePages = false;
+  std::int16_t colour = 0;
+  if (ValInteger(ParamValue("/CC").Copy(1, kClearColorValueLength), colour)) gfx::ClearColor = colour;
+  if (input::LockKeyOn(input::kLockScroll)) input::KeyClickOn = false;
+}
+
+ShortString ConfigFileName() {
+  return LocateIni(util::ProgramDir + kConfigFile);
+}
+
+// --- Fonts ------------------------------------------------------------------------------------
+
+FontScaleFactors FontScaleFor(int max_y) {
+  if (max_y <= 200) return {47, 100, 40, 100};
+  if (max_y <= 400) return {49, 100, 55, 100};
+  if (max_y <= 600) return {49, 100, 81, 100};
+  return {100, 100, 100, 100};
+}
+
+FontScaleFactors SmallFontScaleFor(int max_y) {
+  FontScaleFactors f = FontScaleFor(max_y);
+  // A font entry keeps one byte per factor: 2.7 times 100 would come back as 14.
+  auto widen = [](std::uint16_t m) {
+    const std::int32_t v = Round(Real(static_cast<double>(m)) * Real(2.7));
+    return static_cast<std::uint16_t>(v > 255 ? 255 : v);
+  };
+  f.MultX = widen(f.MultX);
+  f.MultY = widen(f.MultY);
+  return f;
+}
+
+void LoadFontSettings() {
+  const int max_y = platform::GetMaxY();
+  if (max_y > 200) {
+    const ShortString f = ConfigFileName();
+    util::TextBufOpen(f, util::OF_CREATE);
+    gfx::ViewerFont = ReadFont(kKeyViewerFont, 0, f);
+    gfx::HelpFont = ReadFont(kKeyHelpFont, 5, f);
+    gfx::EditorFont = ReadFont(kKeyEditorFont, 0, f);
+    gfx::MenuFont = ReadFont(kKeyMenuFont, 1, f);
+    gfx::FileDialogFont = ReadFont(kKeyFileDialogFont, 2, f);
+    gfx::DialogFont = ReadFont(kKeyDialogFont, 1, f);
+    gfx::TitleFont = ReadFont(kKeyTitleFont, gfx::TitleFont, f);
+    FontsConfigured = true;
+    util::TextBufClose(f);
+  } else {
+    gfx::DialogFont = gfx::HelpFont = gfx::MenuFont = gfx::TitleFont = 0;
+    FontsConfigured = false;
+  }
+
+  if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
+  input::MenuFontSize = kMenuCharSize;
+
+  const FontScaleFactors s = FontScaleFor(max_y);
+  gfx::SetFontScales(ScaledFonts(), s.MultX, s.DivX, s.MultY, s.DivY, 0);
+  const FontScaleFactors small = SmallFontScaleFor(max_y);
+  gfx::SetFontScale(kSmallFont, small.MultX, small.DivX, small.MultY, small.DivY, 0);
+}
+
+// --- Desktop ----------------------------------------------------------------------------------
+
+namespace {
+
+// The desktop over the rectangle from x, y, width pixels across, in the current viewport.
+void DrawDesktop(std::int16_t x, std::int16_t y, std::int16_t width) {
+  input::MouseHidden hidden;
+  if (DoPattern) {
+    gfx::PaintDesktopPattern(kDesktopPatternColor);
+    return;
+  }
+  const int n = platform::GetMaxColor();
+  if (n <= 0) return;
+  const int h = platform::GetMaxY() / n;
+  for (int i = 0; i < n; ++i) {
+    platform::SetFillStyle(platform::SolidFill, i + 1);
+    platform::Bar(x, y + i * h, x + width, y + (i + 1) * h);
+  }
+}
+
+}  // namespace
+
+void PaintDesktop(windows::ScreenState&, std::int16_t x, std::int16_t y, std::int16_t width, std::int16_t) {
+  DrawDesktop(x, y, width);
+}
+
+void OpenDesktop(bool create) {
+  if (create && DesktopWindow == WindowHandle::None) {
+    const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
+    const auto max_y = static_cast<std::int16_t>(platform::GetMaxY());
+    DesktopWindow = windows::CreateWindowEx(0, 0, max_x, max_y, "", "", false, false,
+                                            windows::WF_NOCLICK + windows::WF_PLAIN);
+    windows::OpenWindow(DesktopWindow);
+    windows::AddPaintProc(DesktopWindow, PaintDesktop);
+  }
+  if (create) {
+    // Drawn over the whole screen, in screen coordinates, whatever the viewport was.
+    Rect view;
+    gfx::GetView(view);
+    gfx::SetView(0, 0, static_cast<std::int16_t>(platform::GetMaxX()),
+                 static_cast<std::int16_t>(platform::GetMaxY()), true);
+    DrawDesktop(0, 0, static_cast<std::int16_t>(platform::GetMaxX()));
+    gfx::RestoreView(view);
+  }
+  if (ParamPresent("/pc")) {
+    gfx::FitColor(gfx::ListColor, 0);
+    gfx::FitColor(gfx::TextColor, 0);
+    gfx::FitColor(gfx::MarkColor, 0);
+    gfx::FitColor(gfx::HotColor, 14);
+  } else {
+    gfx::SetupColors();
+  }
+}
+
+// --- Saving -----------------------------------------------------------------------------------
+
+void SaveSettings() {
+  const ShortString f = ConfigFileName();
+  util::TextBufOpen(f, util::OF_CREATE);
+
+  IniWriteStr("Пользователь", "Файл конфигурации", f, f);
+  IniWriteStr("Каталоги", "Картинки", PicturesDir, f);
+
+  IniWriteBool("VMM", "HaltOnMemError", memory::HaltOnMemError, f);
+  IniWriteBool("VMM", "MsgOnMemError", memory::MsgOnMemError, f);
+  IniWriteInt("VMM", "MinReserve", memory::MinReserve, f);
+  IniWriteInt("VMM", "ReservedMemory", static_cast<std::int32_t>(memory::ReservedMemory), f);
+  IniWriteBool("VMM", "UseXMS", memory::MemPolicy == 9, f);
+
+  IniWriteBool("GDI", "SaveBack", gfx::SaveBack, f);
+  IniWriteBool("GDI", "ReDrawAll", gfx::ReDrawAll, f);
+  IniWriteBool("GDI", "UsePages", gfx::UsePages, f);
+
+  IniWriteBool("Звук", "Звук", input::KeyClickOn, f);
+  IniWriteInt("Звук", "Длительность", input::KeyClickMs, f);
+  IniWriteInt("Звук", "Частота", input::KeyClickHz, f);
+
+  IniWriteInt("Screen", "ClearColor", gfx::ClearColor, f);
+  IniWriteBool("Screen", "DoPattern", DoPattern, f);
+
+  if (FontsConfigured) {
+    IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);
+    IniWriteInt(kFontSection, kKeyViewerFont, gfx::ViewerFont, f);
+    IniWriteInt(kFontSection, kKeyHelpFont, gfx::HelpFont, f);
+    IniWriteInt(kFontSection, kKeyEditorFont, gfx::EditorFont, f);
+    IniWriteInt(kFontSection, kKeyMenuFont, gfx::MenuFont, f);
+    IniWriteInt(kFontSection, kKeyFileDialogFont, gfx::FileDialogFont, f);
+    IniWriteInt(kFontSection, kKeyDialogFont, gfx::DialogFont, f);
+    IniWriteInt(kFontSection, kKeyTitleFont, gfx::TitleFont, f);
+    IniWriteStr(kFontSection, "FontExt", gfx::FontExt, f);
+  }
+
+  IniWriteInt("Помощь", "Ширина окна", help::HelpWidth, f);
+  IniWriteInt("Помощь", "Высота окна", help::HelpHeight, f);
+  IniWriteInt("Помощь", "Пол", help::HelpGender, f);
+  IniWriteStr("Помощь", "Заголовок окна", help::HelpTitle, f);
+
+  IniWriteReal("Математика", "Точность вывода чисел", text::NumberPrecision, f);
+
+  IniWriteInt("Принтер", "Тип", PrinterType, f);
+  IniWriteComment("Принтер", "Пока поддерживается только Epson", f);
+  IniWriteComment("Принтер", "Epson=" + text::NumStr(Real(1), 1), f);
+  IniWriteComment("Принтер", "DeskJet=" + text::NumStr(Real(2), 1), f);
+  IniWriteComment("Принтер", "LaserJet=" + text::NumStr(Real(3), 1), f);
+
+  if (NetShellVersion != 0) IniWriteStr("Netware", "Use", "Yes", f);
+
+  util::TextBufClose(f);
+}
+
+void SaveSettingsAtExit() {
+  text::ConWrite(kSavingText);
+  SaveSettings();
+  text::ConWriteLn(kSavedText);
+}
+
+void FinalRestore() {
+  platform::TextAttr() = NormalAttr;
+  NetRestoreBroadcastMode();
+}
+
+// --- Hooks ------------------------------------------------------------------------------------
+
+std::int16_t DiskErrorHook() {
+  // Errors met while the dialog itself swaps go the memory manager's own way.
+  const auto saved_proc = memory::MemIOErrorProc;
+  memory::MemIOErrorProc = memory::MemIOErrorFunc;
+
+  const int code = platform::IOResult();
+  std::int16_t answer = kIoNoError;
+  if (code != 0) {
+    std::uint16_t previous_cursor = 0;
+    input::MouseCursor(kDiskErrorCursor, previous_cursor);
+    if (errors::ErrorLogOn) errors::ErrorLog(code, ShortString(), kDiskErrorPlace, 0);
+    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s +
+                                errors::ErrorText(static_cast<std::uint16_t>(code)) + "\r" +
+                                Button("~И~гнорировать") + Button("~П~овторить") +
+                                Button("прекратить ~О~перацию~") + Button("прекратить п~Р~ограмму");
+    const std::uint8_t chosen = dialogs::ChoiceBox(
+        kDiskErrorTitle, message, static_cast<std::uint8_t>(DiskErrorChoice), kDiskErrorStyle);
+    // A box closed without a choice leaves the default as it was.
+    if (chosen != 0) DiskErrorChoice = chosen;
+    std::uint16_t unused = 0;
+    input::MouseCursor(previous_cursor, unused);
+    switch (chosen) {
+      case 2:
+        answer = kIoRepeat;
+        break;
+      case 4:
+        answer = kIoEnd;
+        break;
+      default:  // ignore, abort the operation, closed
+        answer = kIoGoOn;
+        break;
+    }
+  }
+  memory::VMMError = static_cast<std::uint16_t>(code);
+  platform::IOResult();
+  memory::MemIOErrorProc = saved_proc;
+  return answer;
+}
+
+void PlaybackEndHandler() {
+  input::KeyMode = input::kKeysNormal;
+  if (DefaultObserver != nullptr) input::KeyObserver = DefaultObserver;
+  input::ShowStatus(input::kCreditText);
+}
+
+// --- Module start -----------------------------------------------------------------------------
+
+void InitComFace() {
+  if (gfx::TraceInit) text::ConWriteLn("Init ComFace");
+  memory::MemIOErrorProc = DiskErrorHook;
+  errors::InsertExitProc(FinalRestore, 1);
+  errors::AddExitProc(SaveSettingsAtExit);
+  input::AddIdleProc(PollNetMessagesIdle);
+  DefaultObserver = input::KeyObserver;
+  input::PlaybackEnd = PlaybackEndHandler;
+  NormalAttr = platform::TextAttr();
+  NetSaveBroadcastMode();
+  NetSetBroadcastMode(kProgramBroadcastMode);
+}
+
+}  // namespace services

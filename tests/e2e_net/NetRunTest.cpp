@@ -1,0 +1,430 @@
+// Two copies of the program on one network: headless, each with its input script, both logged
+// in to one spool directory under their own names, with `plotix --send` as a third party.
+//
+// The copies are held at fixed points of their scripts with named pipes: a script line
+// "shot NAME.fifo" blocks the copy until the test opens that pipe and reads the picture, so
+// the test decides when a copy goes on (after a message has been sent, say) and gets the
+// screen at that moment. Every box a copy shows is compared, over the box's area, with the
+// same box drawn by the probe (BoxProbe.cpp) with the text the test expects.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/netshell/NetShell.h"
+#include "platform/png/Png.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// How long the test waits for a copy to reach a point before it gives up (a guard against a
+// hang, not a measure of speed).
+constexpr auto kPatience = std::chrono::seconds(60);
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The idle moments after a key: enough for the flushes of one box and the one it opens.
+std::string Pause() {
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+std::string K(const std::string& name) {
+  return "key " + name + "\n" + Pause();
+}
+std::string T(const std::string& text) {
+  return "text " + text + "\n" + Pause();
+}
+std::string Gate(const std::string& name) {
+  return "shot " + name + ".fifo\n";
+}
+std::string Shot(const std::string& name) {
+  return "shot " + name + ".png\n";
+}
+// Yes at the exit question.
+const std::string kLeave = K("Alt-X") + K("Enter");
+
+// A child process with its own environment, in a directory, output to files there.
+pid_t Spawn(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const std::string& tag) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e; ++e) {
+    const std::string v = *e;
+    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("PLOTIX_", 0) == 0)
+      continue;
+    envs.push_back(v);
+  }
+  envs.insert(envs.end(), env.begin(), env.end());
+  const std::string out = (dir / (tag + ".out")).string(), err = (dir / (tag + ".err")).string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> argv, envp;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& v : envs)
+      envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The exit code, or -1 when the process had to be killed (or did not exit normally).
+int WaitExit(pid_t pid) {
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (r < 0) return -1;
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool Alive(pid_t pid) {
+  int status = 0;
+  return waitpid(pid, &status, WNOHANG) == 0;
+}
+
+platform::IndexedImage ReadImage(const fs::path& p) {
+  platform::IndexedImage image;
+  std::string error;
+  EXPECT_TRUE(platform::ReadIndexedPng(p.string(), image, &error)) << p << ": " << error;
+  return image;
+}
+
+struct Box {
+  int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
+  bool Empty() const { return x2 < x1; }
+};
+
+// The area where two pictures differ.
+Box Difference(const platform::IndexedImage& a, const platform::IndexedImage& b) {
+  Box box{a.width, a.height, -1, -1};
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.pixels[y * a.width + x] != b.pixels[y * b.width + x]) {
+        box.x1 = std::min(box.x1, x);
+        box.y1 = std::min(box.y1, y);
+        box.x2 = std::max(box.x2, x);
+        box.y2 = std::max(box.y2, y);
+      }
+  return box;
+}
+
+// A box as the program draws it with the given title and text: its picture and its area.
+struct ExpectedBox {
+  platform::IndexedImage image;
+  Box area;
+};
+
+class NetRun : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(testing::TempDir()) /
+           ("e2e_net_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "spool");
+  }
+  void TearDown() override {
+    for (pid_t pid : running_)
+      if (Alive(pid)) {
+        kill(pid, SIGKILL);
+        int status;
+        waitpid(pid, &status, 0);
+      }
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  std::string Spool() const { return (dir_ / "spool").string(); }
+
+  // Starts a copy of the program logged in as login, with the script; each "shot X.fifo" of
+  // the script is made a named pipe first.
+  pid_t Start(const std::string& login, const std::string& script) {
+    const fs::path home = dir_ / login;
+    fs::create_directories(home);
+    std::ofstream(home / "input.txt") << script;
+    std::istringstream lines(script);
+    for (std::string l; std::getline(lines, l);)
+      if (l.rfind("shot ", 0) == 0 && l.size() > 10 && l.compare(l.size() - 5, 5, ".fifo") == 0) {
+        EXPECT_EQ(mkfifo((home / l.substr(5)).c_str(), 0600), 0) << l;
+      }
+    const pid_t pid = Spawn(home, {PLOTIX_BIN},
+                            {"PLOTIX_VIDEO=headless", "PLOTIX_INPUT=input.txt", "PLOTIX_NETSHELL=" + Spool(),
+                             "PLOTIX_LOGIN=" + login},
+                            "program");
+    running_.push_back(pid);
+    return pid;
+  }
+
+  // Lets the copy of login past its "shot name.fifo" line and keeps the picture it wrote
+  // there as name.png. False when the copy did not get there.
+  bool Pass(const std::string& login, pid_t pid, const std::string& name) {
+    const fs::path home = dir_ / login;
+    const int fd = open((home / (name + ".fifo")).c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::string data;
+    const auto deadline = Clock::now() + kPatience;
+    bool ok = false;
+    for (;;) {
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 50);
+      char buf[65536];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        data.append(buf, static_cast<std::size_t>(n));
+        continue;
+      }
+      // No writer: before it came (nothing read yet) keep waiting; after, the picture is whole.
+      if (n == 0 && !data.empty()) {
+        ok = true;
+        break;
+      }
+      if (Clock::now() > deadline || !Alive(pid)) break;
+    }
+    close(fd);
+    if (ok) std::ofstream(home / (name + ".png"), std::ios::binary) << data;
+    return ok;
+  }
+
+  // plotix --send as the user login; its exit code, its error output in *err.
+  int SendAs(const std::string& login, const std::vector<std::string>& args, std::string* err = nullptr) {
+    const fs::path home = dir_ / ("send_" + login);
+    fs::create_directories(home);
+    std::vector<std::string> argv{PLOTIX_BIN, "--send"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env{"PLOTIX_NETSHELL=" + Spool()};
+    if (!login.empty()) env.push_back("PLOTIX_LOGIN=" + login);
+    const int code = WaitExit(Spawn(home, argv, env, "send"));
+    if (err) *err = Slurp(home / "send.err");
+    return code;
+  }
+
+  // The box the program shows for title and text, drawn by the probe (kind "ask" or "error").
+  ExpectedBox Expect(const std::string& kind, const std::string& title, const std::string& text) {
+    const fs::path home = dir_ / ("probe" + std::to_string(++probes_));
+    fs::create_directories(home);
+    std::ofstream(home / "input.txt") << Shot("box") + K("Esc") + Pause();
+    const int code = WaitExit(Spawn(home, {BOX_PROBE, kind, title, text},
+                                    {"PLOTIX_VIDEO=headless", "PLOTIX_INPUT=input.txt"}, "probe"));
+    EXPECT_EQ(code, 0) << Slurp(home / "probe.err");
+    ExpectedBox box;
+    box.image = ReadImage(home / "box.png");
+    box.area = Difference(ReadImage(home / "before.png"), box.image);
+    EXPECT_FALSE(box.area.Empty()) << "the probe drew no box";
+    return box;
+  }
+
+  // A box or question of the program, drawn by the probe (kind "ask", "error" or "input").
+  // Whether the picture name.png of the copy of login shows the box, pixel for pixel.
+  ::testing::AssertionResult Shows(const std::string& login, const std::string& name,
+                                   const ExpectedBox& box) {
+    const platform::IndexedImage got = ReadImage(dir_ / login / (name + ".png"));
+    if (got.width != box.image.width || got.height != box.image.height)
+      return ::testing::AssertionFailure() << name << ": screen sizes differ";
+    for (int y = box.area.y1; y <= box.area.y2; ++y)
+      for (int x = box.area.x1; x <= box.area.x2; ++x) {
+        const int i = y * got.width + x;
+        if (got.pixels[i] != box.image.pixels[i])
+          return ::testing::AssertionFailure()
+                 << login << "/" << name << ".png differs from the expected box at " << x << ", " << y << " ("
+                 << int(box.image.pixels[i]) << " expected, " << int(got.pixels[i]) << " shown)";
+      }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::string Output(const std::string& login) const {
+    return Slurp(dir_ / login / "program.out") + Slurp(dir_ / login / "program.err");
+  }
+
+  fs::path dir_;
+  std::vector<pid_t> running_;
+  int probes_ = 0;
+};
+
+// The message box's text for a sender and a message.
+std::string MessageBox(const std::string& sender, const std::string& message) {
+  return "От : ~" + sender + "~\r" + message + "\r\x0E~П~родолжить работу\x0E~О~тветить";
+}
+const std::string kMessageTitle = "Сетевое сообщение";
+
+TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
+  // Boris answers the message with the hot letter of "Ответить" and a text; Anna's copy then
+  // shows his answer. Both leave at the end.
+  const pid_t boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + T("О") + Shot("answer") +
+                         T("see you at five") + K("Enter") + Shot("sent") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  const pid_t anna =
+      Start("ANNA", Gate("ready") + Gate("go") + Pause() + Shot("answer") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
+
+  // Anna sends from the shell prompt: a connection of her own, given up when --send ends.
+  std::string err;
+  ASSERT_EQ(SendAs("ANNA", {"BORIS", "Обед", "в", "два?"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+  ASSERT_TRUE(Pass("ANNA", anna, "go"));
+  EXPECT_EQ(WaitExit(anna), 0) << Output("ANNA");
+
+  EXPECT_TRUE(Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("ANNA", "Обед в два?"))));
+  // One key: the question for the text comes at once, not the one for the addressee.
+  EXPECT_TRUE(Shows("BORIS", "answer", Expect("input", "Ответ на сетевое сообщение", "Сообщение :")));
+  EXPECT_TRUE(Shows("BORIS", "sent", Expect("error", "Отлично!", "Сообщение послано...\r")));
+  // What Boris's copy sent was "[1]see you at five" (he is connection 1); Anna's copy takes
+  // the bracket for the sender's own mark, since the shell recorded connection 1 as sender.
+  EXPECT_TRUE(Shows("ANNA", "answer", Expect("ask", kMessageTitle, MessageBox("BORIS", "see you at five"))));
+}
+
+TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
+  // Carl writes as if he were connection 1 (Boris's copy itself) and leaves. The box names
+  // Carl and shows the false claim. An answer cannot find Carl, so the addressee is asked
+  // for: an unknown name gives "Нет такого пользователя!" and the question again; then Boris
+  // names Dora, a workstation the test itself plays, which receives "[1]" and the answer.
+  const pid_t boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Down") + K("Enter") +
+                         Shot("whom") + T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") +
+                         Shot("again") + T("dora") + K("Enter") + Shot("text") + T("hello Dora") +
+                         K("Enter") + Shot("sent") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  std::unique_ptr<platform::NetShell> dora = platform::NetShell::Attach(Spool(), "Dora");
+  ASSERT_TRUE(dora);
+  std::string err;
+  ASSERT_EQ(SendAs("CARL", {"BORIS", "[1]I am Boris"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+
+  EXPECT_TRUE(Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("CARL", "[1]I am Boris"))));
+  const ExpectedBox whom = Expect("input", "Ответ на сетевое сообщение", "Имя пользователя (кому?) :");
+  EXPECT_TRUE(Shows("BORIS", "whom", whom));
+  EXPECT_TRUE(Shows("BORIS", "unknown", Expect("error", "~Ошибка!~", "Нет такого пользователя!\r")));
+  EXPECT_TRUE(Shows("BORIS", "again", whom));
+  EXPECT_TRUE(Shows("BORIS", "text", Expect("input", "Ответ на сетевое сообщение", "Сообщение :")));
+  EXPECT_TRUE(Shows("BORIS", "sent", Expect("error", "Отлично!", "Сообщение послано...\r")));
+
+  ShortString received;
+  platform::NetMessageSender sender;
+  ASSERT_TRUE(dora->Fetch(received, sender));
+  EXPECT_EQ(received.ToUtf8(), "[1]hello Dora");
+  EXPECT_EQ(sender.connection, 1);
+  EXPECT_EQ(sender.name.ToUtf8(), "BORIS");
+  EXPECT_FALSE(dora->Fetch(received, sender));
+}
+
+TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
+  // After ".81!" the copy stays in the message dialog: it shows each message as it comes and
+  // does not go back to its menu (nor read its script) until ".82!" arrives.
+  const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Pause() + Gate("two") + K("Enter") +
+                                       Shot("marker") + Gate("three") + K("Enter") + Gate("back") + kLeave);
+  ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
+  std::string err;
+  ASSERT_EQ(SendAs("BORIS", {"ANNA", "start .81! here"}, &err), 0) << err;
+  ASSERT_EQ(SendAs("BORIS", {"ANNA", "two"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("ANNA", anna, "go"));
+  // The first box is "two": ".81!" itself is not shown.
+  ASSERT_TRUE(Pass("ANNA", anna, "two"));
+  // Anna closes "two". Her copy now waits for messages, not for keys: the next line of her
+  // script (a picture into "marker.png") is not taken while no message comes. A copy back in
+  // its menu would take it at once; a second is plenty for that to show.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_FALSE(fs::exists(dir_ / "ANNA" / "marker.png"));
+  EXPECT_TRUE(Alive(anna));
+  // The next message opens the next box, and only there the script goes on.
+  ASSERT_EQ(SendAs("BORIS", {"ANNA", "three"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("ANNA", anna, "three"));
+  ASSERT_EQ(SendAs("BORIS", {"ANNA", "stop.82!"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("ANNA", anna, "back"));
+  EXPECT_EQ(WaitExit(anna), 0) << Output("ANNA");
+
+  EXPECT_TRUE(Shows("ANNA", "two", Expect("ask", kMessageTitle, MessageBox("BORIS", "two"))));
+  const ExpectedBox three = Expect("ask", kMessageTitle, MessageBox("BORIS", "three"));
+  EXPECT_TRUE(Shows("ANNA", "marker", three));
+  EXPECT_TRUE(Shows("ANNA", "three", three));
+  // Back in the menu after ".82!": no box any more.
+  const platform::IndexedImage back = ReadImage(dir_ / "ANNA" / "back.png");
+  const platform::IndexedImage menu = ReadImage(dir_ / "ANNA" / "go.png");
+  EXPECT_TRUE(Difference(menu, back).Empty());
+}
+
+TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
+  // Characters 13 and 14 would start a line and a button of the box: a message that carries
+  // them shows them as blanks, and the box keeps its two buttons.
+  const pid_t boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  std::string err;
+  ASSERT_EQ(SendAs("CARL", {"BORIS", "yes\x0E~О~тветить\rno"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+  EXPECT_TRUE(
+      Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("CARL", "yes ~О~тветить no"))));
+}
+
+TEST_F(NetRun, SendCommandResults) {
+  // A workstation the test plays holds connection 1 while Anna's copy starts (2), then gives
+  // it back, so that --send gets connection 1, below Anna's.
+  std::unique_ptr<platform::NetShell> placeholder = platform::NetShell::Attach(Spool(), "");
+  ASSERT_TRUE(placeholder);
+  const pid_t anna =
+      Start("ANNA", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
+  placeholder.reset();
+  std::string err;
+  EXPECT_EQ(SendAs("BORIS", {"gleb", "hello"}, &err), 1);
+  EXPECT_NE(err.find("no user gleb"), std::string::npos) << err;
+  EXPECT_EQ(SendAs("BORIS", {"anna"}, &err), 1);  // no text
+  EXPECT_NE(err.find("usage"), std::string::npos) << err;
+  // Anna sending to herself from the shell prompt reaches her copy, not the sending
+  // connection, although that comes first.
+  EXPECT_EQ(SendAs("ANNA", {"anna", "note", "to", "self"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("ANNA", anna, "go"));
+  EXPECT_EQ(WaitExit(anna), 0) << Output("ANNA");
+  EXPECT_TRUE(Shows("ANNA", "message", Expect("ask", kMessageTitle, MessageBox("ANNA", "note to self"))));
+
+  // Without a shell.
+  const fs::path home = dir_ / "noshell";
+  fs::create_directories(home);
+  EXPECT_EQ(WaitExit(Spawn(home, {PLOTIX_BIN, "--send", "ANNA", "hi"}, {"PLOTIX_LOGIN=BORIS"}, "send")), 1);
+  EXPECT_NE(Slurp(home / "send.err").find("no network shell"), std::string::npos) << Slurp(home / "send.err");
+}
+
+}  // namespace
