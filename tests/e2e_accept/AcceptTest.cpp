@@ -154,7 +154,8 @@ const std::vector<Work> kNetwork = {{"0", "1", "3", "2"},
 
 // The batch mode's table of the network in the file.
 std::string BatchTable(const fs::path& network) {
-  const fs::path out = network.string() + ".batch";
+  const fs::path out = fs::path(testing::TempDir()) /
+                       ("e2e_accept_batch_" + std::to_string(getpid()) + "_" + network.filename().string());
   const std::string cmd =
       "'" PLOTIX_BIN "' --batch '" + network.string() + "' --cp866 > '" + out.string() + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
