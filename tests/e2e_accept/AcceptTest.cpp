@@ -478,4 +478,39 @@ TEST(Dialogs, EntryRefusesAndEnds) {
   EXPECT_FALSE(Same(r.Shot("ended.png"), r.Shot("prompt.png")));
 }
 
+// The settings file written at the end records the switches of the run. The program writes
+// it beside itself, so a copy of the program runs in the test's own directory.
+TEST(Switches, SettingsFileRecordsTheSwitches) {
+  const std::string script = Shot("start.png") + kLeave;
+  struct Case {
+    const char* args;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"", {"HaltOnMemError=Yes", "UseXMS=Yes", "ClearColor=15"}},
+      {"/nohalt /xms- /CC3", {"HaltOnMemError=No", "UseXMS=No", "ClearColor=3"}},
+      {"/XMS- /XMS+ /ReDraw- /CCx", {"UseXMS=Yes", "ReDrawAll=No", "UsePages=No", "ClearColor=15"}},
+  };
+  for (const Case& c : cases) {
+    const fs::path dir = fs::path(testing::TempDir()) / ("e2e_accept_ini_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(PLOTIX_BIN, dir / "plotix");
+    std::ofstream(dir / "input.txt") << script;
+    const std::string cmd = "cd '" + dir.string() +
+                            "' && env -u DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt ./plotix " +
+                            c.args + " > out.txt 2> err.txt < /dev/null";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args << Slurp(dir / "err.txt");
+    const std::string out = Slurp(dir / "out.txt");
+    EXPECT_NE(out.find("Сохраняю файл инициализации... Ok!"), std::string::npos) << c.args << out;
+    EXPECT_EQ(LastLine(out), kNormalEnd) << c.args;
+    const std::string ini = "\n" + Slurp(dir / "SAVE" / "standard.ini");
+    for (const std::string& line : c.lines)
+      EXPECT_NE(ini.find("\n" + line + "\r\n") == std::string::npos ? ini.find("\n" + line + "\n") : 0,
+                std::string::npos)
+          << c.args << ": " << line;
+  }
+}
+
 }  // namespace
