@@ -89,8 +89,10 @@ class SpeakerWave {
         out[i] = phase_ < period / 2 ? kLevel : -kLevel;
       }
       s.played += left;
-      if (s.samples >= 0 && s.played >= s.samples) segments_.pop_front();
+      // A tone without an end fills the rest of the buffer; a finished one is dropped last,
+      // since s refers to it.
       if (s.samples < 0) break;
+      if (s.played >= s.samples) segments_.pop_front();
     }
     for (; i < n; ++i)
       out[i] = 0;
