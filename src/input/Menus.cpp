@@ -91,7 +91,19 @@ void StatusPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::i
 void MenuPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
   const std::uint8_t slot = windows::FindPaintProc(state, MenuPaint);
   if (slot == 0 || state.SlotKind[slot - 1] != kSlotMenu || state.SlotObject[slot - 1] == nullptr) return;
-  DrawMenuItems(*static_cast<MenuDef*>(state.SlotObject[slot - 1]));
+  MenuDef& menu = *static_cast<MenuDef*>(state.SlotObject[slot - 1]);
+  if (menu.Mode == kMenuBar) {
+    // The background pattern stops one pixel short of the right and bottom edges of the bar;
+    // opening the window cleared those edges, so a repaint clears the whole window first and
+    // shows the same picture as the open, whatever lay under the bar meanwhile.
+    MouseHidden hidden;
+    Rect client;
+    gfx::GetView(client);
+    gfx::RestoreView(state.WindowView);
+    gfx::ClearView();
+    gfx::RestoreView(client);
+  }
+  DrawMenuItems(menu);
 }
 
 // The window's client width, as ViewWidth gives it while the window is the drawing target.

@@ -59,6 +59,10 @@ void SaveImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y
     y1 = static_cast<std::int16_t>(y1 + n);
     n = y2 < y1 ? 0 : SliceRows(x1, y1, x2, y2);
   }
+  // Memory ran out before the last rows: the rows not saved would never come back, and a
+  // handle would tell the window that its background is kept. Nothing is kept instead, so
+  // that the window repaints what lies under it.
+  if (y1 <= y2) FreeImage(handle);
 }
 
 std::int16_t SliceRows(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {

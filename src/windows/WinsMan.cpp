@@ -2,6 +2,7 @@
 #include "windows/WinsMan.h"
 
 #include <cstring>
+#include <vector>
 
 #include "errors/ExitChain.h"
 #include "gfx/Draw.h"
@@ -36,6 +37,59 @@ bool OnTop(std::int32_t pos) {
 // only clear it.
 bool KeepsPicture(const WindowRec& rec) {
   return rec.Screen.SlotCount == 0 && rec.Screen.State != WindowState::Hidden;
+}
+
+bool RectsMeet(const Rect& a, const Rect& b) {
+  return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// The picture of what lay under the window could not be kept (memory ran short when it was
+// shown): taking it off the screen only clears its area.
+bool LostBackground(const ScreenState& s) {
+  return s.SaveBack && s.BackImage == 0 && s.State > WindowState::Hidden;
+}
+
+// Draws again, by their paint procedures and bottom up, the windows below position `below`
+// that lie in `area` or over a window drawn again, so that the screen left by a window
+// without its background is what it showed before. States, viewport, cursor and drawing
+// state stay as they are. A window without paint procedures cannot be drawn again.
+void RepaintUnder(std::int32_t below, const Rect& area) {
+  gfx::GraphState saved{};
+  gfx::CaptureGraphState(&saved);
+  Rect view;
+  gfx::GetView(view);
+  gfx::TextCursor cursor;
+  gfx::SaveTextCursor(cursor);
+  std::vector<Rect> drawn{area};
+  for (std::int32_t i = 1; i < below && i <= WindowCount(); ++i) {
+    WindowRec* rec = WindowAt(i);
+    if (rec == nullptr || rec->Screen.State < WindowState::Inactive || !HasPaintProc(rec->Screen)) continue;
+    const Rect r = WindowRect(*rec);
+    bool touched = false;
+    for (const Rect& d : drawn)
+      touched = touched || RectsMeet(r, d);
+    if (!touched) continue;
+    ScreenState& s = rec->Screen;
+    const WindowState state = s.State;
+    const Rect outer = s.OuterView;
+    Display(s, false);
+    s.State = state;
+    s.OuterView = outer;
+    drawn.push_back(r);
+  }
+  gfx::ApplyGraphState(&saved);
+  gfx::RestoreView(view);
+  gfx::RestoreTextCursor(cursor);
+}
+
+// SetState for the window at a list position, drawing again what lay under it when it goes
+// off the screen without its background.
+void SetStateAt(std::int32_t pos, WindowState target) {
+  WindowRec* rec = WindowAt(pos);
+  if (rec == nullptr) return;
+  const bool lost = target <= WindowState::Hidden && LostBackground(rec->Screen);
+  SetState(target, rec->Screen);
+  if (lost && rec->Screen.State <= WindowState::Hidden) RepaintUnder(pos, WindowRect(*rec));
 }
 
 }  // namespace
@@ -146,7 +200,7 @@ std::int32_t HideAbove(std::int32_t from, std::int32_t pos) {
       // Made active first so that it is drawn in full before its picture is taken; a window
       // that cannot draw itself goes straight off with the picture it shows.
       if (HasPaintProc(s)) SetState(WindowState::Active, s);
-      SetState(WindowState::Hidden, s);
+      SetStateAt(c, WindowState::Hidden);
     }
   }
   return count;
@@ -208,7 +262,7 @@ void ActivateWindow(WindowHandle handle) {
     return;
   }
   if (!gfx::ReDrawAll) {
-    if (HideAbove(pos + 1, pos) > 0) SetState(WindowState::Hidden, s);
+    if (HideAbove(pos + 1, pos) > 0) SetStateAt(pos, WindowState::Hidden);
     ShowFrom(pos + 1);
   }
   util::ListMoveToEnd(WindowList, pos);
@@ -226,10 +280,10 @@ void DeactivateWindow(WindowHandle handle) {
   const std::int32_t pos = WindowPos(handle);
   if (!OnTop(pos)) {
     HideAbove(pos + 1, pos);
-    SetState(WindowState::Hidden, s);
+    SetStateAt(pos, WindowState::Hidden);
     ShowFrom(pos + 1);
   } else {
-    SetState(WindowState::Hidden, s);
+    SetStateAt(pos, WindowState::Hidden);
   }
 }
 
@@ -247,11 +301,17 @@ void CloseWindow(WindowHandle handle) {
   // them back one position lower would hand their states to the wrong windows.
   if (!IsWindowOpen(handle)) return;
   const std::int32_t pos = WindowPos(handle);
+  const WindowRec* rec = WindowAt(pos);
+  // Under ReDrawAll every window is drawn again below anyway.
+  const bool lost = rec != nullptr && !gfx::ReDrawAll && LostBackground(rec->Screen);
+  const Rect area = rec != nullptr ? WindowRect(*rec) : Rect{};
   if (OnTop(pos) || gfx::ReDrawAll) {
     FreeWindow(handle);
+    if (lost) RepaintUnder(pos, area);
   } else {
     HideAbove(pos + 1, pos);
     FreeWindow(handle);
+    if (lost) RepaintUnder(pos, area);
     ShowFrom(pos);
   }
   if (gfx::ReDrawAll) RefreshAllWindows();

@@ -306,7 +306,7 @@ TEST(TourAcrossSettings, SameScreensWhateverTheMemoryAndMouse) {
   RunResult base = RunPlotix("across_plain", TourScript(plain), "", "PLOTIX_PRINTER=@DIR@/printer.out");
   ExpectNormalEnd(base, "plain");
   const Setting others[] = {{"nomouse", "", "PLOTIX_MOUSE=0", 350, false},
-                            {"heap", "", "PLOTIX_HEAP=140000", 350, true, false},
+                            {"heap", "", "PLOTIX_HEAP=140000", 350, true},
                             {"noxms", "", "PLOTIX_XMS=0", 350, true}};
   const char* shots[] = {"start.png",       "version.png",     "help_menu.png",    "no_help0.png",
                          "help_window.png", "prompt.png",      "more.png",         "table.png",
@@ -333,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // "/NoMouse" keeps graphics start-up from touching the mouse; the
                     // application's own set-up still resets it and shows the cursor.
                     Setting{"nomouse_switch", "/NoMouse", "", 350, true},
-                    Setting{"small_heap", "", "PLOTIX_HEAP=140000", 350, true, false},
-                    Setting{"small_heap200", "/EGA", "PLOTIX_HEAP=140000", 200, true, false},
+                    Setting{"small_heap", "", "PLOTIX_HEAP=140000", 350, true},
+                    Setting{"small_heap200", "/EGA", "PLOTIX_HEAP=140000", 200, true},
                     Setting{"no_xms", "", "PLOTIX_XMS=0", 350, true},
                     Setting{"no_xms480", "/VGA /HI", "PLOTIX_XMS=0", 480, true},
                     Setting{"lean", "/EGA /NoMouse", "PLOTIX_MOUSE=0 PLOTIX_HEAP=140000 PLOTIX_XMS=0", 200,
-                            false, false}),
+                            false}),
     [](const testing::TestParamInfo<Setting>& p) { return std::string(p.param.name); });
 
 bool HaveXvfb() {

@@ -8,6 +8,7 @@
 #include "gfx/SetGraph.h"
 #include "memory/VMM.h"
 #include "platform/graph/Graph.h"
+#include "platform/heap/Heap.h"
 #include "platform/video/Video.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
@@ -268,6 +269,72 @@ TEST_F(StackingTest, AfterAMemoryShortageNothingIsRepaintedOrClosedAll) {
   RefreshAllWindows();
   EXPECT_EQ(PaintLog.size(), 2u);
 }
+
+// The heap all but used up, so that no picture of the screen can be saved; given back on
+// destruction, with the memory manager's shortage cleared.
+class HeapSqueeze {
+ public:
+  explicit HeapSqueeze(std::uint32_t leave) {
+    memory::MsgOnMemError = false;
+    memory::HaltOnMemError = false;
+    const std::uint32_t free = platform::MaxAvail();
+    size_ = free > leave ? free - leave : 0;
+    block_ = size_ > 0 ? platform::GetMem(size_) : nullptr;
+  }
+  ~HeapSqueeze() {
+    platform::FreeMem(block_, size_);
+    memory::VMMError = 0;
+  }
+  bool Holds() const { return block_ != nullptr; }
+
+ private:
+  std::uint32_t size_ = 0;
+  void* block_ = nullptr;
+};
+
+enum class TakeOff { Close, Deactivate };
+
+class LostBackgroundTest : public StackingTest, public testing::WithParamInterface<TakeOff> {};
+
+TEST_P(LostBackgroundTest, TheWindowsBelowArePaintedAgainWhereTheBackgroundWasNotSaved) {
+  wintest::PaintBackground();
+  // The windows below keep no picture of what they cover; one of them lies apart.
+  gfx::SaveBack = false;
+  const WindowHandle a = Open(kA);
+  const WindowHandle apart = OpenPainted(450, 230, 600, 330, 6);
+  const auto before = Screen();
+  const WindowState state_a = StateOf(a), state_apart = StateOf(apart);
+  gfx::SaveBack = true;
+  const WindowHandle top = CreateWindow(150, 120, 300, 220, "", "", WF_CLOSE);
+  {
+    // Too little heap for even one row of the area: the save fails.
+    HeapSqueeze squeeze(3000);
+    ASSERT_TRUE(squeeze.Holds());
+    OpenWindow(top);
+  }
+  ASSERT_TRUE(FindWindow(top)->Screen.SaveBack);
+  ASSERT_EQ(FindWindow(top)->Screen.BackImage, 0u);
+  ASSERT_NE(Screen(), before);
+  PaintLog.clear();
+  if (GetParam() == TakeOff::Close) {
+    CloseWindow(top);
+  } else {
+    DeactivateWindow(top);  // still on the screen, only no longer the drawing target
+    EXPECT_TRUE(PaintLog.empty());
+    DeactivateWindow(top);
+    EXPECT_EQ(StateOf(top), WindowState::Hidden);
+  }
+  EXPECT_EQ(Screen(), before);
+  EXPECT_EQ(PaintLog, std::vector<WindowHandle>{a});  // the window apart is left alone
+  EXPECT_EQ(StateOf(a), state_a);
+  EXPECT_EQ(StateOf(apart), state_apart);
+  EXPECT_EQ(wintest::Tones(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TakeOff, LostBackgroundTest, testing::Values(TakeOff::Close, TakeOff::Deactivate),
+                         [](const testing::TestParamInfo<TakeOff>& i) {
+                           return std::string(i.param == TakeOff::Close ? "Close" : "Deactivate");
+                         });
 
 TEST_F(StackingTest, ClosingAllWindowsAtTheEnd) {
   wintest::PaintBackground();
