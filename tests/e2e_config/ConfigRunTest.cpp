@@ -317,12 +317,31 @@ TEST(ConfigFile, SwitchesShowInTheValuesWritten) {
       {"/Pages-", {{"UsePages", "No"}}},
       // The set-up turns the backgrounds on after the switches have been applied.
       {"/SaveBack-", {}},
+      {"/SaveBack+", {}},
+      // The pages follow ReDrawAll as it stands when the switches are applied; the set-up
+      // turns ReDrawAll off afterwards.
+      {"/ReDraw+", {}},
+      {"/ReDraw+ /Pages-", {{"UsePages", "No"}}},
   };
   for (const auto& c : cases) {
     Install in("switches");
     ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {c.args}));
     EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, c.values))) << c.args;
   }
+}
+
+// "/FONT" puts the menus back on font 1 whatever the settings file says.
+TEST(ConfigFile, FontSwitchOverridesTheMenuFontOfTheFile) {
+  Install in("font_switch");
+  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  std::vector<std::string> lines = IniLines(in.Ini());
+  for (auto& l : lines)
+    if (l == "Шрифт меню=1") l = "Шрифт меню=0";
+  WriteIni(in.Ini(), lines);
+  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {{"Шрифт меню", "0"}})));
+  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {"/font"}));
+  EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {})));
 }
 
 TEST(ConfigFile, NetworkShellIsNoted) {
