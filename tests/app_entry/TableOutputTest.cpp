@@ -16,17 +16,13 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "util/FilesPaths.h"
+#include "support/RunSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 // The reviewed sample table of the batch mode, as the program writes it: CP866, CR LF.
 std::string SampleTableCp866() {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using platform::IndexedImage;
 
 const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 struct RunResult {
   int exit_code = -1;

@@ -20,32 +20,15 @@
 
 #include "platform/png/Png.h"
 #include "platform/types/Real.h"
+#include "support/RunSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-  fs::path dir;
-  platform::IndexedImage Shot(const std::string& name) const {
-    platform::IndexedImage img;
-    std::string error;
-    EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
-    return img;
-  }
-  bool Says(const std::string& line) const {
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-  }
-};
+using e2e::RunResult;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 // wrapper and video choose how the program is started: headless by default.
 RunResult RunProgram(const char* program, const std::string& name, const std::string& script,
@@ -106,9 +89,7 @@ constexpr int kModesX = 400, kModesY = 77;
 
 const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
 
-bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
-  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
+using e2e::SamePixels;
 
 // The image against tests/golden/app_main/<name>.png.
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& actual) {

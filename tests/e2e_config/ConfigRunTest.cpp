@@ -27,17 +27,13 @@
 
 #include "platform/png/Png.h"
 #include "platform/types/Cp866.h"
+#include "support/RunSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 // A copy of the program with its font and driver files, in a directory of its own.
 struct Install {
@@ -440,9 +436,7 @@ int DialogsLogged(const Install& in) {
   return n;
 }
 
-bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
-  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
+using e2e::SamePixels;
 
 platform::IndexedImage ReadShot(const Install& in, const std::string& name) {
   platform::IndexedImage img;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -54,12 +55,7 @@ struct RunResult {
   }
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 // The idle moments after a key or click: enough for the flushes of one choice and of the
 // box or menu it opens.

@@ -27,6 +27,7 @@
 
 #include "platform/netshell/NetShell.h"
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 extern char** environ;
 
@@ -39,12 +40,7 @@ using Clock = std::chrono::steady_clock;
 // hang, not a measure of speed).
 constexpr auto kPatience = std::chrono::seconds(60);
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 // The idle moments after a key: enough for the flushes of one box and the one it opens.
 std::string Pause() {

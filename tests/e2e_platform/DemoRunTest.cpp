@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ struct RunResult {
   std::string out, err;
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 fs::path WorkDir(const std::string& name) {
   fs::path dir = fs::path(testing::TempDir()) / ("e2e_platform_" + name);

@@ -17,6 +17,7 @@
 
 #include "ProbeScript.h"
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ struct RunResult {
   std::shared_ptr<void> cleanup;  // removes dir when the last copy goes
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -13,32 +13,15 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-  fs::path dir;
-  platform::IndexedImage Shot(const std::string& name) const {
-    platform::IndexedImage img;
-    std::string error;
-    EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
-    return img;
-  }
-  bool Says(const std::string& line) const {
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-  }
-};
+using e2e::RunResult;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 RunResult RunDemo(const std::string& name, const std::string& script, const std::string& env = "",
                   const std::string& args = "") {
@@ -58,9 +41,7 @@ RunResult RunDemo(const std::string& name, const std::string& script, const std:
   return r;
 }
 
-bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
-  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
+using e2e::SamePixels;
 
 TEST(WindowsE2E, ClosingWindowsRestoresEveryBackground) {
   const RunResult r = RunDemo("close",

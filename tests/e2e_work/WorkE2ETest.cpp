@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ struct View {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 struct RunResult {
   int exit_code = -1;
@@ -165,9 +161,7 @@ std::string BatchTable(const fs::path& network) {
   return Slurp(out);
 }
 
-bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
-  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
+using e2e::SamePixels;
 
 // The same pixels inside view v.
 bool SameInView(const platform::IndexedImage& a, const platform::IndexedImage& b, const View& v) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ void WriteEvents(const fs::path& p, const std::vector<Event>& events) {
   }
 }
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using e2e::Slurp;
 
 struct RunResult {
   int exit_code = -1;
