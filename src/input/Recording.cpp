@@ -335,7 +335,7 @@ KeyCode PlaybackKey() {
 void FinishDemo() {
   if (KeyMode == kKeysRecording) {
     platform::FileVar f;
-    if (util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE) != 0) return;
+    if (util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE | util::OF_WHOLE) != 0) return;
     const std::uint32_t bytes =
         std::min<std::uint32_t>(static_cast<std::uint32_t>(DemoCounter) * kDemoRecordSize, kDemoMaxFileBytes);
     const std::uint32_t buf_size = std::min(bytes, kDemoChunkBytes);
@@ -347,7 +347,7 @@ void FinishDemo() {
       for (std::int32_t i = 0; i < n; ++i)
         BigArrayGet(DemoEvents, 1, done + i + 1, buf + i * kDemoRecordSize);
       platform::BlockWrite(f, buf, static_cast<std::uint32_t>(n));
-      if (platform::PendingIOResult() != 0) break;  // disk full: what was written stays
+      if (platform::PendingIOResult() != 0) break;  // disk full: the old recording stays
       done += n;
     }
     platform::FreeMem(buf, buf_size);

@@ -31,9 +31,9 @@
 //     copies it there first, and the data directory's files cannot be deleted, renamed or
 //     changed otherwise (access denied). Directory searches list the two together, the
 //     user's entries first in case of the same name.
-//   - Files created in a shared directory (sticky or writable by all, like /tmp) are created
-//     for the user alone (mode 0600), never through a symbolic link, and never over a file
-//     of another user or one with other links (access denied, 5).
+//   - Files created in a shared directory (sticky, or writable by the group or by all, like
+//     /tmp) are created for the user alone (mode 0600), never through a symbolic link, and
+//     never over a file of another user or one with other links (access denied, 5).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,6 +111,10 @@ struct FileVar {
   std::uint32_t buf_end = 0;
   std::uint8_t own_buf[128] = {};
   ShortString name;
+  // Set before Rewrite/RewriteText: the file is written as a whole (WholeFile.h): Close puts
+  // the new file in place, or keeps the old one when a write failed.
+  bool whole = false;
+  bool write_failed = false;
 };
 
 // Binds f to a name (as an untyped file, or a text file) without opening it.
@@ -127,6 +131,9 @@ void ResetText(FileVar& f);
 void RewriteText(FileVar& f);
 void AppendText(FileVar& f);
 void Close(FileVar& f);
+// Closes f; a file being written whole is given up (the old file stays, a new name is not
+// created). Other files are closed as by Close.
+void Discard(FileVar& f);
 
 // Records; done receives the count moved, else a short transfer is error 100 / 101.
 void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done = nullptr);

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/dos/WholeFile.h"
 
 namespace platform {
 
@@ -41,6 +43,22 @@ int CreateFile(const std::string& host) {
   return fd < 0 ? -errno : fd;
 }
 
+// The files now written as a whole, by descriptor.
+std::map<int, WholeFile>& WholeFiles() {
+  static std::map<int, WholeFile> files;
+  return files;
+}
+
+// Opens host for a whole-file write (f.whole) or the old way; the descriptor, or -errno.
+int CreateFor(FileVar& f, const std::string& host) {
+  if (!f.whole) return CreateFile(host);
+  WholeFile w;
+  if (int e = w.Open(host); e != 0) return -e;
+  int fd = w.Fd();
+  WholeFiles()[fd] = std::move(w);
+  return fd;
+}
+
 bool OpenCommon(FileVar& f, bool text) {
   if (Busy()) return false;
   if (f.mode != fmClosed && f.mode != fmInput && f.mode != fmOutput && f.mode != fmInOut) {
@@ -56,6 +74,7 @@ bool OpenCommon(FileVar& f, bool text) {
     f.buf_size = sizeof f.own_buf;
   }
   f.buf_pos = f.buf_end = 0;
+  f.write_failed = false;
   return true;
 }
 
@@ -69,6 +88,8 @@ void InitName(FileVar& f, const ShortString& name, bool text) {
   f.buf_size = sizeof f.own_buf;
   f.buf_pos = f.buf_end = 0;
   f.name = name;
+  f.whole = false;
+  f.write_failed = false;
 }
 
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
@@ -76,7 +97,7 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     ssize_t w = write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      Fail(errno == ENOSPC || errno == EDQUOT ? kIoDiskFull : kIoDiskRead);
+      Fail(errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kIoDiskFull : kIoDiskRead);
       dos_internal::NotePrinterError(fd, PendingIOResult());
       return false;
     }
@@ -107,7 +128,7 @@ std::size_t ReadSome(int fd, std::uint8_t* p, std::size_t n) {
 }
 
 void FlushOut(FileVar& f) {
-  if (f.buf_pos > 0) WriteAll(f.handle, f.buf, f.buf_pos);
+  if (f.buf_pos > 0 && !WriteAll(f.handle, f.buf, f.buf_pos)) f.write_failed = true;
   f.buf_pos = 0;
 }
 
@@ -209,7 +230,7 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
   }
   std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFile(host);
+  int fd = CreateFor(f, host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
   f.handle = fd;
   f.rec_size = rec_size;
@@ -240,7 +261,7 @@ void RewriteText(FileVar& f) {
   }
   std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFile(host);
+  int fd = CreateFor(f, host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
   f.handle = fd;
   f.mode = fmOutput;
@@ -278,6 +299,15 @@ void Close(FileVar& f) {
   int printer_error = 0;
   if (dos_internal::IsPrinterHandle(f.handle)) {
     printer_error = dos_internal::ClosePrinter(f.handle);
+  } else if (auto it = WholeFiles().find(f.handle); it != WholeFiles().end()) {
+    // The new file takes the name only when every byte of it was written.
+    WholeFile w = std::move(it->second);
+    WholeFiles().erase(it);
+    if (f.write_failed) {
+      w.Abandon();
+    } else if (int e = w.Commit(); e != 0) {
+      printer_error = ErrorOf(e, std::string());
+    }
   } else {
     ::close(f.handle);
   }
@@ -285,6 +315,15 @@ void Close(FileVar& f) {
   f.mode = fmClosed;
   f.buf_pos = f.buf_end = 0;
   if (printer_error != 0) Fail(printer_error);
+}
+
+void Discard(FileVar& f) {
+  if (f.handle >= 0) {
+    if (auto it = WholeFiles().find(f.handle); it != WholeFiles().end()) {
+      f.write_failed = true;  // Close then gives the new file up
+    }
+  }
+  Close(f);
 }
 
 void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done) {
@@ -305,6 +344,7 @@ void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t*
   if (done) *done = 0;
   if (!CheckUntyped(f)) return;
   if (!WriteAll(f.handle, static_cast<const std::uint8_t*>(buf), std::size_t{count} * f.rec_size)) {
+    f.write_failed = true;
     // A short write: the records that made it are not known, report the failure.
     if (done) {
       SetIOResult(0);
