@@ -259,7 +259,7 @@ void OpenDesktop(bool create) {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-void SaveSettings() {
+int SaveSettings() {
   const ShortString f = ConfigFileName();
   util::TextBufOpen(f, util::OF_CREATE);
 
@@ -310,13 +310,22 @@ void SaveSettings() {
 
   if (NetShellVersion != 0) IniWriteStr("Netware", "Use", "Yes", f);
 
-  util::TextBufClose(f);
+  return util::TextBufClose(f);
 }
 
 void SaveSettingsAtExit() {
   text::ConWrite(kSavingText);
-  SaveSettings();
-  text::ConWriteLn(kSavedText);
+  const int code = SaveSettings();
+  if (code == 0) {
+    text::ConWriteLn(kSavedText);
+    return;
+  }
+  // Saying "Ok!" here would hide that the next run starts from the old settings.
+  const ShortString reason = code < 0 ? errors::ErrorText(static_cast<std::uint16_t>(-code))
+                             : code == util::kTbLowMemory ? errors::ErrorText(203)
+                                                          : "Ошибка #"_s + text::NumStr(Real(code), 1);
+  text::ConWriteLn(kNotSavedText);
+  text::ConWriteLn("Настройки не записаны в "_s + ConfigFileName() + ": " + reason + ".");
 }
 
 void FinalRestore() {

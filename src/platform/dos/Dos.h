@@ -62,6 +62,7 @@ inline constexpr int kIoNotAssigned = 102;
 inline constexpr int kIoNotOpen = 103;
 inline constexpr int kIoNotInput = 104;
 inline constexpr int kIoNotOutput = 105;
+inline constexpr int kIoBadFormat = 106;
 // Critical errors of devices.
 inline constexpr int kDosDeviceNotReady = 152;
 inline constexpr int kDosDeviceWriteFault = 160;
@@ -115,6 +116,7 @@ struct FileVar {
   // the new file in place, or keeps the old one when a write failed.
   bool whole = false;
   bool write_failed = false;
+  std::uint32_t line_no = 0;  // text read: the number of the line ReadLine read last
 };
 
 // Binds f to a name (as an untyped file, or a text file) without opening it.
@@ -143,7 +145,10 @@ std::int64_t FileSize(FileVar& f);
 std::int64_t FilePos(FileVar& f);
 
 // Text lines: CP866 bytes; reading takes CR LF, LF or CR as a line end and keeps at most
-// 255 characters of a line; writing ends lines with CR LF.
+// 255 characters of a line; a line longer than kMaxTextLine bytes is error 106 (bad data
+// format; line_no names it). Writing ends lines with CR LF. Reset and ResetText open only
+// regular files (anything else is access denied, 5), never blocking on a FIFO.
+inline constexpr std::uint32_t kMaxTextLine = 64 * 1024;
 void ReadLine(FileVar& f, ShortString& line);
 bool TextEof(FileVar& f);
 void WriteText(FileVar& f, const ShortString& s);

@@ -43,6 +43,21 @@ int CreateFile(const std::string& host) {
   return fd < 0 ? -errno : fd;
 }
 
+// Opens an existing file to read (or change) it; only a regular file is taken: a device
+// such as /dev/zero would never end, a FIFO would block the open. The descriptor, or -errno
+// (-EACCES for what is not a regular file).
+int OpenRegular(const std::string& host, int flags) {
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -EACCES;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
 // The files now written as a whole, by descriptor.
 std::map<int, WholeFile>& WholeFiles() {
   static std::map<int, WholeFile> files;
@@ -208,13 +223,8 @@ void Reset(FileVar& f, std::uint16_t rec_size) {
     if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
   }
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
-  int fd = open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorOf(errno, host));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return Fail(kDosAccessDenied);
-  }
+  int fd = OpenRegular(host, flags);
+  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -242,15 +252,11 @@ void ResetText(FileVar& f) {
   if (IsPrinterName(f.name)) return Fail(kDosAccessDenied);
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorOf(errno, host));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return Fail(kDosAccessDenied);
-  }
+  int fd = OpenRegular(host, O_RDONLY);
+  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
   f.handle = fd;
   f.mode = fmInput;
+  f.line_no = 0;
 }
 
 void RewriteText(FileVar& f) {
@@ -276,9 +282,16 @@ void AppendText(FileVar& f) {
   std::string host = dos_internal::LogicalPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
-  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC |
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK |
                                   (dos_internal::IsSharedDir(dos_internal::ParentOf(host)) ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(ErrorOf(errno, host));
+  // Appending goes to a file: a FIFO or a directory would block or fail later.
+  struct stat ast;
+  if (fstat(fd, &ast) != 0 || S_ISFIFO(ast.st_mode) || S_ISDIR(ast.st_mode) || S_ISSOCK(ast.st_mode)) {
+    close(fd);
+    return Fail(kDosAccessDenied);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A DOS text file may end with Ctrl-Z; appending goes before it.
   off_t end = lseek(fd, 0, SEEK_END);
   if (end > 0) {
@@ -379,7 +392,11 @@ std::int64_t FilePos(FileVar& f) {
 void ReadLine(FileVar& f, ShortString& line) {
   line = ShortString();
   if (!CheckText(f, fmInput)) return;
+  ++f.line_no;
+  std::uint32_t length = 0;
   while (FillIn(f)) {
+    // A line without end (a file of zeros, a binary file) is bad data, not endless reading.
+    if (++length > kMaxTextLine) return Fail(kIoBadFormat);
     std::uint8_t c = f.buf[f.buf_pos];
     if (c == kCtrlZ) return;
     ++f.buf_pos;
