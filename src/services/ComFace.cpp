@@ -18,6 +18,7 @@
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
+#include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
@@ -331,6 +332,9 @@ void SaveSettingsAtExit() {
 void FinalRestore() {
   platform::TextAttr() = NormalAttr;
   NetRestoreBroadcastMode();
+  // The program ends without the C library's exit handlers: the connection is given back
+  // here, so that its record does not stay in the spool.
+  platform::NetShellStop();
 }
 
 // --- Hooks ------------------------------------------------------------------------------------
