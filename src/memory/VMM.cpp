@@ -334,7 +334,14 @@ void ReportOutOfMemory(std::uint32_t need) {
   WaitForLine();
   // The halt's exit procedures run with the report still on: a shortage they meet fails
   // their request quietly instead of reporting (and halting) again.
-  if (HaltOnMemError) platform::Halt(0);
+  if (HaltOnMemError) {
+    // The exit procedures save the settings and the recording: the reserve is theirs now.
+    if (reserve != nullptr && !reserve_in_use) {
+      platform::FreeMem(reserve, ReservedMemory);
+      reserve = nullptr;
+    }
+    platform::Halt(0);
+  }
   reporting = false;
 }
 
@@ -613,6 +620,25 @@ ShortString SwapFileName(VMMHandle h) {
   return SwapName(current_dir, h);
 }
 
+namespace {
+
+// At an emergency exit no exit procedure runs, but the private swap directory and its files
+// are ours alone: they are removed (the blocks themselves die with the process).
+void RemovePrivateSwapDir() {
+  if (!private_dir || SwapDirs == nullptr) return;
+  const ShortString dir = util::AddBackslash(SwapDir(1));
+  platform::IOResult();
+  platform::SearchRec rec;
+  for (int e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == 0; e = platform::FindNext(rec)) {
+    platform::Erase(dir + rec.name);
+    platform::IOResult();
+  }
+  platform::RmDir(SwapDir(1));
+  platform::IOResult();
+}
+
+}  // namespace
+
 void InitVMM() {
   OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
   MemIOErrorProc = MemIOErrorFunc;
@@ -635,6 +661,7 @@ void InitVMM() {
   private_dir = !dir.Empty();
   util::ListAddStr(SwapDirs, private_dir ? dir : temp);
   current_dir = 1;
+  platform::TerminateCleanup = RemovePrivateSwapDir;
   errors::InsertExitProc(DoneVMM, 1);
 }
 
@@ -651,6 +678,7 @@ void DoneVMM() {
       platform::IOResult();
     }
   }
+  if (platform::TerminateCleanup == RemovePrivateSwapDir) platform::TerminateCleanup = nullptr;
   util::ListFree(BlockList);
   util::ListFree(SwapDirs);
   if (reserve != nullptr) platform::FreeMem(reserve, ReservedMemory);

@@ -134,8 +134,10 @@ constexpr std::uint16_t kSmallFont = 2;
 // --- Switches ---------------------------------------------------------------------------------
 
 void ApplySwitches() {
-  if (ParamPresent("/DD") && !ParamPresent("/DEMO"))
-    input::StartDemo(input::DemoFileName(), input::kDemoRecord);
+  // Said at once: a user who asked for a recording must not find out only when it is missing.
+  if (ParamPresent("/DD") && !ParamPresent("/DEMO") && input::KeyMode != input::kKeysRecording &&
+      !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
+    text::ConWriteLn("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти.");
   if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
   if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
   if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
