@@ -453,17 +453,31 @@ TEST(Memory, AHeapSettingBelowTheMinimumIsRefused) {
   }
 }
 
-// A recording asked for with /DD is written even when the session ends in a shortage halt.
-TEST(Memory, ARecordingIsWrittenAfterAShortageHalt) {
-  Install in("dd_small_heap");
-  Options o{"/DD", "PLOTIX_HEAP=85000 PLOTIX_XMS=0"};
-  const Outcome r = RunPlotix(in, K("F5") + K("Esc") + K("F3") + K("Esc") + kLeave, o);
-  ASSERT_TRUE(r.Exited());
-  ASSERT_NE(r.out.find(kShortage), std::string::npos) << "the heap was meant to run short\n" << r.out;
-  const std::string dem = Slurp(in.dir / "tmp" / "plotix.dem");
-  EXPECT_FALSE(dem.empty()) << r.out;
-  EXPECT_EQ(dem.size() % 4, 0u);
-  EXPECT_EQ(r.out.find("Запись нажатий клавиш"), std::string::npos) << r.out;
+// A recording asked for with /DD keeps every key of a session that goes on short of memory
+// (/NoHalt), and is written at its end.
+TEST(Memory, ARecordingKeepsEveryKeyOfASessionShortOfMemory) {
+  struct Case {
+    int heap;
+    bool xms;
+  };
+  for (const Case c : {Case{75000, true}, Case{75000, false}, Case{95000, false}}) {
+    SCOPED_TRACE(c.heap);
+    Install in("dd_small_heap_" + std::to_string(c.heap) + (c.xms ? "x" : ""));
+    Options o{"/DD /NoHalt", "PLOTIX_HEAP=" + std::to_string(c.heap) + (c.xms ? "" : " PLOTIX_XMS=0")};
+    const std::vector<std::string> keys = {"F5", "Esc", "F3", "Home", "Down", "Enter", "F1", "Esc", "Alt-X", "Enter"};
+    std::string script;
+    for (const std::string& k : keys)
+      script += K(k);
+    const Outcome r = RunPlotix(in, script, o);
+    ASSERT_TRUE(r.Exited()) << "status " << r.status;
+    // A box that could not be opened short of memory leaves its key unused: the script may
+    // run out before the exit question is answered.
+    EXPECT_TRUE(r.Code() == 0 || r.Code() == 3) << r.err;
+    EXPECT_EQ(r.LastLine(), kNormalEnd + std::to_string(r.Code()) + ".");
+    EXPECT_NE(r.out.find(kShortage), std::string::npos) << "the heap was meant to run short\n" << r.out;
+    EXPECT_EQ(Slurp(in.dir / "tmp" / "plotix.dem").size(), 4 * keys.size()) << r.out;
+    EXPECT_EQ(r.out.find("Запись нажатий клавиш"), std::string::npos) << r.out;
+  }
 }
 
 // --- Input --------------------------------------------------------------------------------------

@@ -395,8 +395,6 @@ void ReadLine(FileVar& f, ShortString& line) {
   ++f.line_no;
   std::uint32_t length = 0;
   while (FillIn(f)) {
-    // A line without end (a file of zeros, a binary file) is bad data, not endless reading.
-    if (++length > kMaxTextLine) return Fail(kIoBadFormat);
     std::uint8_t c = f.buf[f.buf_pos];
     if (c == kCtrlZ) return;
     ++f.buf_pos;
@@ -405,6 +403,8 @@ void ReadLine(FileVar& f, ShortString& line) {
       if (FillIn(f) && f.buf[f.buf_pos] == '\n') ++f.buf_pos;
       return;
     }
+    // A line without end (a file of zeros, a binary file) is bad data, not endless reading.
+    if (++length > kMaxTextLine) return Fail(kIoBadFormat);
     line.Append(c);  // beyond 255 characters the rest of the line is skipped
   }
 }
