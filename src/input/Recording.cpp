@@ -360,9 +360,13 @@ void FinishDemo() {
       if (code == 0) code = closed;
       if (code == 0) code = platform::IOResult();
     }
-    if (code != 0)
+    if (code != 0) {
       text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " +
                        errors::ErrorText(static_cast<std::uint16_t>(code)) + ".");
+      // The keys stay recorded: a later try may still write them.
+      platform::IOResult();
+      return;
+    }
   }
   ClearDemo();
 }
