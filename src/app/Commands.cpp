@@ -46,8 +46,8 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog creates the file in it; the table is then
-// written by name, so the handle is closed at once.
+// The save dialog's file variable: the dialog tries the file in it; the table is then
+// written by name, so the try is given up at once (the old file stays until then).
 platform::FileVar OutputFile;
 
 // Saving before there are results: the file dialog is shown as always, but there is nothing
@@ -90,7 +90,7 @@ void ResultsCommand(input::CommandProc handler) {
         break;
       }
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Close(OutputFile);
+        platform::Discard(OutputFile);
         platform::IOResult();
         ProduceTable(true);
       }
