@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "errors/ExitChain.h"
-#include "memory/Xms.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
@@ -27,6 +26,7 @@ std::uint16_t BreakLimit = 9;
 std::uint16_t HookBreakCount = 0;
 std::uint32_t (*LogClock)() = text::PackedNow;
 void (*BeepDriver)(std::uint16_t, std::uint16_t) = nullptr;
+ShortString (*XmsErrorDetail)() = nullptr;
 
 namespace {
 
@@ -232,7 +232,10 @@ ShortString ErrorText(std::uint16_t code) {
       return "Испорченный буфер в VMM";
     case 1050: {
       ShortString s = "Ошибка XMS в VMM";
-      if (memory::XmsLastError != 0) s += " (" + memory::XmsErrorText(memory::XmsLastError) + ")";
+      if (XmsErrorDetail != nullptr) {
+        const ShortString detail = XmsErrorDetail();
+        if (!detail.Empty()) s += " (" + detail + ")";
+      }
       return s;
     }
     case 1101:

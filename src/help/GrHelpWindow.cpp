@@ -108,6 +108,10 @@ void ZoneHelp(std::int32_t topic) {
   ShowHelp(HelpTitle, topic);
 }
 
+void SetHelpContext(std::int32_t topic) {
+  HelpSettings.HelpContext = topic;
+}
+
 bool HelpShowing() {
   return Showing;
 }
@@ -119,6 +123,7 @@ void InitGrHelp() {
   PreviousFilter = input::KeyFilter;
   input::KeyFilter = HelpKeyFilter;
   input::ZoneHelpProc = ZoneHelp;
+  input::ZoneTopicProc = SetHelpContext;
 }
 
 void DoneGrHelp() {
@@ -126,6 +131,7 @@ void DoneGrHelp() {
   Started = false;
   if (input::KeyFilter == HelpKeyFilter) input::KeyFilter = PreviousFilter;
   if (input::ZoneHelpProc == ZoneHelp) input::ZoneHelpProc = nullptr;
+  if (input::ZoneTopicProc == SetHelpContext) input::ZoneTopicProc = nullptr;
   PreviousFilter = nullptr;
 }
 

@@ -73,6 +73,8 @@ TEST(ErrorText, CodesOfTheTable) {
   for (const Case& c : cases)
     EXPECT_EQ(ErrorText(c.code), ShortString(c.text)) << c.code;
   EXPECT_EQ(ErrorText(1107), ErrorText(1102));
+  // The driver's text comes through the extended-memory interface, installed at its start.
+  memory::XmsInit();
   memory::XmsLastError = 0xA0;
   EXPECT_EQ(ErrorText(1050), ShortString("Ошибка XMS в VMM (No more free extended memory)"));
   memory::XmsLastError = 0;
