@@ -4,6 +4,7 @@
 // hooks of the divide-error, overflow and Ctrl-Break interrupts.
 #include <cstdint>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace errors {
@@ -11,7 +12,7 @@ namespace errors {
 extern bool ErrorLogOn;
 extern bool ErrorMsgOn;
 extern bool ErrorClearAddr;
-extern std::uint16_t ErrorExtCode;
+extern ErrorCode ErrorExtCode;
 extern std::uint16_t BreakCount;
 extern std::uint16_t BreakLimit;
 
@@ -25,7 +26,10 @@ extern void (*BeepDriver)(std::uint16_t hz, std::uint16_t ms);
 // at its start.
 extern ShortString (*XmsErrorDetail)();
 
-ShortString ErrorText(std::uint16_t code);
+ShortString ErrorText(ErrorCode code);
+inline ShortString ErrorText(std::uint16_t code) {
+  return ErrorText(static_cast<ErrorCode>(code));
+}
 // The log file: the program's path with ".err".
 ShortString ErrorLogName();
 // Appends one entry: code (0 or negative: the given text is quoted instead of the code's),

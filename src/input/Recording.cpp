@@ -17,8 +17,6 @@ namespace input {
 
 namespace {
 
-// Run-time error of a failed range check.
-constexpr int kRangeError = 201;
 // Records moved per file transfer (the 400-byte buffer).
 constexpr std::uint32_t kDemoChunkBytes = 400;
 
@@ -48,7 +46,7 @@ std::int64_t WaitedMs(Real& mark) {
 // block cannot be had.
 std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
   const std::int64_t total = std::int64_t{a->rows} * a->columns;
-  if (index < 1 || index > total) platform::RunError(kRangeError);
+  if (index < 1 || index > total) platform::RunError(ErrorCode::RangeCheck);
   const auto block = static_cast<std::uint16_t>((index - 1) / a->per_block + 1);
   std::int64_t slot = index % a->per_block;
   if (slot == 0) slot = a->per_block;
@@ -62,7 +60,7 @@ std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
     a->cached_handle = 0;
     const auto* h = static_cast<const VMMHandle*>(util::ListGet(a->blocks, block));
     if (h == nullptr) return nullptr;
-    if (memory::LockBlock(*h) == 0) {
+    if (memory::LockBlock(*h) == ErrorCode::Ok) {
       memory::BlockPtr(*h, base);
       if (base != nullptr) {
         a->cached_block = block;

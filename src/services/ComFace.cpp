@@ -359,7 +359,7 @@ std::int16_t DiskErrorHook() {
         break;
     }
   }
-  memory::VMMError = static_cast<std::uint16_t>(code);
+  memory::VMMError = static_cast<ErrorCode>(code);
   platform::IOResult();
   memory::MemIOErrorProc = saved_proc;
   return answer;

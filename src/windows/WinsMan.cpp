@@ -21,11 +21,7 @@ util::LinkList* StateStack = nullptr;
 
 namespace {
 
-// The memory manager's status after it reported a shortage: repainting would only make it
-// worse.
-constexpr std::uint16_t kMemoryShortage = 1020;
-
-void SetListStatus(std::uint16_t code) {
+void SetListStatus(ErrorCode code) {
   if (WindowList != nullptr) WindowList->status = code;
 }
 
@@ -103,7 +99,7 @@ std::int32_t WindowCount() {
 WindowHandle AddWindow(WindowRec* rec) {
   if (WindowList == nullptr || rec == nullptr) return WindowHandle::None;
   util::ListAdd(WindowList, rec, sizeof(WindowRec));
-  if (WindowList->status != util::kListOk) return WindowHandle::None;
+  if (WindowList->status != ErrorCode::Ok) return WindowHandle::None;
   ++NextWindowHandle;
   rec->Screen.Handle = static_cast<WindowHandle>(NextWindowHandle);
   return rec->Screen.Handle;
@@ -125,7 +121,7 @@ std::int32_t WindowPos(WindowHandle handle) {
       const WindowRec* rec = WindowAt(pos);
       if (rec != nullptr && rec->Screen.Handle == handle) return pos;
     }
-  SetListStatus(kNoWindowPos);
+  SetListStatus(ErrorCode::ListPastEnd);
   return 0;
 }
 
@@ -135,7 +131,7 @@ WindowRec* FindWindow(WindowHandle handle) {
       WindowRec* rec = WindowAt(pos);
       if (rec != nullptr && rec->Screen.Handle == handle) return rec;
     }
-  SetListStatus(kNoWindow);
+  SetListStatus(ErrorCode::WinsManNoWindow);
   return nullptr;
 }
 
@@ -170,7 +166,7 @@ void PushState(std::uint32_t value) {
   if (StateStack == nullptr) util::ListNew(StateStack);
   if (StateStack != nullptr) util::ListAddCopy(StateStack, &value, sizeof value);
   // Without the remembered states the screen cannot be put back together.
-  if (StateStack == nullptr || StateStack->status != util::kListOk) platform::Halt(0);
+  if (StateStack == nullptr || StateStack->status != ErrorCode::Ok) platform::Halt(0);
 }
 
 std::uint32_t PopState() {
@@ -319,10 +315,11 @@ void CloseWindow(WindowHandle handle) {
 }
 
 void CloseAllWindows() {
+  // After the memory manager reported a shortage, repainting would only make it worse.
   if (gfx::ReDrawAll) {
     for (std::int32_t pos = WindowCount(); pos >= 1; --pos)
       FreeWindow(WindowHandleAt(pos));
-  } else if (memory::VMMError != kMemoryShortage) {
+  } else if (memory::VMMError != ErrorCode::VmmShortage) {
     for (std::int32_t pos = WindowCount(); pos >= 1; --pos)
       CloseWindow(WindowHandleAt(pos));
   }
@@ -330,7 +327,7 @@ void CloseAllWindows() {
 
 void RefreshAllWindows() {
   if (gfx::UsePages) gfx::SetWorkPage(static_cast<std::int16_t>(1 - gfx::ShownPage()));
-  if (memory::VMMError != kMemoryShortage)
+  if (memory::VMMError != ErrorCode::VmmShortage)
     for (std::int32_t pos = 1; pos <= WindowCount(); ++pos)
       if (WindowRec* rec = WindowAt(pos)) Display(rec->Screen, false);
   if (gfx::UsePages) gfx::SetShownPage(gfx::WorkPage);

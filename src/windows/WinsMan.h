@@ -57,9 +57,8 @@ inline constexpr std::int16_t kHitMaximised = 68;
 inline constexpr std::int16_t kHitRestored = 164;
 inline constexpr std::int16_t kHitToTop = 0x20;  // added: the window has just come to the top
 
-// List status codes written into WindowList's status.
-inline constexpr std::uint16_t kNoWindowPos = 901;
-inline constexpr std::uint16_t kNoWindow = 1107;
+// WindowList's status after a lookup that found nothing: ErrorCode::ListPastEnd when a
+// handle has no position, ErrorCode::WinsManNoWindow when it names no window.
 
 // Module state.
 extern util::LinkList* WindowList;  // items are WindowRec blocks, bottom first
