@@ -496,7 +496,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
     input::MouseGetState(mouse);
     const windows::HitResult hit = windows::DispatchClick(mouse);
     next = kStays;
-    if (hit.code == 0) {
+    if (hit.code == windows::kHitNone) {
       if (mouse.left && choice) {
         const std::int32_t row = RowAtMouse(v);
         if (row != 0) {
@@ -528,7 +528,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       next = ScrollBy(v, hit);
       if (next == kStays) ShowBar(v);
     }
-    if ((hit.code & (windows::kHitToTop | 4)) != 0) {
+    if ((hit.code & (windows::kHitToTop | windows::kHitSized)) != 0) {
       // Another window came up, or this one moved or changed its size: the window was drawn
       // again, without the bar, and the page may hold more or fewer lines now.
       windows::ActivateWindow(v.window);

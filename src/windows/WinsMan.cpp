@@ -354,11 +354,9 @@ void SetWindowTitle(const ShortString& title, WindowHandle handle) {
   rec->Screen.Title = title.Copy(1, kMaxTitle);
   if (rec->Screen.State == WindowState::Closed || !rec->HasTitle) return;
   input::MouseHidden hidden;
-  gfx::GraphState* saved = nullptr;
-  gfx::NewGraphState(saved);
+  const gfx::GraphStateSaved saved;
   gfx::RestoreView(rec->Screen.WindowView);
   Redraw(*rec);
-  gfx::DropGraphState(saved);
 }
 
 void CaptureWindowView(WindowHandle handle) {

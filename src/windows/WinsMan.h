@@ -51,6 +51,7 @@ struct WindowRec {
 // Hit codes of DispatchClick and WindowHit.
 inline constexpr std::int16_t kHitNone = 0;
 inline constexpr std::int16_t kHitScroll = 1;  // a scroll bar: dx or dy holds the amount
+inline constexpr std::int16_t kHitSized = 4;   // flag: set in the codes of a maximise and a restore
 inline constexpr std::int16_t kHitClose = 8;   // the close box
 inline constexpr std::int16_t kHitMoved = 34;  // moved by the title bar
 inline constexpr std::int16_t kHitMaximised = 68;
