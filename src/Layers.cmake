@@ -1,7 +1,8 @@
 # The layer check, run at configure time: it fails the configuration when a library links a
-# library of a layer above its own, or when a file includes a header that belongs to a library
-# above its own. So an upward dependency cannot creep in unseen; the few upward calls the
-# system needs go through procedure variables instead.
+# library of a layer above its own, when a file includes a header that belongs to a library
+# above its own, or when it includes a header private to another library. So an upward
+# dependency cannot creep in unseen; the few upward calls the system needs go through
+# procedure variables instead.
 
 # The rank of every plotix_<name> library: its place in the list of layers.
 function(plotix_layer_ranks layers libs)
@@ -85,6 +86,9 @@ function(plotix_check_layers)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
       if(DEFINED owner_${header} AND NOT rank_${owner_${header}} LESS_EQUAL rank_${me})
         list(APPEND problems "${rel} (${me}) includes ${header} (${owner_${header}}), a layer above")
+      endif()
+      if(header MATCHES "/private/" AND DEFINED owner_${header} AND NOT owner_${header} STREQUAL me)
+        list(APPEND problems "${rel} (${me}) includes ${header}, private to ${owner_${header}}")
       endif()
     endforeach()
   endforeach()

@@ -14,6 +14,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "text/Console.h"
+#include "windows/private/WindowRec.h"
 
 namespace windows {
 

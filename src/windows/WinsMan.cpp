@@ -12,6 +12,7 @@
 #include "platform/runtime/Runtime.h"
 #include "text/Console.h"
 #include "windows/WindowsL.h"
+#include "windows/private/WindowRec.h"
 
 namespace windows {
 
@@ -138,6 +139,45 @@ WindowRec* FindWindow(WindowHandle handle) {
 bool IsWindowOpen(WindowHandle handle) {
   const WindowRec* rec = FindWindow(handle);
   return rec != nullptr && rec->Screen.State != WindowState::Closed;
+}
+
+bool GetInnerView(WindowHandle handle, Rect& view) {
+  const WindowRec* rec = FindWindow(handle);
+  if (rec == nullptr) return false;
+  view = rec->Screen.InnerView;
+  return true;
+}
+
+bool GetSlotObject(WindowHandle handle, std::uint8_t slot, void*& object, std::uint8_t& kind) {
+  const WindowRec* rec = FindWindow(handle);
+  if (rec == nullptr || slot == 0 || slot > rec->Screen.SlotCount) return false;
+  object = rec->Screen.SlotObject[slot - 1];
+  kind = rec->Screen.SlotKind[slot - 1];
+  return true;
+}
+
+bool GetScrollStep(WindowHandle handle, bool vertical, std::int16_t& step) {
+  const WindowRec* rec = FindWindow(handle);
+  const ScrollBar* bar = rec == nullptr ? nullptr : vertical ? rec->VertBar : rec->HorBar;
+  if (bar == nullptr) return false;
+  step = bar->Step;
+  return true;
+}
+
+void SetVertPos(std::int16_t value, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetVertPos(value, *rec);
+}
+
+void SetHorPos(std::int16_t value, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetHorPos(value, *rec);
+}
+
+void SetVertRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetVertRange(min, max, step, pos, *rec);
+}
+
+void SetHorRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetHorRange(min, max, step, pos, *rec);
 }
 
 bool PointInRect(std::int16_t x, std::int16_t y, const Rect& rect) {

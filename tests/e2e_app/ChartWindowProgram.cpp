@@ -15,6 +15,7 @@
 #include "platform/runtime/Runtime.h"
 #include "text/Console.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

@@ -51,6 +51,7 @@
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

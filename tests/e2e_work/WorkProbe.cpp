@@ -41,6 +41,7 @@
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

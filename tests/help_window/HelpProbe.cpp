@@ -61,6 +61,7 @@
 #include "viewer/ListViewer.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 
