@@ -297,7 +297,7 @@ TEST_F(VMMTest, AShortageReportNeverReentersItself) {
   EXPECT_GE(MemAvailVMM(), ReservedMemory) << "the reserve is taken back";
   for (auto [p, size] : taken)
     platform::FreeMem(p, size);
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   errors::ErrorLogOn = false;
 }
 
