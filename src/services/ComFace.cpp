@@ -325,7 +325,7 @@ void SaveSettingsAtExit() {
   }
   // Saying "Ok!" here would hide that the next run starts from the old settings.
   const ShortString reason = code < 0 ? errors::ErrorText(static_cast<std::uint16_t>(-code))
-                             : code == util::kTbLowMemory ? errors::ErrorText(203)
+                             : code == util::kTbLowMemory ? errors::ErrorText(ErrorCode::HeapOverflow)
                                                           : "Ошибка #"_s + text::NumStr(Real(code), 1);
   text::ConWriteLn(kNotSavedText);
   text::ConWriteLn("Настройки не записаны в "_s + ConfigFileName() + ": " + reason + ".");
