@@ -10,7 +10,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/DateTime.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"

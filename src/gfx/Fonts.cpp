@@ -4,7 +4,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 

@@ -11,7 +11,7 @@
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
 

@@ -13,7 +13,7 @@
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "windows/private/WindowRec.h"
 
 namespace windows {

@@ -10,7 +10,7 @@
 #include "memory/VMM.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "windows/WindowsL.h"
 #include "windows/private/WindowRec.h"
 

@@ -1,18 +1,18 @@
-#include "input/Recording.h"
+#include "input/keys/Recording.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "util/FilesPaths.h"
 
 namespace input {
