@@ -6,7 +6,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
@@ -178,14 +178,21 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
     ShowCaret(f);
     // The idle procedures run here as in every other loop that waits for the user, so that a
     // network message sent while someone types is shown at once. A box they showed may have
-    // left another window active and drawn over the field: a window created meanwhile tells.
-    const std::uint32_t windows_before = windows::NextWindowHandle;
+    // left another window on top or another viewport, or had windows drawn again: then this
+    // window comes back and its field is drawn again.
+    const std::uint32_t repaints = windows::RepaintCount;
     input::RunIdleProcs();
-    if (windows::NextWindowHandle != windows_before) {
+    bool disturbed = windows::RepaintCount != repaints;
+    if (window != WindowHandle::None) {
+      Rect view{}, inner{};
+      gfx::GetView(view);
+      disturbed = disturbed || windows::WindowHandleAt(windows::WindowCount()) != window ||
+                  !windows::GetInnerView(window, inner) || !(view == inner);
+    }
+    if (disturbed) {
       windows::ActivateWindow(window);
       HideCaret(f);
       DrawField(f);
-      continue;
     }
     if (input::KeyReady()) {
       // The caret goes before the key is fetched: a key filter (help) may cover or repaint
