@@ -100,7 +100,7 @@ TEST(DemoHeadless, ScriptedSessionReadsEveryKeyAndClickThenEndsWithCode3) {
   EXPECT_EQ(r.err, "input script exhausted\n");
   const std::vector<std::string> lines = Lines(r.out);
   EXPECT_EQ(WithoutElapsed(lines), kSessionKeys);
-  // The wait of 1.5 s passed at once on the virtual clock, and exactly.
+  // The wait of 1.5 s after the key before passed at once on the virtual clock, and exactly.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "elapsed 1500"), lines.end()) << r.out;
 
   platform::IndexedImage shot;
