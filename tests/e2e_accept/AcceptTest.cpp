@@ -91,21 +91,14 @@ void ExpectNormalEnd(const RunResult& r, const std::string& what) {
   EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << what << "\n" << r.err;
 }
 
-// The choice loops drop keys typed ahead: every step is followed by idle moments.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return "text " + text + "\n";
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n" + Pause();
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 std::string Shot(const std::string& name) {
   return "shot " + name + "\n";

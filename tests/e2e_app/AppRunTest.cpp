@@ -54,22 +54,14 @@ RunResult RunPlotix(const std::string& name, const std::string& script, const st
   return RunProgram(PLOTIX_BINARY, name, script, args);
 }
 
-// A key, a text or a click is followed by idle moments, so that the flushes of the choice
-// that takes it, and of the box or menu it opens, have passed before the next step comes.
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string Key(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string Text(const std::string& letters) {
-  return "text " + letters + "\n" + Settle();
+  return "text " + letters + "\n";
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n" + Settle();
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
@@ -287,12 +279,8 @@ bool HaveXvfb() {
 TEST(ProgramWindow, TheSdlWindowShowsTheSameStartScreenAndLeavesByAltX) {
   if (!HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
-  // Real time passes in the window: the settling steps are longer there.
-  std::string settle;
-  for (int i = 0; i < 4; ++i)
-    settle += Settle();
   const RunResult r = RunProgram(
-      PLOTIX_BINARY, "sdl", settle + Shot("start.png") + "key Alt-X\n" + settle + "key Enter\n" + settle, "",
+      PLOTIX_BINARY, "sdl", Shot("start.png") + "key Alt-X\n" + "key Enter\n", "",
       "xvfb-run -a -s '-screen 0 1280x1024x24'", "PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
   ExpectNormalEnd(r);
   EXPECT_TRUE(MatchesGolden("start_640x350", r.Shot("start.png")));

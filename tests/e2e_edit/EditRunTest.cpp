@@ -397,22 +397,11 @@ TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
 
 // --- The output file ------------------------------------------------------------------------
 
-// The message boxes drop keys typed ahead of them (and the key fetch takes the next line of
-// the script for one typed ahead), so a box's keys are kept apart by waits, and a run ends
-// with enough of them for every drop on the way out. Three are enough; four leave room.
-constexpr int kWaitsPerKey = 4;
+// The keys of the boxes: a key name, or a whole line.
 std::string BoxKeys(const std::vector<std::string>& keys) {
-#ifndef WAITS
-#define WAITS 6
-#endif
   std::string s;
-  for (const std::string& k : keys) {
-    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";  // a key name, or a whole line
-    for (int i = 0; i < kWaitsPerKey; ++i)
-      s += "wait 1\n";
-  }
-  for (int i = 0; i < 12; ++i)
-    s += "wait 1\n";
+  for (const std::string& k : keys)
+    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";
   return s;
 }
 

@@ -31,25 +31,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A script from steps: "Down", "Down x3" and "text abc" are typed one key at a time, each
-// followed by idle time (the viewer and the line editor flush the keyboard and wait for the
-// buttons to be released after every key, which an input script sees as waits); "click X Y
-// [B]" gets idle time after it too; any other step ("shot F", "mouse X Y") is written as it is.
+// A script from steps: "Down", "Down x3" and "text abc" are typed one key at a time; any
+// other step ("shot F", "click X Y [B]", "mouse X Y") is written as it is.
 inline std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto idle = [&]() {
-    for (int i = 0; i < 8; ++i)
-      s += "wait 1\n";
-  };
-  auto key = [&](const std::string& k) {
-    s += "key " + k + "\n";
-    idle();
-  };
+  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
       s += step + "\n";
-      if (verb == "click") idle();
     } else if (verb == "text") {
       for (char c : step.substr(5))
         key(std::string(1, c));

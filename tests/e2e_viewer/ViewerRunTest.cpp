@@ -53,24 +53,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time, each
-// followed by idle time (the viewer flushes the keyboard and waits for the buttons to be
-// released after every key, which an input script sees as waits); any other step ("shot F",
-// "click X Y", "mouse X Y", "press B") is written as it is.
+// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time; any other
+// step ("shot F", "click X Y", "mouse X Y", "press B") is written as it is.
 std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto key = [&](const std::string& k) {
-    s += "key " + k + "\n";
-    for (int i = 0; i < 4; ++i)
-      s += "wait 1\n";
-  };
+  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
       s += step + "\n";
-      if (verb == "click")
-        for (int i = 0; i < 4; ++i)
-          s += "wait 1\n";
     } else if (verb == "text") {
       for (char c : step.substr(5))
         key(std::string(1, c));

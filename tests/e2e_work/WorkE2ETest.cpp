@@ -93,18 +93,11 @@ RunResult RunPlotixSdl(const std::string& name, const std::string& script, const
                "env PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
 }
 
-// The choice loops drop keys typed ahead: every key is followed by idle moments.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return "text " + text + "\n";
 }
 std::string Shot(const std::string& name) {
   return "shot " + name + "\n";

@@ -26,30 +26,20 @@ inline std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-// A script from steps. "Down" or "Down x3" is a key (typed N times), "click X Y [B]" a click;
-// both are followed by idle time, so that the flushes of the loop that takes them have passed
-// before the next step comes. Any other step ("shot F", "mouse X Y", "lock scroll on") is
-// written as it is.
+// A script from steps. "Down" or "Down x3" is a key (typed N times); any other step
+// ("click X Y [B]", "shot F", "mouse X Y", "lock scroll on") is written as it is.
 inline std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto idle = [&]() {
-    for (int i = 0; i < 8; ++i)
-      s += "wait 5\n";
-  };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "mouse" || verb == "press" || verb == "release" || verb == "lock" ||
-        verb == "wait") {
+        verb == "wait" || verb == "click") {
       s += step + "\n";
-    } else if (verb == "click") {
-      s += step + "\n";
-      idle();
     } else {
       const auto x = step.find(" x");
       const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
       for (int i = 0; i < n; ++i) {
         s += "key " + step.substr(0, x) + "\n";
-        idle();
       }
     }
   }

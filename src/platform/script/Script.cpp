@@ -165,6 +165,7 @@ bool ParseLine(std::string_view line, int number, std::vector<ScriptCommand>& ou
       c.button = button;
       out.push_back(c);
       c.op = ScriptOp::Release;
+      c.ahead = true;
     }
   } else if (verb == "press" || verb == "release") {
     if (args.size() != 1 || !ParseButton(args[0], c.button))
@@ -213,6 +214,7 @@ struct Player {
   bool quiet = false;
   std::uint64_t quiet_since = 0;
   std::uint64_t seen_generation = 0;
+  int quiet_polls = 0;
   long busy_polls = 0;  // polls in a row that found the program still at work
   // When the last input was handed over or the last wait ended: a wait counts from there,
   // as a person's pause between two keys does, the time the program took to settle included.
@@ -244,6 +246,10 @@ constexpr std::uint64_t kSettleMs = kScriptSettleMs;
 // Headless, time passes only where the program waits: each poll that finds nothing lets this
 // much program time pass, so a waiting program settles at once in real time.
 constexpr std::uint64_t kPollTickMs = 1;
+// In real time a program taken off the processor between two polls inside its work would look
+// quiet for as long: a wait for the user also polls again and again in that time. (Virtual
+// time passes only where the program waits or delays, never while it is off the processor.)
+constexpr int kSettlePolls = 5;
 // A program that redraws at every poll never settles; rather than hang, it counts as waiting
 // after this many polls in a row.
 constexpr long kMaxBusyPolls = 100000;
@@ -269,10 +275,12 @@ bool Settled(Player& p) {
   if (busy || !p.quiet) {
     p.quiet = true;
     p.quiet_since = now;
+    p.quiet_polls = 0;
   }
+  ++p.quiet_polls;
   if (busy) ++p.busy_polls;
   if (p.busy_polls >= kMaxBusyPolls) return true;
-  return now - p.quiet_since >= kSettleMs;
+  return now - p.quiet_since >= kSettleMs && (VirtualClock() || p.quiet_polls >= kSettlePolls);
 }
 
 }  // namespace
@@ -406,13 +414,11 @@ int InputScriptDueInMs() {
 void InputScriptStep() {
   Player& p = P();
   if (!p.active) return;
-  // While a button is held the user is in the middle of a click or a drag, and the program's
-  // answer to the holding (a scroll that repeats) is no reason to hold the release back: the
-  // next step comes once the last mouse change has been read.
-  const bool holding = MouseDriver().buttons != 0 && !MouseChangePending();
-  const bool settled = Settled(p) || holding;
-  const bool ahead = p.next < p.commands.size() && p.commands[p.next].op == ScriptOp::Key &&
-                     p.commands[p.next].ahead;
+  const bool settled = Settled(p);
+  // A key typed ahead, and the release of a click once its press has been read (a person's
+  // click does not wait for the program: a scroll arrow held longer would repeat), come at once.
+  const bool ahead = p.next < p.commands.size() && p.commands[p.next].ahead &&
+                     (p.commands[p.next].op == ScriptOp::Key || !MouseChangePending());
   if (!settled && !ahead) {
     AdvanceClock(kPollTickMs);  // headless only
     return;

@@ -52,7 +52,9 @@ struct ScriptCommand {
   std::uint8_t mods = 0;
   std::uint8_t ch = 0;
   int count = 1;
-  bool ahead = false;  // typed ahead: handed over at the next poll, settled or not
+  // Key: typed ahead, handed over at the next poll, settled or not; Release of a click: at the
+  // first poll after the press has been read.
+  bool ahead = false;
   std::string text;         // Text: CP866 characters; Shot: the file name
   int x = 0, y = 0;         // Mouse
   std::uint8_t button = 0;  // Press, Release: kMouseLeft, kMouseRight or kMouseMiddle
