@@ -21,6 +21,7 @@
 #include "platform/png/Png.h"
 #include "platform/types/Real.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -85,40 +86,7 @@ using e2e::SamePixels;
 
 // The image against tests/golden/app_main/<name>.png.
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& actual) {
-  const std::string ref = std::string(APP_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::string error;
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  std::string error;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, actual)) return testing::AssertionSuccess();
-  const std::string out = std::string(APP_GOLDEN_OUT) + "/" + name;
-  platform::WriteIndexedPng(out + ".actual.png", actual);
-  std::ostringstream msg;
-  msg << name << " differs from " << ref << "; actual in " << out << ".actual.png";
-  if (expected.width != actual.width || expected.height != actual.height) {
-    msg << " (size " << actual.width << "x" << actual.height << ", expected " << expected.width << "x"
-        << expected.height << ")";
-    return testing::AssertionFailure() << msg.str();
-  }
-  platform::IndexedImage diff = actual;
-  bool first = true;
-  for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-    const bool same = actual.pixels[i] == expected.pixels[i];
-    if (!same && first) {
-      msg << "; first difference at " << i % actual.width << ", " << i / actual.width << ": expected "
-          << int(expected.pixels[i]) << ", actual " << int(actual.pixels[i]);
-      first = false;
-    }
-    diff.pixels[i] = same ? 0 : 15;
-  }
-  platform::WriteIndexedPng(out + ".diff.png", diff);
-  return testing::AssertionFailure() << msg.str() << "; PLOTIX_UPDATE_GOLDEN=1 updates the reference";
+  return e2e::MatchesGolden("app_main", name, actual);
 }
 
 // The last line the program wrote to standard output.

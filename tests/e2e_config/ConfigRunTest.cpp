@@ -28,6 +28,7 @@
 #include "platform/png/Png.h"
 #include "platform/types/Cp866.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -438,27 +439,7 @@ platform::IndexedImage ReadShot(const Install& in, const std::string& name) {
 }
 
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& actual) {
-  const std::string ref = std::string(CONFIG_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::string error;
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  std::string error;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, actual)) return testing::AssertionSuccess();
-  const std::string out = std::string(CONFIG_GOLDEN_OUT) + "/" + name + ".actual.png";
-  platform::WriteIndexedPng(out, actual);
-  for (std::size_t i = 0; i < actual.pixels.size() && i < expected.pixels.size(); ++i)
-    if (actual.pixels[i] != expected.pixels[i])
-      return testing::AssertionFailure()
-             << name << " differs from " << ref << " at " << i % actual.width << ", " << i / actual.width
-             << ": expected " << int(expected.pixels[i]) << ", actual " << int(actual.pixels[i])
-             << "; actual in " << out;
-  return testing::AssertionFailure() << name << " has another size than " << ref << "; actual in " << out;
+  return e2e::MatchesGolden("config", name, actual);
 }
 
 // Answers every disk error dialog that may come up meanwhile with "ignore" (a letter that

@@ -14,6 +14,7 @@
 
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -99,30 +100,9 @@ platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int
   return c;
 }
 
-// Compares with tests/golden/dialogs/ref/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes it instead.
+// Compares with tests/golden/dialogs/<name>.png (support/Golden.h).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    fs::create_directories(GOLDEN_DIR);
-    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess();
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  auto fail = [&]() {
-    const std::string actual = name + ".actual.png";
-    platform::WriteIndexedPng(actual, image);
-    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
-  };
-  if (expected.width != image.width || expected.height != image.height) return fail() << "size differs";
-  for (int i = 0; i < image.width * image.height; ++i)
-    if (expected.pixels[i] != image.pixels[i])
-      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
-                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
-  return testing::AssertionSuccess();
+  return e2e::MatchesGolden("dialogs", name, image);
 }
 
 // --- The keys of the editor -----------------------------------------------------------------

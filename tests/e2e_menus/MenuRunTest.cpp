@@ -17,6 +17,7 @@
 
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -418,31 +419,11 @@ TEST(MessageBoxes, TrailingLineBreakAddsNoButtonAndLeftLinesStartAtIndentTen) {
 // --- Golden pictures --------------------------------------------------------------------------
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const fs::path& shot) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  platform::IndexedImage actual, expected;
+  platform::IndexedImage actual;
   std::string error;
   if (!platform::ReadIndexedPng(shot.string(), actual, &error))
     return ::testing::AssertionFailure() << "no screenshot " << shot << ": " << error;
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    fs::create_directories(GOLDEN_DIR);
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-  }
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  const auto fail = [&] {
-    const std::string out = name + ".actual.png";
-    platform::WriteIndexedPng(out, actual);
-    return ::testing::AssertionFailure() << "actual written to " << fs::absolute(out) << ": ";
-  };
-  if (actual.width != expected.width || actual.height != expected.height)
-    return fail() << "size " << actual.width << "x" << actual.height;
-  for (int i = 0; i < actual.width * actual.height; ++i)
-    if (actual.pixels[i] != expected.pixels[i])
-      return fail() << "first difference at " << i % actual.width << ", " << i / actual.width << ": "
-                    << int(actual.pixels[i]) << ", expected " << int(expected.pixels[i]);
-  return ::testing::AssertionSuccess();
+  return e2e::MatchesGolden("menus", name, actual);
 }
 
 TEST(MenuGolden, BarPullDownYesNoAndErrorBox) {

@@ -95,6 +95,7 @@ inline std::string Dump(const Run& r) {
 #include <gtest/gtest.h>
 
 #include "platform/png/Png.h"
+#include "support/Golden.h"
 
 namespace probe {
 
@@ -113,32 +114,7 @@ inline platform::IndexedImage Crop(const platform::IndexedImage& shot, int x, in
 // Compares with tests/golden/viewer/<name>.png (PLOTIX_UPDATE_GOLDEN=1 writes it).
 inline ::testing::AssertionResult MatchesGolden(const std::string& name,
                                                 const platform::IndexedImage& image) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  const std::string actual = fs::absolute(name + ".actual.png").string();
-  if (expected.width != image.width || expected.height != image.height) {
-    platform::WriteIndexedPng(actual, image);
-    return ::testing::AssertionFailure()
-           << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
-           << expected.height << "; actual in " << actual;
-  }
-  for (int i = 0; i < image.width * image.height; ++i)
-    if (expected.pixels[i] != image.pixels[i]) {
-      platform::WriteIndexedPng(actual, image);
-      return ::testing::AssertionFailure()
-             << "first difference at " << i % image.width << ", " << i / image.width << ": "
-             << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]) << "; actual in " << actual;
-    }
-  return ::testing::AssertionSuccess();
+  return e2e::MatchesGolden("viewer", name, image);
 }
 
 }  // namespace probe

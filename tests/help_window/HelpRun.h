@@ -114,31 +114,4 @@ inline bool SamePixels(const platform::IndexedImage& a, const platform::IndexedI
   return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
 }
 
-// The image against <golden_dir>/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes the reference
-// instead (look at it before committing it). A mismatch writes <name>.actual.png in out_dir.
-inline ::testing::AssertionResult MatchesGolden(const std::string& golden_dir, const std::string& out_dir,
-                                                const std::string& name,
-                                                const platform::IndexedImage& image) {
-  const std::string ref = golden_dir + "/" + name + ".png";
-  std::string error;
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
-    fs::create_directories(golden_dir);
-    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, image)) return ::testing::AssertionSuccess();
-  const std::string actual = out_dir + "/" + name + ".actual.png";
-  platform::WriteIndexedPng(actual, image);
-  std::size_t diffs = 0;
-  for (std::size_t i = 0; i < image.pixels.size() && i < expected.pixels.size(); ++i)
-    diffs += image.pixels[i] != expected.pixels[i];
-  return ::testing::AssertionFailure()
-         << name << " differs from " << ref << " in " << diffs << " pixels; actual in " << actual;
-}
-
 }  // namespace helprun
