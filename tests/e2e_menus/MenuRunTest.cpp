@@ -18,6 +18,7 @@
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
 #include "support/Golden.h"
+#include "support/Run.h"
 
 namespace {
 
@@ -101,20 +102,15 @@ void ParseLayout(RunResult& r) {
 struct ProbeRun : RunResult {
   ProbeRun(const std::string& name, const std::string& args, const std::string& script,
            const std::string& env = "") {
-    // Tests run as processes of their own, side by side.
-    dir = fs::path(testing::TempDir()) / ("e2e_menus_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.txt") << script;
-    const std::string cmd =
-        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless " + env +
-        " PLOTIX_INPUT=input.txt '" MENU_PROBE "' " + args + " > out.txt 2> err.txt < /dev/null";
-    const int status = std::system(cmd.c_str());
-    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(Slurp(dir / "out.txt"));
-    for (std::string l; std::getline(in, l);)
-      out.push_back(l);
-    err = Slurp(dir / "err.txt");
+    e2e::RunOptions o;
+    o.name = name;
+    o.args = e2e::Words(args);
+    o.env = e2e::Words(env);
+    const e2e::RunResult run = e2e::Run(MENU_PROBE, script, o);
+    exit_code = run.exit_code;
+    dir = run.dir;
+    out = e2e::Lines(run.out);
+    err = run.err;
     ParseLayout(*this);
   }
   ~ProbeRun() { fs::remove_all(dir); }

@@ -1,9 +1,6 @@
 #pragma once
 // What the scripted runs of the viewer and file dialog probes share: input scripts made of
 // steps, and running a probe in a directory of its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Run.h"
 
 namespace probe {
 
@@ -65,21 +64,18 @@ struct Run {
 template <typename Prepare>
 Run RunIn(const std::string& name, const std::string& program, const std::string& env,
           const std::string& args, const std::vector<std::string>& steps, Prepare prepare) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = e2e::Words(env);
+  o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(program, MakeScript(steps), o);
   Run r;
-  r.dir = fs::path(::testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
+  r.exit_code = run.exit_code;
+  r.out = Lines(run.out);
+  r.err = run.err;
+  r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
-  prepare(r.dir);
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " + env + " '" +
-      program + "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(r.dir / "out.txt"));
-  r.err = Slurp(r.dir / "err.txt");
   return r;
 }
 

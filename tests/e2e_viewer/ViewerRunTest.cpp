@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ProbeScript.h"
+#include "support/Run.h"
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
 
@@ -86,20 +87,16 @@ Box ParseBox(const RunResult& r, const std::string& word) {
 // Runs the probe in a directory of its own; the directory (with its screenshots) stays until
 // the test ends.
 RunResult RunProbe(const std::string& name, const std::string& args, const std::vector<std::string>& steps) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, MakeScript(steps), o);
   RunResult r;
-  r.dir = fs::path(testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
+  r.exit_code = run.exit_code;
+  r.out = Lines(run.out);
+  r.err = run.err;
+  r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt '" +
-      VIEWER_PROBE "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(r.dir / "out.txt"));
-  r.err = Slurp(r.dir / "err.txt");
   r.client = ParseBox(r, "client");
   r.vbar = ParseBox(r, "vbar");
   r.hbar = ParseBox(r, "hbar");

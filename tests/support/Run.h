@@ -32,6 +32,9 @@ bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b
 bool SamePixelsIn(const platform::IndexedImage& a, const platform::IndexedImage& b, int x1, int y1, int x2,
                   int y2);
 
+// The words of a command line as a shell splits it: blanks separate, '...' and "..." quote.
+std::vector<std::string> Words(const std::string& line);
+
 struct RunOptions {
   std::vector<std::string> args;
   // NAME=value sets, -NAME removes; applied after the runner's own settings.
