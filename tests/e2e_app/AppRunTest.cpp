@@ -35,20 +35,14 @@ using e2e::Slurp;
 RunResult RunProgram(const char* program, const std::string& name, const std::string& script,
                      const std::string& args = "", const std::string& wrapper = "",
                      const std::string& video = "PLOTIX_VIDEO=headless") {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_app_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && " + wrapper + " env " + video + " TEMP='" +
-                          (dir / "tmp").string() + "' PLOTIX_INPUT=input.txt '" + program + "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.prefix = e2e::Words(wrapper);
+  o.headless = video.find("headless") != std::string::npos;
+  for (const std::string& w : e2e::Words(video))
+    if (w.rfind("PLOTIX_VIDEO=", 0) != 0) o.env.push_back(w);
+  return e2e::Run(program, script, o);
 }
 
 RunResult RunPlotix(const std::string& name, const std::string& script, const std::string& args = "") {

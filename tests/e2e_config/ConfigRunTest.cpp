@@ -73,18 +73,17 @@ struct RunOptions {
 };
 
 RunResult RunPlotix(const Install& in, const std::string& script, const RunOptions& o = RunOptions()) {
-  std::ofstream(in.dir / "input.txt") << script;
-  std::string exec = "./plotix " + o.args;
+  e2e::RunOptions run;
+  run.in_dir = in.dir;
+  run.args = e2e::Words(o.args);
+  run.env = e2e::Words(o.env);
   if (o.file_limit_kb > 0)
-    exec = "sh -c \"trap '' XFSZ; ulimit -f " + std::to_string(o.file_limit_kb) + "; exec " + exec + "\"";
-  const std::string cmd = "cd '" + in.dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" +
-                          (in.dir / "tmp").string() + "' PLOTIX_INPUT=input.txt " + o.env + " " + exec +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
+    run.prefix = {"sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(o.file_limit_kb) + "; exec \"$0\" \"$@\""};
+  const e2e::RunResult result = e2e::Run((in.dir / "plotix").string(), script, run);
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(in.dir / "out.txt");
-  r.err = Slurp(in.dir / "err.txt");
+  r.exit_code = result.exit_code;
+  r.out = result.out;
+  r.err = result.err;
   return r;
 }
 

@@ -49,22 +49,16 @@ std::string Quote(const std::string& s) {
 // the script's shot lines wrote are read back. `prepare` may put files into the directory.
 RunResult RunProbe(const std::string& name, const std::vector<std::string>& args, const std::string& script,
                    void (*prepare)(const fs::path&) = nullptr) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  if (prepare) prepare(dir);
-  std::ofstream(dir / "input.txt") << script;
-  std::string cmd = "cd " + Quote(dir.string()) +
-                    " && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " +
-                    Quote(EDIT_PROBE);
-  for (const std::string& a : args)
-    cmd += " " + Quote(a);
-  cmd += " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = args;
+  if (prepare) o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(EDIT_PROBE, script, o);
+  const fs::path dir = run.dir;
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(dir / "out.txt"));
-  r.err = Slurp(dir / "err.txt");
+  r.exit_code = run.exit_code;
+  r.out = e2e::Lines(run.out);
+  r.err = run.err;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".png") {
       platform::IndexedImage img;
@@ -421,7 +415,7 @@ class OutputFile : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputFile, FollowsTheAnswers) {
   const OutputCase& c = GetParam();
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + std::string(c.name));
+  const fs::path dir = e2e::TestDir(c.name);  // where RunProbe runs
   const std::string name = std::string(c.file).find_first_not_of(' ') == std::string::npos
                                ? std::string(c.file)
                                : (dir / c.file).string();
@@ -448,7 +442,7 @@ std::string DosName(const fs::path& p) {
 }
 
 TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_enter";
+  const fs::path dir = e2e::TestDir("ask_enter");  // where RunProbe runs
   const RunResult r = RunProbe("ask_enter", {"output", (dir / "new.txt").string(), "1"}, BoxKeys({"Enter"}));
   EXPECT_EQ(r.exit_code, 0) << Dump(r);
   EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "new.txt") + "]") << Dump(r);
@@ -457,7 +451,7 @@ TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
 }
 
 TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_new_name";
+  const fs::path dir = e2e::TestDir("ask_new_name");  // where RunProbe runs
   const RunResult r = RunProbe(
       "ask_new_name", {"output", (dir / "old.txt").string(), "1"},
       BoxKeys({"Enter", "Enter", "Ctrl-Y", "text " + DosName(dir / "other.txt"), "Enter"}), MakeOldFile);
@@ -469,7 +463,7 @@ TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
 }
 
 TEST(OutputFileAsk, EscInTheDialogEndsWithoutAMessage) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_esc";
+  const fs::path dir = e2e::TestDir("ask_esc");  // where RunProbe runs
   const RunResult r =
       RunProbe("ask_esc", {"output", (dir / "old.txt").string(), "1"}, BoxKeys({"Esc"}), MakeOldFile);
   EXPECT_EQ(r.exit_code, 0) << Dump(r);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/Run.h"
 
 namespace helprun {
 
@@ -83,25 +84,16 @@ struct Run {
 template <typename Prepare>
 Run RunIn(const std::string& name, const std::string& program, const std::string& args,
           const std::vector<std::string>& steps, Prepare prepare) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(program, MakeScript(steps), o);
   Run r;
-  r.dir = fs::path(::testing::TempDir()) / ("plotix_help_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir / "tmp");
-  prepare(r.dir);
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt "
-      "TEMP='" +
-      (r.dir / "tmp").string() + "' '" + program + "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream in(Slurp(r.dir / "out.txt"));
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    r.out.push_back(l);
-  }
-  r.err = Slurp(r.dir / "err.txt");
+  r.dir = run.dir;
+  r.exit_code = run.exit_code;
+  r.out = e2e::Lines(run.out);
+  r.err = run.err;
   return r;
 }
 

@@ -132,7 +132,13 @@ fs::path TestDir(const std::string& name) {
 
 RunResult Run(const std::string& program, const std::string& script, const RunOptions& options) {
   RunResult r;
-  r.dir = TestDir(options.name);
+  if (options.in_dir.empty()) {
+    r.dir = TestDir(options.name);
+  } else {
+    r.dir = options.in_dir;
+    fs::create_directories(r.dir / "home");
+    fs::create_directories(r.dir / "tmp");
+  }
   const std::string d = r.dir.string();
   if (options.prepare) options.prepare(r.dir);
   if (options.script) std::ofstream(r.dir / "input.txt", std::ios::binary) << Replace(script, "@DIR@", d);

@@ -51,6 +51,9 @@ struct RunOptions {
   std::string name;
   // Called with the fresh directory before the program starts (files it should find).
   std::function<void(const fs::path&)> prepare;
+  // A directory the test has set up itself (a copy of the installed program): the run goes
+  // there instead of a fresh one, and nothing in it is removed.
+  fs::path in_dir;
 };
 
 struct RunResult {
