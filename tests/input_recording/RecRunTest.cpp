@@ -80,27 +80,20 @@ struct RunResult {
 class RecRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("rec_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
+    dir_ = e2e::TestDir();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::string& env, const std::string& args, const std::string& script) {
-    std::ofstream(dir_ / "input.txt") << script;
-    const std::string cmd =
-        "cd '" + dir_.string() +
-        "' && env -u DISPLAY -u WAYLAND_DISPLAY -u TMP -u TMPDIR PLOTIX_VIDEO=headless TEMP='" +
-        (dir_ / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" REC_PROBE "' " + args +
-        " > out.txt 2> err.txt < /dev/null";
-    const int status = std::system(cmd.c_str());
+    e2e::RunOptions o;
+    o.in_dir = dir_;
+    o.args = e2e::Words(args);
+    o.env = e2e::Words(env);
+    const e2e::RunResult run = e2e::Run(REC_PROBE, script, o);
     RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(Slurp(dir_ / "out.txt"));
-    for (std::string l; std::getline(in, l);)
-      r.out.push_back(l);
-    r.err = Slurp(dir_ / "err.txt");
+    r.exit_code = run.exit_code;
+    r.out = e2e::Lines(run.out);
+    r.err = run.err;
     return r;
   }
   fs::path Recording() const { return dir_ / "tmp" / "plotix.dem"; }
