@@ -167,4 +167,16 @@ void StartMachine() {
   }
 }
 
+void StopMachine() {
+  DisplayState& d = D();
+  if (d.backend) CloseScreen();
+  d = DisplayState{};
+  ScreenOpen = nullptr;
+  ScreenClose = nullptr;
+  InputIdle = nullptr;
+  SpeakerHook = nullptr;
+  StopInputScript();
+  SetVirtualClock(false);
+}
+
 }  // namespace platform

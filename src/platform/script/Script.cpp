@@ -394,6 +394,10 @@ bool LoadInputScript(const std::string& path, std::string& error) {
   return true;
 }
 
+void StopInputScript() {
+  P() = Player{};
+}
+
 bool InputScriptActive() {
   return P().active;
 }

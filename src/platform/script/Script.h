@@ -75,6 +75,8 @@ bool ParseKeyName(std::string_view name, ScriptCommand& key);
 bool LoadInputScript(const std::string& path, std::string& error);
 // Uses already parsed commands (tests).
 void UseInputScript(std::vector<ScriptCommand> commands);
+// No script any more: the player as before the program started.
+void StopInputScript();
 bool InputScriptActive();
 // Commands not yet fully handed over.
 std::size_t InputScriptRemaining();
