@@ -165,6 +165,32 @@ TEST(ScriptParser, KeyNames) {
   }
 }
 
+// The typed-ahead form: the key (with or without a count) is marked, nothing else; a click's
+// release is marked so, as it comes once its press has been read.
+TEST(ScriptParser, AheadMarksTheKeyTypedAhead) {
+  struct Case {
+    const char* line;
+    int count;
+    bool ahead;
+  };
+  const Case cases[] = {{"key a ahead", 1, true},
+                        {"key Down x3 ahead", 3, true},
+                        {"key Down x3", 3, false},
+                        {"key a ahead # typed during the drawing", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto k = Parse(c.line);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].op, ScriptOp::Key);
+    EXPECT_EQ(k[0].count, c.count);
+    EXPECT_EQ(k[0].ahead, c.ahead);
+  }
+  const auto click = Parse("click 1 2\npress left\nrelease left\n");
+  ASSERT_EQ(click.size(), 5u);
+  EXPECT_TRUE(click[2].ahead);   // the click's release
+  EXPECT_FALSE(click[4].ahead);  // a release of its own waits like any step
+}
+
 TEST(ScriptParser, BadLinesAreReportedWithTheirLineNumber) {
   const char* bad[] = {
       "key",           "key F13",      "key Enterr", "key ab",     "key a x0",
@@ -173,6 +199,7 @@ TEST(ScriptParser, BadLinesAreReportedWithTheirLineNumber) {
       "mouse 1 2 3",   "click 1 2 up", "press",      "press top",  "release left right",
       "wait",          "wait -5",      "wait 1.5",   "lock caps",  "lock shift on",
       "lock caps yes", "shot",         "shot a b",   "frobnicate", "Key Enter",
+      "key ahead",     "key a ahead ahead", "key a x2 x3 ahead",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -328,6 +355,9 @@ TEST_F(PlayerTest, ExhaustedScriptEndsTheProgramWithCode3) {
 // A shot is a step like the others: taken once the program has settled after the key before.
 TEST_F(PlayerTest, AShotWaitsForTheProgramToSettle) {
   VideoMemory& v = Video();
+  v.width = 640;
+  v.height = 350;
+  v.colors = 16;
   v.pages.assign(1, std::vector<std::uint8_t>(static_cast<std::size_t>(v.width) * v.height, 1));
   v.visual_page = 0;
   const std::string path = testing::TempDir() + "/player_settled_shot.png";
