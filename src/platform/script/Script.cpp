@@ -217,7 +217,7 @@ struct Player {
   std::uint64_t quiet_since = 0;
   std::uint64_t seen_generation = 0;
   int quiet_polls = 0;
-  long busy_polls = 0;  // polls in a row that found the program still at work
+  long busy_polls = 0;  // polls since the last input step that found the program at work
   // When the last input was handed over or the last wait ended: a wait counts from there,
   // as a person's pause between two keys does, the time the program took to settle included.
   std::uint64_t mark = 0;
@@ -253,7 +253,7 @@ constexpr std::uint64_t kPollTickMs = 1;
 // time passes only where the program waits or delays, never while it is off the processor.)
 constexpr int kSettlePolls = 5;
 // A program that redraws at every poll never settles; rather than hang, it counts as waiting
-// after this many polls in a row.
+// once this many polls since the last input step have found it at work.
 constexpr long kMaxBusyPolls = 100000;
 
 // Whether the step about to be handed over is one the program has to react to, so its quiet
