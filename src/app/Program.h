@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/Menus.h"
+#include "input/choice/Menus.h"
 #include "platform/types/Types.h"
 #include "windows/ScreenStates.h"
 

@@ -27,8 +27,8 @@
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/console/Console.h"
@@ -42,6 +42,7 @@
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 
