@@ -7,7 +7,7 @@
 #include "app/Program.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
@@ -15,6 +15,7 @@
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the window list itself, to see it made and gone
 
 namespace {
 
