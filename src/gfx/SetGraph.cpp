@@ -93,6 +93,14 @@ Area FullScreen() {
 
 }  // namespace
 
+void StopGraphSupport() {
+  WorkArea = ClipArea = SavedClipArea = Area{};
+  FontTable = nullptr;  // it lived in the heap of the run
+  ScreenStateSlot = nullptr;
+  GraphDriver = 0;
+  CurrentFont = 0;
+}
+
 void InitGraphSupport() {
   WorkArea = ClipArea = SavedClipArea = Area{};
   platform::GraphFilePath = GraphFileOnDisk;

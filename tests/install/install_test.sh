@@ -69,7 +69,7 @@ run_installed() {
   # The program itself started headless: its input script runs out while it waits, and it
   # ends through its normal exit path, writing only below the user's home and the
   # temporary directory. (Until the interactive program is built, it says so and stops.)
-  printf 'wait 200\n' >"$work/$name.script"
+  printf '# nothing is typed\n' >"$work/$name.script"
   (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
     PLOTIX_INPUT="$work/$name.script" "$prefix/bin/plotix" >"$work/$name.start" 2>&1)
   rc=$?
