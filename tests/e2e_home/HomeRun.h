@@ -1,0 +1,84 @@
+#pragma once
+// One run of a plotix binary as a user starts it: from a directory of the user's, with an
+// input script and an environment of its own, its output kept in files beside that directory
+// (not in it, so that what the program writes there is all there is).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/RunSupport.h"
+
+namespace home {
+
+namespace fs = std::filesystem;
+
+// A folder of the test's own below the test temporary directory, empty.
+inline fs::path FreshDir(const std::string& name) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_home_" + std::to_string(getpid()) + "_" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A key, a text or a shot followed by idle moments, so that the flushes of the choice that
+// takes it, and of the box or menu it opens, have passed before the next step comes.
+inline std::string Settle() {
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+inline std::string Key(const std::string& name) {
+  return "key " + name + "\n" + Settle();
+}
+inline std::string Text(const std::string& letters) {
+  return "text " + letters + "\n" + Settle();
+}
+inline std::string Shot(const std::string& file) {
+  return "shot " + file + "\n";
+}
+inline std::string Leave() {
+  return Key("Alt-X") + Key("Enter");
+}
+
+struct Run {
+  std::string program = PLOTIX_BIN;
+  std::string args;
+  std::string env;     // VAR=value words put before the program
+  std::string script;  // empty: no PLOTIX_INPUT
+  fs::path cwd;        // where it is started
+  fs::path files;      // where the script, the shots and the output go
+  std::string prefix;  // before env (xvfb-run, timeout)
+};
+
+// Runs it headless (unless run.env says otherwise) and waits for the end.
+inline e2e::RunResult Start(const Run& run) {
+  fs::create_directories(run.files);
+  fs::create_directories(run.files / "tmp");
+  std::string input;
+  if (!run.script.empty()) {
+    std::ofstream(run.files / "input.txt") << run.script;
+    input = "PLOTIX_INPUT='" + (run.files / "input.txt").string() + "' ";
+  }
+  const std::string cmd = "cd '" + run.cwd.string() + "' && " + run.prefix +
+                          " env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                          (run.files / "tmp").string() + "' " + input + run.env + " '" + run.program + "' " +
+                          run.args + " > '" + (run.files / "out.txt").string() + "' 2> '" +
+                          (run.files / "err.txt").string() + "' < /dev/null";
+  const int status = std::system(cmd.c_str());
+  e2e::RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = e2e::Slurp(run.files / "out.txt");
+  r.err = e2e::Slurp(run.files / "err.txt");
+  r.dir = run.files;
+  return r;
+}
+
+inline const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
+
+}  // namespace home
