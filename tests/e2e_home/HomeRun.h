@@ -54,9 +54,11 @@ struct Run {
   fs::path cwd;        // where it is started
   fs::path files;      // where the script, the shots and the output go
   std::string prefix;  // before env (xvfb-run, timeout)
+  bool headless = true;  // PLOTIX_VIDEO=headless; false: whatever the program chooses itself
 };
 
-// Runs it headless (unless run.env says otherwise) and waits for the end.
+// Runs it headless (unless told otherwise), without a display unless run.env gives one, and
+// waits for the end.
 inline e2e::RunResult Start(const Run& run) {
   fs::create_directories(run.files);
   fs::create_directories(run.files / "tmp");
@@ -66,7 +68,8 @@ inline e2e::RunResult Start(const Run& run) {
     input = "PLOTIX_INPUT='" + (run.files / "input.txt").string() + "' ";
   }
   const std::string cmd = "cd '" + run.cwd.string() + "' && " + run.prefix +
-                          " env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                          " env -u DISPLAY -u WAYLAND_DISPLAY -u PLOTIX_VIDEO " +
+                          (run.headless ? "PLOTIX_VIDEO=headless" : "") + " TEMP='" +
                           (run.files / "tmp").string() + "' " + input + run.env + " '" + run.program + "' " +
                           run.args + " > '" + (run.files / "out.txt").string() + "' 2> '" +
                           (run.files / "err.txt").string() + "' < /dev/null";

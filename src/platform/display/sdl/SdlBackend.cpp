@@ -127,7 +127,11 @@ class SdlBackend final : public DisplayBackend {
     if (!window_) {
       window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
                                  pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-      if (!window_) return false;
+      if (!window_) {
+        ScreenFailure = std::string("Окно не открылось (") + SDL_GetError() +
+                        "); без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+        return false;
+      }
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (!renderer_) {
@@ -213,9 +217,50 @@ class SdlBackend final : public DisplayBackend {
     // The run-time turns SIGINT into Ctrl-Break itself; SDL must not make it a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string error;
+    if (!StartVideoDriver(error)) {
+      ScreenFailure = NoDisplayReason(error) + "; без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+      return false;
+    }
+    ScreenFailure.clear();
     video_ready_ = true;
     return true;
+  }
+
+  // Video through a driver that shows a window somewhere. Left to itself SDL falls back to its
+  // offscreen driver when there is no display, and the program would then wait for ever for
+  // input from a window nobody sees; those drivers are used only when SDL_VIDEODRIVER asks.
+  // Drivers that cannot have a display are not tried at all, so that their libraries do not
+  // print complaints of their own (Wayland's about XDG_RUNTIME_DIR). error: what the first
+  // driver tried said.
+  static bool StartVideoDriver(std::string& error) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      error = SDL_GetError();
+      return false;
+    }
+    const bool x11 = HasEnv("DISPLAY");
+    const bool wayland = HasEnv("WAYLAND_DISPLAY") || HasEnv("XDG_RUNTIME_DIR");
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const std::string name = SDL_GetVideoDriver(i);
+      if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+      if ((name == "x11" && !x11) || (name == "wayland" && !wayland)) continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      if (error.empty()) error = name + ": " + SDL_GetError();
+    }
+    return false;
+  }
+
+  static bool HasEnv(const char* name) {
+    const char* v = SDL_getenv(name);
+    return v != nullptr && *v != '\0';
+  }
+
+  static std::string NoDisplayReason(const std::string& error) {
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) return "Нет дисплея: не заданы DISPLAY и WAYLAND_DISPLAY";
+    return "Окно не открылось" + (error.empty() ? std::string() : " (" + error + ")");
   }
 
   // The picture inside the window: the largest whole multiple of the mode's picture that
