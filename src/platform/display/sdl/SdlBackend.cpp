@@ -12,6 +12,7 @@
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/runtime/Vectors.h"
 #include "platform/script/Script.h"
 #include "platform/types/Cp866.h"
 
@@ -337,10 +338,19 @@ class SdlBackend final : public DisplayBackend {
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        FlushPendingKey();
-        TypeKey(0x2D, false, kFlagAlt);  // closing the window asks the program to exit: Alt-X
+        // Right after the window's close, SDL's own quit for its last window: already typed.
+        // Without one, the desktop session is ending: the program leaves without asking.
+        if (close_seen_)
+          close_seen_ = false;
+        else
+          RequestEnd();
         break;
       case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+          FlushPendingKey();
+          TypeKey(0x2D, false, kFlagAlt);  // closing the window asks the program to exit: Alt-X
+          close_seen_ = true;
+        }
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseModifiers();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Present();
@@ -442,6 +452,7 @@ class SdlBackend final : public DisplayBackend {
   bool pending_ = false;
   KeyEvent pending_event_;
   bool swallow_enter_up_ = false;
+  bool close_seen_ = false;  // a window close whose SDL_QUIT has not come yet
   SpeakerWave speaker_;
 };
 
