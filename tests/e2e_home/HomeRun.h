@@ -55,10 +55,11 @@ struct Run {
   fs::path files;      // where the script, the shots and the output go
   std::string prefix;  // before env (xvfb-run, timeout)
   bool headless = true;  // PLOTIX_VIDEO=headless; false: whatever the program chooses itself
+  bool display = false;  // keep DISPLAY and WAYLAND_DISPLAY (the prefix gives one: xvfb-run)
 };
 
-// Runs it headless (unless told otherwise), without a display unless run.env gives one, and
-// waits for the end.
+// Runs it headless (unless told otherwise), without a display unless told to keep the one its
+// prefix gives, and waits for the end.
 inline e2e::RunResult Start(const Run& run) {
   fs::create_directories(run.files);
   fs::create_directories(run.files / "tmp");
@@ -68,7 +69,7 @@ inline e2e::RunResult Start(const Run& run) {
     input = "PLOTIX_INPUT='" + (run.files / "input.txt").string() + "' ";
   }
   const std::string cmd = "cd '" + run.cwd.string() + "' && " + run.prefix +
-                          " env -u DISPLAY -u WAYLAND_DISPLAY -u PLOTIX_VIDEO " +
+                          (run.display ? " env -u PLOTIX_VIDEO " : " env -u DISPLAY -u WAYLAND_DISPLAY -u PLOTIX_VIDEO ") +
                           (run.headless ? "PLOTIX_VIDEO=headless" : "") + " TEMP='" +
                           (run.files / "tmp").string() + "' " + input + run.env + " '" + run.program + "' " +
                           run.args + " > '" + (run.files / "out.txt").string() + "' 2> '" +

@@ -143,3 +143,30 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+// Keys click in the window; on a machine without a sound card (as this test's machines
+// usually are) that is silence, not a page of the sound library's complaints.
+TEST(Sound, WithoutASoundCardTheWindowIsQuiet) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
+  home::Run run;
+  run.headless = false;
+  run.cwd = run.files = home::FreshDir("sound");
+  run.display = true;
+  run.prefix = "timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' env -u SDL_AUDIODRIVER";
+  run.script = home::Key("F9") + home::Key("Esc") + home::Key("F9") + home::Key("Esc") + home::Leave();
+  e2e::RunResult r = home::Start(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
+  EXPECT_EQ(r.err, "");
+  // It was the window: the graphics started.
+  EXPECT_EQ(r.out.find("Ошибка графики"), std::string::npos) << r.out;
+  if (!HasFailure()) fs::remove_all(run.files);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // 200-line modes), composites the mouse cursor, turns the host's key and mouse events into
 // PC keyboard events and mouse driver input, and plays the speaker's square wave.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,6 +57,7 @@ class SpeakerWave {
       failed_ = true;
       return false;
     }
+    QuietAlsa();
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -72,6 +74,22 @@ class SpeakerWave {
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
+
+  // On a machine without a sound card ALSA's library explains at length, on standard error,
+  // why its default device cannot be opened. The program then plays no sound, which needs no
+  // explanation: the library's messages go nowhere (only when SDL loaded it for its ALSA
+  // driver; nothing is loaded here).
+  static void QuietAlsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&NoAlsaMessage);
+    dlclose(lib);  // SDL holds its own reference
+  }
+  static void NoAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
   static void Callback(void* self, Uint8* stream, int len) {
     static_cast<SpeakerWave*>(self)->Fill(reinterpret_cast<Sint16*>(stream), len / 2);
