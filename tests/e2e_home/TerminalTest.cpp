@@ -4,6 +4,7 @@
 // instead, and the program ends (within the 5 s the runs are given).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,6 +168,44 @@ TEST(Sound, WithoutASoundCardTheWindowIsQuiet) {
   // It was the window: the graphics started.
   EXPECT_EQ(r.out.find("Ошибка графики"), std::string::npos) << r.out;
   if (!HasFailure()) fs::remove_all(run.files);
+}
+
+}  // namespace
+
+namespace {
+
+// --send to a network whose spool directory is not there: said so, nothing made, exit 1.
+TEST(Send, AMissingSpoolDirectoryIsNamedAndNotMade) {
+  const fs::path top = home::FreshDir("send");
+  std::ofstream(top / "plain") << "x";
+  struct Case {
+    fs::path spool;
+    const char* says;
+  } cases[] = {
+      {top / "net", "такого каталога сети нет"},
+      {top / "no" / "such" / "net", "такого каталога сети нет"},
+      {top / "plain", "не каталог"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spool);
+    home::Run run;
+    run.args = "--send ANNA 'the plan is ready'";
+    run.env = "PLOTIX_LOGIN=BORIS PLOTIX_NETSHELL='" + c.spool.string() + "'";
+    run.cwd = top;
+    run.files = top / "files";
+    e2e::RunResult r = home::Start(run);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(lines[0].find(c.spool.string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
+  // Nothing was made: the missing directories are still missing, the file is still a file.
+  EXPECT_FALSE(fs::exists(top / "net"));
+  EXPECT_FALSE(fs::exists(top / "no"));
+  EXPECT_TRUE(fs::is_regular_file(top / "plain"));
+  if (!HasFailure()) fs::remove_all(top);
 }
 
 }  // namespace
