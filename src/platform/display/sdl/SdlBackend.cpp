@@ -225,6 +225,7 @@ class SdlBackend final : public DisplayBackend {
       Handle(ev);
       any = SDL_PollEvent(&ev) != 0;
     }
+    close_seen_ = false;  // SDL sends its quit together with the close, never later
     FlushPendingKey();
   }
 
