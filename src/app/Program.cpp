@@ -266,6 +266,9 @@ void SetupApplication() {
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
+  // From now on a SIGTERM, a SIGHUP or the end of the desktop session leaves as the answer
+  // Yes to the exit question does; nobody is there to be asked.
+  platform::EndRequested = LeaveProgram;
 }
 
 void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
