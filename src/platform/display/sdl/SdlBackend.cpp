@@ -217,6 +217,7 @@ class SdlBackend final : public DisplayBackend {
       return;
     }
     deliver_ = deliver_input;
+    if (ApplyHeldMouse()) timeout_ms = 0;  // the program has a button change to read now
     SDL_Event ev;
     bool any = timeout_ms > 0 ? SDL_WaitEventTimeout(&ev, timeout_ms) != 0 : SDL_PollEvent(&ev) != 0;
     while (any) {
@@ -398,22 +399,75 @@ class SdlBackend final : public DisplayBackend {
         if (deliver_) Text(ev.text.text);
         break;
       case SDL_MOUSEMOTION:
-        if (deliver_) MoveMouse(ev.motion.x, ev.motion.y);
-        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (deliver_) {
-          MoveMouse(ev.button.x, ev.button.y);
-          const std::uint8_t b = ev.button.button == SDL_BUTTON_LEFT     ? kMouseLeft
-                                 : ev.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
-                                 : ev.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
-                                                                         : 0;
-          if (b) MouseSetButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
-        }
+        if (deliver_) Mouse(ev);
         break;
       default:
         break;
     }
+  }
+
+  static std::uint8_t ButtonOf(const SDL_Event& ev) {
+    if (ev.type != SDL_MOUSEBUTTONDOWN && ev.type != SDL_MOUSEBUTTONUP) return 0;
+    return ev.button.button == SDL_BUTTON_LEFT     ? kMouseLeft
+           : ev.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
+           : ev.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
+                                                   : 0;
+  }
+
+  // An X client may send a press and its release together (a touchpad tap, a synthetic
+  // click); both arrive in one pump, and the button would be down and up again before the
+  // program looked. So a release waits until the program has read the buttons since the
+  // press, as with an input script, and the mouse events after it wait behind it in order.
+  // Only while a program uses the mouse: nobody else would ever read the press.
+  bool ReleaseOfUnreadPress(const SDL_Event& ev) {
+    const MouseDriverState& m = MouseDriver();
+    if (!m.installed || !m.was_reset) return false;
+    if (m.reads != press_reads_) unread_presses_ = 0;
+    return ev.type == SDL_MOUSEBUTTONUP && (unread_presses_ & ButtonOf(ev)) != 0;
+  }
+
+  void Mouse(const SDL_Event& ev) {
+    if (held_.size() >= kMaxHeld) {
+      for (const SDL_Event& e : held_)
+        ApplyMouse(e);
+      held_.clear();
+    }
+    if (!held_.empty() || ReleaseOfUnreadPress(ev)) {
+      held_.push_back(ev);
+      return;
+    }
+    ApplyMouse(ev);
+  }
+
+  void ApplyMouse(const SDL_Event& ev) {
+    if (ev.type == SDL_MOUSEMOTION) {
+      MoveMouse(ev.motion.x, ev.motion.y);
+      return;
+    }
+    MoveMouse(ev.button.x, ev.button.y);
+    const std::uint8_t b = ButtonOf(ev);
+    if (!b) return;
+    const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+    MouseSetButton(b, down);
+    if (down) {
+      if (MouseDriver().reads != press_reads_) unread_presses_ = 0;
+      unread_presses_ |= b;
+      press_reads_ = MouseDriver().reads;
+    }
+  }
+
+  // The held events that may go to the driver now, in order; true when any went.
+  bool ApplyHeldMouse() {
+    bool any = false;
+    while (!held_.empty() && !ReleaseOfUnreadPress(held_.front())) {
+      const SDL_Event ev = held_.front();
+      held_.pop_front();
+      ApplyMouse(ev);
+      any = true;
+    }
+    return any;
   }
 
   void Key(const SDL_KeyboardEvent& k) {
@@ -488,6 +542,12 @@ class SdlBackend final : public DisplayBackend {
   bool pending_ = false;
   KeyEvent pending_event_;
   bool swallow_enter_up_ = false;
+  // Mouse events held back behind a release whose press the program has not read yet. Past
+  // the limit (a program that stopped reading) they all go through, in order.
+  static constexpr std::size_t kMaxHeld = 256;
+  std::deque<SDL_Event> held_;
+  std::uint8_t unread_presses_ = 0;  // buttons pressed since the program's read number below
+  std::uint32_t press_reads_ = 0;
   SpeakerWave speaker_;
 };
 
