@@ -159,7 +159,9 @@ void StartModules(int argc, char** argv) {
   help::InitGrHelp();
   gfx::RegisterLinkedGraphics();
   errors::InitEmergencyExit();
-  // The printer device needs no start: "PRN" is opened by name when a job is written.
+  // The printer device needs no start: "PRN" is opened by name when a job is written. While
+  // its command runs, the window stays alive.
+  platform::PrinterWaitProc = platform::KeepScreenAlive;
   dialogs::InitFileDialog();
   services::InitComFace();
 }
