@@ -1,8 +1,9 @@
 // The program in its SDL window under a private Xvfb, worked by a real X client (xdotool) as
 // a person's mouse and keyboard would: the pointer moved onto a menu item and clicked with the
-// press and the release sent together, as a touchpad tap does. What the window shows is read
-// back from the X server's own screen (Xvfb's -fbdir file) and compared with the headless
-// screenshots of the same steps.
+// press and the release sent together, as a touchpad tap does; and the mouse moved about while
+// a printer command keeps the program waiting. What the window shows is read back from the X
+// server's own screen (Xvfb's -fbdir file) and compared with the headless screenshots of the
+// same steps; a comparison that fails leaves the window's picture beside the test's files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +25,9 @@
 #include <thread>
 #include <vector>
 
+#include "input/KeyMouse.h"
 #include "platform/png/Png.h"
+#include "platform/video/Video.h"
 #include "support/RunSupport.h"
 
 extern char** environ;
@@ -151,6 +156,24 @@ int Differences(const Screen& screen, const Geometry& g, const platform::Indexed
   return differ;
 }
 
+// The window as the X server shows it, as a PNG beside the test's files (for a comparison
+// that failed); colours outside the 16 of the palette become white.
+void SaveWindow(const Screen& screen, const Geometry& g, const fs::path& file) {
+  platform::IndexedImage img;
+  img.width = g.width;
+  img.height = g.height;
+  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      int index = 15;
+      if (g.x + x < screen.width && g.y + y < screen.height)
+        for (int i = 0; i < 16; ++i)
+          if (platform::kEgaPalette[i] == screen.At(g.x + x, g.y + y)) index = i;
+      img.pixels.push_back(static_cast<std::uint8_t>(index));
+    }
+  platform::WriteIndexedPng(file.string(), img);
+}
+
 // At most the mouse cursor (16 by 16 pixels of the mode, scaled) may differ.
 bool Shows(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot) {
   const int d = Differences(screen, g, shot);
@@ -243,6 +266,42 @@ std::string Settle() {
 // "выХод" on the menu bar of the 640x350 screen.
 constexpr int kExitX = 515, kExitY = 8;
 
+// Runs the program headless in `dir` with the script (for the pictures a window must show).
+void RunHeadless(const fs::path& dir, const std::string& script, const std::string& env, const std::string& args) {
+  std::ofstream(dir / "input.txt") << script;
+  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
+                          " >out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::Slurp(dir / "out.txt");
+}
+
+platform::IndexedImage ShotIn(const fs::path& dir, const std::string& name) {
+  platform::IndexedImage img;
+  EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img)) << name;
+  return img;
+}
+
+// Pixels of the window, where the mouse cursor is drawn with its hot spot at the mode pixel
+// (mx, my), that do not show the driver's masks applied to the screenshot's colour index
+// there; -1 when the cursor is not inside the window.
+int CursorMismatches(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot, int mx, int my,
+                     const input::MouseShapeDef& shape) {
+  int wrong = 0, seen = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const int sx = x * shot.width / g.width, sy = y * shot.height / g.height;
+      const int c = sx - (mx - shape.hot_x), r = sy - (my - shape.hot_y);
+      if (c < 0 || c > 15 || r < 0 || r > 15) continue;
+      ++seen;
+      const std::uint16_t bit = static_cast<std::uint16_t>(0x8000u >> c);
+      int index = shot.pixels[static_cast<std::size_t>(sy) * shot.width + sx];
+      if (!(shape.masks[r] & bit)) index = 0;
+      if (shape.masks[16 + r] & bit) index ^= 15;
+      if (screen.At(g.x + x, g.y + y) != (shot.palette[index] & 0xFFFFFF)) ++wrong;
+    }
+  return seen > 0 ? wrong : -1;
+}
+
 TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
   if (!Have("Xvfb") || !Have("xdotool"))
     GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
@@ -290,6 +349,95 @@ TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
   EXPECT_EQ(code, 0) << e2e::Slurp(dir / "plotix.err");
   EXPECT_NE(e2e::Slurp(dir / "plotix.out").find("Программа завершена нормально. Код завершения : 0."),
             std::string::npos);
+}
+
+// A printer command that never ends: the window stays alive meanwhile, with the busy pointer
+// following the mouse, and after the printer's time the failure box comes; the program goes
+// on to its normal end.
+TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
+  const std::string print = "key F3\n" + Settle() + "key Home\n" + Settle() + "key Down\n" + Settle() +
+                            "key Down\n" + Settle() + "key Enter\n" + Settle();
+  const fs::path ref = WorkDir("printer_wait_headless");
+  RunHeadless(ref,
+              Settle() + "key F5\n" + Settle() + "shot viewer.png\nkey Esc\n" + Settle() + "shot table.png\n" + print +
+                  "shot error.png\nkey Enter\n" + Settle() + "shot after.png\nkey Alt-X\n" + Settle() + "key Enter\n" +
+                  Settle(),
+              "PLOTIX_PRINTER='|false'", "/demo");
+  const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
+                               error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
+  ASSERT_FALSE(e2e::SamePixels(table, error));
+
+  const fs::path dir = WorkDir("printer_wait");
+  PrivateX x(dir);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
+  const pid_t program = Spawn({PLOTIX_BIN, "/demo"},
+                              {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
+                               "TEMP=" + (dir / "tmp").string(), "PLOTIX_PRINTER=|sleep 100",
+                               "PLOTIX_PRINTER_TIMEOUT=8"},
+                              dir);
+  ASSERT_GT(program, 0);
+  const std::string window = x.Xdotool("search --sync --name '^plotix$'");
+  const std::string id = window.substr(0, window.find('\n'));
+  const Geometry g = WindowGeometry(x, id);
+  const int mode_w = table.width, mode_h = table.height;
+  auto window_x = [&](int mx) { return (2 * mx + 1) * g.width / (2 * mode_w); };
+  auto window_y = [&](int my) { return (2 * my + 1) * g.height / (2 * mode_h); };
+  // Keys go to the window under the pointer (no window manager here).
+  const int ax = 60, ay = 300, bx = 400, by = 290;  // two places below the table's rows, far apart
+  auto move_to = [&](int mx, int my) {
+    x.Xdotool("mousemove --window " + id + " " + std::to_string(window_x(mx)) + " " + std::to_string(window_y(my)));
+  };
+  move_to(ax, ay);
+  Screen screen;
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Differences(screen, g, table) >= 0; }, 10000ms));
+  // The table in the viewer, then Esc leaves the viewer.
+  x.Xdotool("key F5");
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, viewer); }, 10000ms))
+      << "no table in the viewer: " << Differences(screen, g, viewer);
+  x.Xdotool("key Escape");
+  if (!Eventually([&] { return x.Read(screen) && Shows(screen, g, table); }, 10000ms)) {
+    SaveWindow(screen, g, dir / "window.png");
+    FAIL() << "no table: " << Differences(screen, g, table) << " pixels differ (window.png)";
+  }
+  // The choice loops take one key at a time, as a person types.
+  for (const char* key : {"F3", "Home", "Down", "Down", "Return"}) {
+    x.Xdotool(std::string("key ") + key);
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // Printing: the pointer is the hourglass, and it follows the mouse from place to place
+  // (the menu had put it on its item; the X pointer is still where the keys were typed).
+  const auto& hourglass = input::kMouseShapeTable[1];
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& [px, py, ox, oy] : {std::array<int, 4>{bx, by, ax, ay}, std::array<int, 4>{ax, ay, bx, by}}) {
+    move_to(px, py);
+    EXPECT_TRUE(
+        Eventually([&] { return x.Read(screen) && CursorMismatches(screen, g, table, px, py, hourglass) == 0; },
+                   3000ms))
+        << (SaveWindow(screen, g, dir / "busy.png"), "no busy pointer at the mouse (busy.png): ")
+        << CursorMismatches(screen, g, table, px, py, hourglass) << " pixels differ at " << px << ", " << py;
+    // The place it left shows the table again (no cursor: the screen mask keeps every pixel).
+    input::MouseShapeDef none{0, 0, {}};
+    std::fill(none.masks, none.masks + 16, std::uint16_t{0xFFFF});
+    EXPECT_EQ(CursorMismatches(screen, g, table, ox, oy, none), 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << "the printer's time ran out before the checks";
+
+  // After the printer's time: the failure box; the program goes on to its normal end.
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, error); }, 20000ms))
+      << (SaveWindow(screen, g, dir / "window.png"), "no failure box (window.png): ") << Differences(screen, g, error);
+  x.Xdotool("key Return");
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, after); }, 10000ms))
+      << (SaveWindow(screen, g, dir / "window.png"), "the box did not close (window.png): ")
+      << Differences(screen, g, after);
+  x.Xdotool("key alt+x");
+  std::this_thread::sleep_for(500ms);
+  x.Xdotool("key Return");
+  EXPECT_EQ(WaitExit(program, 20000ms), 0) << e2e::Slurp(dir / "plotix.err");
+  EXPECT_NE(e2e::Slurp(dir / "plotix.err").find("команда sleep не закончила работу за 8 с"), std::string::npos)
+      << e2e::Slurp(dir / "plotix.err");
 }
 
 }  // namespace
