@@ -1,8 +1,8 @@
 // Printing the result table from the real program: through a real CUPS started by the test
 // in a private directory (its own socket, a queue that turns text into a PDF page in a
 // file), and to printer commands that fail or never finish.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -62,8 +62,9 @@ RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::s
                     const std::string& args = "/demo") {
   std::ofstream(dir / "input.txt") << script;
   // env's own options (-u) lead `env`.
-  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY " + env + " PLOTIX_VIDEO=headless TEMP='" +
-                          (dir / "tmp").string() + "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
+  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY " + env +
+                          " PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
+                          "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
                           " > out.txt 2> err.txt < /dev/null";
   const int status = std::system(cmd.c_str());
   RunResult r;
@@ -170,8 +171,8 @@ class PrivateCups {
     std::ofstream(dir / "cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nPreserveJobFiles Yes\n"
                                       << "PreserveJobHistory Yes\nBrowsing No\nWebInterface No\n"
                                       << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
-    std::vector<std::string> argv = {"cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s",
-                                     (dir / "cups-files.conf").string()};
+    std::vector<std::string> argv = {
+        "cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
     std::vector<char*> args;
     for (std::string& a : argv)
       args.push_back(a.data());
@@ -183,8 +184,9 @@ class PrivateCups {
     posix_spawn_file_actions_addopen(&fa, 2, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
     if (posix_spawnp(&pid_, "cupsd", &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
-    running_ = pid_ > 0 && Eventually([&] { return Client("lpstat -r").find("is running") != std::string::npos; },
-                                      15000ms);
+    running_ =
+        pid_ > 0 &&
+        Eventually([&] { return Client("lpstat -r").find("is running") != std::string::npos; }, 15000ms);
   }
   ~PrivateCups() {
     if (pid_ <= 0) return;
@@ -203,7 +205,9 @@ class PrivateCups {
   bool Running() const { return running_; }
   std::string Socket() const { return (dir_ / "cups.sock").string(); }
   // A CUPS client command against this scheduler; its output and messages.
-  std::string Client(const std::string& cmd) const { return Shell("CUPS_SERVER='" + Socket() + "' " + cmd + " 2>&1"); }
+  std::string Client(const std::string& cmd) const {
+    return Shell("CUPS_SERVER='" + Socket() + "' " + cmd + " 2>&1");
+  }
   fs::path Output() const { return dir_ / "out" / "job.pdf"; }
   // The document of the first job as the scheduler received it.
   fs::path FirstJobDocument() const { return dir_ / "spool" / "d00001-001"; }
@@ -221,7 +225,8 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
       GTEST_SKIP() << tool << " is missing (Debian packages cups-daemon, cups-client, cups-filters, "
                    << "poppler-utils): printing through CUPS is not tried";
   if (!fs::exists(kPdfPrinterPpd)) GTEST_SKIP() << kPdfPrinterPpd << " is missing (cups-filters): skipped";
-  if (geteuid() != 0) GTEST_SKIP() << "a private cupsd runs its filters as the user lp only when started as root";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a private cupsd runs its filters as the user lp only when started as root";
 
   const fs::path dir = WorkDir("cups");
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -229,20 +234,24 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   PrivateCups cups(dir);
   if (!cups.Running()) GTEST_SKIP() << "cupsd did not start here: " << cups.Log();
   // A queue on A4 paper whose device is a file: text goes through CUPS' text filter into PDF.
-  const std::string added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() + "' -P " +
-                                        kPdfPrinterPpd + " -o PageSize=A4 && echo added");
+  const std::string added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() +
+                                        "' -P " + kPdfPrinterPpd + " -o PageSize=A4 && echo added");
   ASSERT_NE(added.find("added"), std::string::npos) << added;
   const std::string chosen = cups.Client("lpadmin -d plotix && echo chosen");
   ASSERT_NE(chosen.find("chosen"), std::string::npos) << chosen;
 
   // The default printer command, as a user has it.
-  const RunResult r = RunPlotix(dir, kPrint + kLeave, "-u PLOTIX_PRINTER CUPS_SERVER='" + cups.Socket() + "'");
+  const RunResult r =
+      RunPlotix(dir, kPrint + kLeave, "-u PLOTIX_PRINTER CUPS_SERVER='" + cups.Socket() + "'");
   ExpectNormalEnd(r);
   EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
 
-  ASSERT_TRUE(Eventually([&] { return !NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() +
-                                                         "' - 2>/dev/null")).empty(); },
-                         30000ms))
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return !NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' - 2>/dev/null"))
+                    .empty();
+      },
+      30000ms))
       << "no page came out: " << cups.Client("lpstat -W all -o") << cups.Log();
 
   // What CUPS received: the table as the batch mode writes it for a terminal, in UTF-8.
@@ -255,7 +264,8 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 
   // The page: as many lines as the table has, the longest with all its 98 characters.
   const std::vector<std::string> table = NonEmptyLines(batch);
-  const std::vector<std::string> page = NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' -"));
+  const std::vector<std::string> page =
+      NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' -"));
   EXPECT_EQ(page.size(), table.size()) << "a table line was broken over two printed lines";
   std::size_t longest = 0;
   for (const std::string& l : page)
@@ -273,7 +283,8 @@ TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgram
   ASSERT_FALSE(e2e::SamePixels(refused.Shot("error.png"), refused.Shot("after.png")));
 
   const std::uintmax_t log_before = LogSize();
-  const RunResult r = RunPlotix(WorkDir("hang"), steps, "PLOTIX_PRINTER='|sleep 100' PLOTIX_PRINTER_TIMEOUT=1");
+  const RunResult r =
+      RunPlotix(WorkDir("hang"), steps, "PLOTIX_PRINTER='|sleep 100' PLOTIX_PRINTER_TIMEOUT=1");
   ExpectNormalEnd(r);
   EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));

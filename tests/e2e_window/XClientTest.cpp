@@ -4,17 +4,17 @@
 // a printer command keeps the program waiting. What the window shows is read back from the X
 // server's own screen (Xvfb's -fbdir file) and compared with the headless screenshots of the
 // same steps; a comparison that fails leaves the window's picture beside the test's files.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -81,8 +81,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   posix_spawn_file_actions_init(&fa);
   const std::string name = fs::path(argv[0]).filename().string();
   posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, (dir / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, (dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 1, (dir / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&fa, 2, (dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = -1;
   if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&fa);
@@ -195,7 +197,8 @@ void SaveWindow(const Screen& screen, const Geometry& g, const fs::path& file) {
 // At most the mouse cursor (16 by 16 pixels of the mode, scaled) may differ.
 bool Shows(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot) {
   const int d = Differences(screen, g, shot);
-  const int cursor = 16 * (g.width / std::max(shot.width, 1) + 1) * 16 * (g.height / std::max(shot.height, 1) + 1);
+  const int cursor =
+      16 * (g.width / std::max(shot.width, 1) + 1) * 16 * (g.height / std::max(shot.height, 1) + 1);
   return d >= 0 && d <= cursor;
 }
 
@@ -285,11 +288,12 @@ std::string Settle() {
 constexpr int kExitX = 515, kExitY = 8;
 
 // Runs the program headless in `dir` with the script (for the pictures a window must show).
-void RunHeadless(const fs::path& dir, const std::string& script, const std::string& env, const std::string& args) {
+void RunHeadless(const fs::path& dir, const std::string& script, const std::string& env,
+                 const std::string& args) {
   std::ofstream(dir / "input.txt") << script;
   const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
-                          " >out.txt 2>&1";
+                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " +
+                          args + " >out.txt 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::Slurp(dir / "out.txt");
 }
 
@@ -302,8 +306,8 @@ platform::IndexedImage ShotIn(const fs::path& dir, const std::string& name) {
 // Pixels of the window, where the mouse cursor is drawn with its hot spot at the mode pixel
 // (mx, my), that do not show the driver's masks applied to the screenshot's colour index
 // there; -1 when the cursor is not inside the window.
-int CursorMismatches(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot, int mx, int my,
-                     const input::MouseShapeDef& shape) {
+int CursorMismatches(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot, int mx,
+                     int my, const input::MouseShapeDef& shape) {
   int wrong = 0, seen = 0;
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) {
@@ -329,7 +333,8 @@ TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
                                    << Settle() << "shot question.png\nkey Enter\n"
                                    << Settle();
   const std::string headless = "cd '" + ref.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                               (ref / "tmp").string() + "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' >out.txt 2>&1";
+                               (ref / "tmp").string() +
+                               "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' >out.txt 2>&1";
   ASSERT_EQ(std::system(headless.c_str()), 0) << e2e::Slurp(ref / "out.txt");
   platform::IndexedImage start, question;
   ASSERT_TRUE(platform::ReadIndexedPng((ref / "start.png").string(), start));
@@ -339,8 +344,9 @@ TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
   const fs::path dir = WorkDir("quick_click");
   PrivateX x(dir);
   ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
-  const pid_t program = Spawn({PLOTIX_BIN}, {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
-                                             "TEMP=" + (dir / "tmp").string()},
+  const pid_t program = Spawn({PLOTIX_BIN},
+                              {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
+                               "TEMP=" + (dir / "tmp").string()},
                               dir);
   ASSERT_GT(program, 0);
   const std::string window = x.Xdotool("search --sync --name '^plotix$'");
@@ -379,9 +385,9 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
                             "key Down\n" + Settle() + "key Enter\n" + Settle();
   const fs::path ref = WorkDir("printer_wait_headless");
   RunHeadless(ref,
-              Settle() + "key F5\n" + Settle() + "shot viewer.png\nkey Esc\n" + Settle() + "shot table.png\n" + print +
-                  "shot error.png\nkey Enter\n" + Settle() + "shot after.png\nkey Alt-X\n" + Settle() + "key Enter\n" +
-                  Settle(),
+              Settle() + "key F5\n" + Settle() + "shot viewer.png\nkey Esc\n" + Settle() +
+                  "shot table.png\n" + print + "shot error.png\nkey Enter\n" + Settle() +
+                  "shot after.png\nkey Alt-X\n" + Settle() + "key Enter\n" + Settle(),
               "PLOTIX_PRINTER='|false'", "/demo");
   const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
                                error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
@@ -390,11 +396,11 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   const fs::path dir = WorkDir("printer_wait");
   PrivateX x(dir);
   ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
-  const pid_t program = Spawn({PLOTIX_BIN, "/demo"},
-                              {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
-                               "TEMP=" + (dir / "tmp").string(), "PLOTIX_PRINTER=|sleep 100",
-                               "PLOTIX_PRINTER_TIMEOUT=8"},
-                              dir);
+  const pid_t program =
+      Spawn({PLOTIX_BIN, "/demo"},
+            {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
+             "TEMP=" + (dir / "tmp").string(), "PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"},
+            dir);
   ASSERT_GT(program, 0);
   const std::string window = x.Xdotool("search --sync --name '^plotix$'");
   const std::string id = window.substr(0, window.find('\n'));
@@ -405,7 +411,8 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   // Keys go to the window under the pointer (no window manager here).
   const int ax = 60, ay = 300, bx = 400, by = 290;  // two places below the table's rows, far apart
   auto move_to = [&](int mx, int my) {
-    x.Xdotool("mousemove --window " + id + " " + std::to_string(window_x(mx)) + " " + std::to_string(window_y(my)));
+    x.Xdotool("mousemove --window " + id + " " + std::to_string(window_x(mx)) + " " +
+              std::to_string(window_y(my)));
   };
   move_to(ax, ay);
   Screen screen;
@@ -429,11 +436,11 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   // (the menu had put it on its item; the X pointer is still where the keys were typed).
   const auto& hourglass = input::kMouseShapeTable[1];
   const auto started = std::chrono::steady_clock::now();
-  for (const auto& [px, py, ox, oy] : {std::array<int, 4>{bx, by, ax, ay}, std::array<int, 4>{ax, ay, bx, by}}) {
+  for (const auto& [px, py, ox, oy] :
+       {std::array<int, 4>{bx, by, ax, ay}, std::array<int, 4>{ax, ay, bx, by}}) {
     move_to(px, py);
-    EXPECT_TRUE(
-        Eventually([&] { return x.Read(screen) && CursorMismatches(screen, g, table, px, py, hourglass) == 0; },
-                   3000ms))
+    EXPECT_TRUE(Eventually(
+        [&] { return x.Read(screen) && CursorMismatches(screen, g, table, px, py, hourglass) == 0; }, 3000ms))
         << (SaveWindow(screen, g, dir / "busy.png"), "no busy pointer at the mouse (busy.png): ")
         << CursorMismatches(screen, g, table, px, py, hourglass) << " pixels differ at " << px << ", " << py;
     // The place it left shows the table again (no cursor: the screen mask keeps every pixel).
@@ -445,19 +452,21 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
 
   // After the printer's time: the failure box; the program goes on to its normal end.
   EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, error); }, 20000ms))
-      << (SaveWindow(screen, g, dir / "window.png"), "no failure box (window.png): ") << Differences(screen, g, error);
+      << (SaveWindow(screen, g, dir / "window.png"), "no failure box (window.png): ")
+      << Differences(screen, g, error);
   // The box closes. (The viewer may leave its lower rows undrawn when its drawing is cut
   // short by input in the window, so the picture is not compared whole here.)
   x.Xdotool("key Return");
-  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Differences(screen, g, error) > g.width * g.height / 10; },
-                         10000ms))
+  EXPECT_TRUE(Eventually(
+      [&] { return x.Read(screen) && Differences(screen, g, error) > g.width * g.height / 10; }, 10000ms))
       << (SaveWindow(screen, g, dir / "window.png"), "the box did not close (window.png): ")
       << Differences(screen, g, after);
   x.Xdotool("key alt+x");
   std::this_thread::sleep_for(500ms);
   x.Xdotool("key Return");
   EXPECT_EQ(WaitExit(program, 20000ms), 0) << e2e::Slurp(dir / "plotix.err");
-  EXPECT_NE(e2e::Slurp(dir / "plotix.err").find("команда sleep не закончила работу за 8 с"), std::string::npos)
+  EXPECT_NE(e2e::Slurp(dir / "plotix.err").find("команда sleep не закончила работу за 8 с"),
+            std::string::npos)
       << e2e::Slurp(dir / "plotix.err");
 }
 

@@ -206,9 +206,9 @@ TEST_F(PrinterTest, CodePageOfTheJobByKindOfPrinterAndSetting) {
     const char* charset;  // nullptr: not set
     bool utf8;
   } cases[] = {
-      {true, nullptr, true},  {true, "", true},      {true, "cp866", false}, {true, "IBM866", false},
-      {true, "UTF-8", true},  {false, nullptr, false}, {false, "utf-8", true}, {false, "utf8", true},
-      {false, "Cp866", false},
+      {true, nullptr, true},   {true, "", true},      {true, "cp866", false},
+      {true, "IBM866", false}, {true, "UTF-8", true}, {false, nullptr, false},
+      {false, "utf-8", true},  {false, "utf8", true}, {false, "Cp866", false},
   };
   for (const Case& c : cases) {
     fs::remove(out);
@@ -217,7 +217,8 @@ TEST_F(PrinterTest, CodePageOfTheJobByKindOfPrinterAndSetting) {
       setenv(platform::kPrinterCharsetVariable, c.charset, 1);
     else
       unsetenv(platform::kPrinterCharsetVariable);
-    const std::string label = std::string(c.command ? "command " : "file ") + (c.charset ? c.charset : "(unset)");
+    const std::string label =
+        std::string(c.command ? "command " : "file ") + (c.charset ? c.charset : "(unset)");
     ASSERT_EQ(Print(), 0) << label;
     EXPECT_EQ(Read(out), c.utf8 ? Utf8() : Expected()) << label;
     EXPECT_EQ(platform::PrinterFailure(), "") << label;
@@ -274,7 +275,8 @@ TEST_F(PrinterTest, WithoutLpTheReasonNamesThePackage) {
   TableLines();
   setenv("PATH", (root_ / "bin").c_str(), 1);  // no lp there
   EXPECT_EQ(Print(), -platform::kDosDeviceNotReady);
-  EXPECT_NE(platform::PrinterFailure().find("команда lp не найдена (её даёт пакет cups-client)"), std::string::npos)
+  EXPECT_NE(platform::PrinterFailure().find("команда lp не найдена (её даёт пакет cups-client)"),
+            std::string::npos)
       << platform::PrinterFailure();
 }
 

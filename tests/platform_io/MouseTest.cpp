@@ -167,9 +167,8 @@ TEST_F(MouseTest, PressAndReleaseInformationCountsEachButtonBetweenCalls) {
       {0x05, 0, kMouseLeft, 0, 30, 40},  // counted again from nothing; the place stays
       {0x06, 0, kMouseLeft, 1, 10, 20},  // its one release
       {0x05, 1, kMouseLeft, 1, 30, 40},  // the right button on its own count
-      {0x06, 1, kMouseLeft, 1, 30, 40},
-      {0x05, 2, kMouseLeft, 0, 0, 0},    // the middle one was never pressed
-      {0x05, 7, kMouseLeft, 0, 0, 0},    // no such button
+      {0x06, 1, kMouseLeft, 1, 30, 40}, {0x05, 2, kMouseLeft, 0, 0, 0},  // the middle one was never pressed
+      {0x05, 7, kMouseLeft, 0, 0, 0},                                    // no such button
   };
   for (const Case& c : cases) {
     const MouseRegs r = Call(c.function, c.button);

@@ -178,7 +178,8 @@ std::string FirstLine(int fd) {
   std::string said = ReadBack(fd, 400);
   const auto end = said.find('\n');
   if (end != std::string::npos) said.resize(end);
-  while (!said.empty() && (said.back() == '\r' || said.back() == ' ')) said.pop_back();
+  while (!said.empty() && (said.back() == '\r' || said.back() == ' '))
+    said.pop_back();
   return said;
 }
 
@@ -200,7 +201,8 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
       LeftRunning().push_back(pid);
       const long long tenths = (bound.count() + 50) / 100;
       Failure() = "команда " + name + " не закончила работу за " + std::to_string(tenths / 10) +
-                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") + " с; программа её больше не ждёт";
+                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") +
+                  " с; программа её больше не ждёт";
       return kDosDeviceNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
@@ -251,8 +253,9 @@ int RunCommand(const PrinterJob& job, int spool) {
   ::close(in);
   int code = 0;
   if (spawned != 0) {
-    Failure() = spawned == ENOENT ? "команда " + name + " не найдена" + (name == "lp" ? " (её даёт пакет cups-client)" : "")
-                                  : "не удалось запустить команду " + name + ": " + std::strerror(spawned);
+    Failure() = spawned == ENOENT
+                    ? "команда " + name + " не найдена" + (name == "lp" ? " (её даёт пакет cups-client)" : "")
+                    : "не удалось запустить команду " + name + ": " + std::strerror(spawned);
     code = kDosDeviceNotReady;
   } else {
     code = WaitFor(pid, name, messages);
@@ -376,7 +379,8 @@ int ClosePrinter(int fd) {
     Failure() = "запись задания печати не удалась";
   } else if (job.command) {
     code = RunCommand(job, fd);
-  } else if (job.file >= 0 && !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
+  } else if (job.file >= 0 &&
+             !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
     code = kDosDeviceWriteFault;
     Failure() = std::string("запись в файл принтера не удалась: ") + std::strerror(errno);
   }

@@ -293,13 +293,15 @@ class SdlBackend final : public DisplayBackend {
       const int sy = static_cast<int>(static_cast<long>(y - pic.y) * fh / pic.h);
       auto* dst = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * screen->pitch);
       if (sy == previous) {
-        std::memcpy(dst + x0, reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - 1) *
-                                                                               screen->pitch) + x0,
+        std::memcpy(dst + x0,
+                    reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - 1) *
+                                                                      screen->pitch) +
+                        x0,
                     static_cast<std::size_t>(x1 - x0) * 4);
         continue;
       }
-      const auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const Uint8*>(frame_->pixels) +
-                                                               static_cast<std::ptrdiff_t>(sy) * frame_->pitch);
+      const auto* src = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const Uint8*>(frame_->pixels) + static_cast<std::ptrdiff_t>(sy) * frame_->pitch);
       if (pic.w == fw && x0 == pic.x && x1 == pic.x + pic.w)
         std::memcpy(dst + x0, src, static_cast<std::size_t>(fw) * 4);  // one to one across
       else
