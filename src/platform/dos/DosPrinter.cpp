@@ -162,7 +162,7 @@ std::string AsUtf8(const std::string& cp866) {
 // The job's bytes as they go out, in a file descriptor positioned at their start; -1 when
 // that failed.
 int Outgoing(const PrinterJob& job, int spool) {
-  if (!job.utf8) return lseek(spool, 0, SEEK_SET) == 0 ? dup(spool) : -1;
+  if (!job.utf8) return lseek(spool, 0, SEEK_SET) == 0 ? fcntl(spool, F_DUPFD_CLOEXEC, 0) : -1;
   const int out = SpoolFile();
   if (out < 0) return -1;
   const std::string text = AsUtf8(ReadBack(spool, static_cast<std::size_t>(1) << 30));

@@ -129,7 +129,7 @@ class SdlBackend final : public DisplayBackend {
       window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
                                  pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) return false;
-      // Where the video driver gives no window surface, a renderer is the only way.
+      // A renderer when one is asked for, or where the video driver gives no window surface.
       if (RendererAskedFor() || !SDL_GetWindowSurface(window_)) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
