@@ -9,7 +9,7 @@
 #include "dialogs/MsgBox.h"
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/dos/Dos.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/png/Png.h"
 #include "platform/video/Video.h"
 #include "support/RunSupport.h"
