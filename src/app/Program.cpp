@@ -178,7 +178,10 @@ const Module kModules[] = {
     {"helpwindow", help::InitGrHelp, nullptr},
     {"drivers", gfx::RegisterLinkedGraphics, nullptr},
     {"emergency", errors::InitEmergencyExit, nullptr},
-    // The printer device needs no start: "PRN" is opened by name when a job is written.
+    // The printer device: "PRN" is opened by name when a job is written; while its command
+    // runs, the window stays alive.
+    {"printer", [] { platform::PrinterWaitProc = platform::KeepScreenAlive; },
+     [] { platform::PrinterWaitProc = nullptr; }},
     {"filedialog", dialogs::InitFileDialog, nullptr},
     {"comface", services::InitComFace, nullptr},
 };
@@ -266,6 +269,9 @@ void SetupApplication() {
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
+  // From now on a SIGTERM, a SIGHUP or the end of the desktop session leaves as the answer
+  // Yes to the exit question does; nobody is there to be asked.
+  platform::EndRequested = LeaveProgram;
 }
 
 void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {

@@ -11,8 +11,10 @@
 //   - A Linux path is shown in DOS form under the drive whose directory holds it (C: for
 //     the whole tree by default): /home/u/plotix/ is C:\home\u\plotix\.
 //   - Each drive has a current directory. At start the current drive and directory are those
-//     of the program's own directory, as when a DOS program was started from its directory,
-//     so relative names the system forms (SAVE\standard.ini) land beside the program.
+//     of the directory the process was started in, as a DOS program inherits the shell's, so
+//     relative names the user types in a dialog resolve where the user works; the program's
+//     own files (settings, help, fonts, error log) are named from the program's directory.
+//     A start directory that is gone or lies on no drive gives the program's directory.
 //   - Names are matched without regard to letter case when no entry has the exact case
 //     (DOS names are case-blind); a new name is created as written. Texts are CP866 in the
 //     system and UTF-8 on the disk.
@@ -84,7 +86,8 @@ ShortString DosPathOf(const std::string& host_path);
 // The directory of drive letter (A..Z, either case); empty when the drive is not there.
 std::string DriveRoot(char letter);
 // Sets the program's own path (the Linux path of the executable); start-up reads it from
-// the system, tests set it. It also makes the program's directory the current one.
+// the system, tests set it. The current drive and directory start again from the process's
+// working directory.
 void SetProgramPath(const std::string& host_path);
 // The program's path in DOS form.
 ShortString ProgramPath();
@@ -172,11 +175,24 @@ void SetFAttr(const ShortString& name, std::uint8_t attr);
 // name opened for writing go to the printer set by PLOTIX_PRINTER, either "|command args"
 // (started without a shell when the file is closed, fed what was written on its standard
 // input) or a file path of this machine (appended to). Opening it for reading is access
-// denied (5). A job the printer did not take is reported when the file is closed: 152 when
-// the command cannot be started or the file not opened, 160 for a failed write or a command
-// that did not exit with status 0.
+// denied (5). A command gets the job as UTF-8 text with LF line ends, a file as it was
+// written (CP866, CR LF); PLOTIX_PRINTER_CHARSET=cp866 or utf-8 chooses for either. The
+// program waits for a command at most PLOTIX_PRINTER_TIMEOUT seconds (30 by default), calling
+// PrinterWaitProc meanwhile; one still running then is left to finish on its own. A job the
+// printer did not take is reported when the file is closed: 152 when the command cannot be
+// started, the file not opened or the command did not finish in time, 160 for a failed write
+// or a command that did not exit with status 0.
 inline constexpr const char* kPrinterVariable = "PLOTIX_PRINTER";
-inline constexpr const char* kDefaultPrinter = "|lp";
+inline constexpr const char* kPrinterCharsetVariable = "PLOTIX_PRINTER_CHARSET";
+inline constexpr const char* kPrinterTimeoutVariable = "PLOTIX_PRINTER_TIMEOUT";
+inline constexpr const char* kDefaultPrinter = "|lp -o cpi=14";
+inline constexpr double kDefaultPrinterTimeout = 30;
+// Called over and over while the program waits for a printer command, with the milliseconds
+// it may take each time (it keeps the screen alive); unset, the wait only sleeps.
+inline void (*PrinterWaitProc)(int ms) = nullptr;
+// Why the last printer job was not taken, in the user's words (UTF-8); empty after a job
+// that went through.
+const std::string& PrinterFailure();
 bool IsPrinterName(const ShortString& name);
 // The words of a printer command: split at blanks, '...' and "..." group, a backslash takes
 // the next character literally (inside "..." too).
