@@ -207,10 +207,18 @@ Running Start(const std::string& program, const std::string& script, const RunOp
   envp.push_back(nullptr);
   // A program given by name alone (xvfb-run, valgrind) is looked up on PATH, here: the child
   // only makes async-signal-safe calls.
+  const std::string path = env.count("PATH") ? env["PATH"] : "";
   std::vector<std::string> candidates{argv_strings[0]};
   if (argv_strings[0].find('/') == std::string::npos)
-    for (const std::string& p : Split(env.count("PATH") ? env["PATH"] : "", ':'))
+    for (const std::string& p : Split(path, ':'))
       if (!p.empty()) candidates.push_back(p + "/" + argv_strings[0]);
+  // The program's own file, for ProgramPid.
+  if (program.find('/') == std::string::npos)
+    for (const std::string& p : Split(path, ':'))
+      if (!p.empty() && access((p + "/" + program).c_str(), X_OK) == 0) {
+        run.program_ = p + "/" + program;
+        break;
+      }
 
   const std::string out_path = d + "/stdout.txt", err_path = d + "/stderr.txt";
   const std::string in_path = options.stdin_file.empty() ? d + "/stdin.txt" : options.stdin_file.string();
