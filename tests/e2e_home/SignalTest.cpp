@@ -79,7 +79,8 @@ TEST(Signals, EndHeadlessThroughTheNormalExit) {
 }
 
 TEST(Signals, SigtermEndsTheProgramInItsWindowThroughTheNormalExit) {
-  if (!e2e::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
+  if (!e2e::HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
   e2e::RunOptions o;
   o.headless = false;
   o.prefix = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};

@@ -155,7 +155,8 @@ namespace {
 // Keys click in the window; on a machine without a sound card (as this test's machines
 // usually are) that is silence, not a page of the sound library's complaints.
 TEST(Sound, WithoutASoundCardTheWindowIsQuiet) {
-  if (!e2e::HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
+  if (!e2e::HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
   e2e::RunOptions run;
   run.headless = false;
   run.prefix = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};

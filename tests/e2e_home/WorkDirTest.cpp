@@ -38,9 +38,10 @@ std::string BatchTable() {
 // The sample table saved under a relative name, then the help window (its text, in the help
 // font read from a font file, shot into the run's directory), then leaving.
 Script SaveAndHelp(const std::string& name) {
-  return Script().Key("F5").Key("Esc").Key("F3").Key("Home").Key("Down", 3).Key("Enter").Key("Ctrl-Y").Text(name)
-             .Key("Enter").Key("F1").Shot("@DIR@/help.png").Key("Esc") +
-         home::Leave();
+  Script s;
+  for (const char* key : {"F5", "Esc", "F3", "Home", "Down", "Down", "Down", "Enter", "Ctrl-Y"})
+    s.Key(key);
+  return s.Text(name).Key("Enter").Key("F1").Shot("@DIR@/help.png").Key("Esc") + home::Leave();
 }
 
 struct Layout {
@@ -66,7 +67,9 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
   const fs::path build = fs::path(e2e::PlotixBinary()).parent_path();
   const Layout layouts[] = {
       {"build", e2e::PlotixBinary(), build, {}},
-      {"installed", prefix / "bin/plotix", home_dir / ".local/share/plotix",
+      {"installed",
+       prefix / "bin/plotix",
+       home_dir / ".local/share/plotix",
        {"-XDG_DATA_HOME", "HOME=" + home_dir.string()}},
   };
   const std::string table = BatchTable();
@@ -113,7 +116,8 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     e2e::RunOptions small = run;
     small.env.push_back("PLOTIX_HEAP=40000");
     small.name = std::string(l.name) + "-small";
-    const e2e::RunResult s = e2e::Run(l.program.string(), Script().Key("F5").Key("Esc") + home::Leave(), small);
+    const e2e::RunResult s =
+        e2e::Run(l.program.string(), Script().Key("F5").Key("Esc") + home::Leave(), small);
     EXPECT_EQ(s.exit_code, 0) << s.err;
     ASSERT_TRUE(fs::exists(log));
     EXPECT_GT(fs::file_size(log), log_size);

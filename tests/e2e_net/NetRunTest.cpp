@@ -60,7 +60,8 @@ std::vector<std::string> Env(const std::vector<std::string>& set) {
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
     const std::string name = v.substr(0, v.find('='));
-    if (name.rfind("PLOTIX_", 0) == 0 && name != "PLOTIX_VIDEO" && name != "PLOTIX_INPUT") env.push_back("-" + name);
+    if (name.rfind("PLOTIX_", 0) == 0 && name != "PLOTIX_VIDEO" && name != "PLOTIX_INPUT")
+      env.push_back("-" + name);
   }
   env.insert(env.end(), set.begin(), set.end());
   return env;
@@ -232,7 +233,8 @@ const std::string kMessageTitle = "Сетевое сообщение";
 TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
   // Boris answers the message with the hot letter of "Ответить" and a text; Anna's copy then
   // shows his answer. Both leave at the end.
-  e2e::Running& boris = Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + T("О") + Shot("answer") +
+  e2e::Running& boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + T("О") + Shot("answer") +
                          T("see you at five") + K("Enter") + Shot("sent") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Shot("answer") + K("Enter") + kLeave);
@@ -258,8 +260,9 @@ TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
 TEST_F(NetRun, AMessageIsShownWhileAWorkIsTyped) {
   // Boris waits in the first work-entry box, a number half typed. Anna's message comes up
   // there; after "~П~родолжить работу" the box is back as it was and takes the rest.
-  e2e::Running& boris = Start("BORIS", K("F5") + T("1") + Gate("ready") + Gate("go") + Shot("message") +
-                                         K("Enter") + Shot("back") + T("2") + Shot("typed") + K("Esc") + kLeave);
+  e2e::Running& boris =
+      Start("BORIS", K("F5") + T("1") + Gate("ready") + Gate("go") + Shot("message") + K("Enter") +
+                         Shot("back") + T("2") + Shot("typed") + K("Esc") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::string err;
   ASSERT_EQ(SendAs("ANNA", {"BORIS", "Обед", "в", "два?"}, &err), 0) << err;
@@ -280,10 +283,11 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
   // Carl and shows the false claim. An answer cannot find Carl, so the addressee is asked
   // for: an unknown name gives "Нет такого пользователя!" and the question again; then Boris
   // names Dora, a workstation the test itself plays, which receives "[1]" and the answer.
-  e2e::Running& boris = Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Down") + K("Enter") +
-                         Shot("whom") + T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") +
-                         Shot("again") + T("dora") + K("Enter") + Shot("text") + T("hello Dora") +
-                         K("Enter") + Shot("sent") + K("Enter") + kLeave);
+  e2e::Running& boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Down") + K("Enter") + Shot("whom") +
+                         T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") + Shot("again") + T("dora") +
+                         K("Enter") + Shot("text") + T("hello Dora") + K("Enter") + Shot("sent") +
+                         K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::unique_ptr<platform::NetShell> dora = platform::NetShell::Attach(Spool(), "Dora");
   ASSERT_TRUE(dora);
@@ -312,8 +316,8 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
 TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   // After ".81!" the copy stays in the message dialog: it shows each message as it comes and
   // does not go back to its menu (nor read its script) until ".82!" arrives.
-  e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Gate("two") + K("Enter") +
-                                       Shot("marker") + Gate("three") + K("Enter") + Gate("back") + kLeave);
+  e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Gate("two") + K("Enter") + Shot("marker") +
+                                         Gate("three") + K("Enter") + Gate("back") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   std::string err;
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "start .81! here"}, &err), 0) << err;

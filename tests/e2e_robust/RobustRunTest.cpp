@@ -136,7 +136,8 @@ std::string OldFile(const std::string& what) {
 // Killed at write K of the run, for K = 1, 2, ... until a run is not killed: every file of the
 // case is then its old bytes or its new bytes, never a mix, a stump or nothing.
 TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
-  if (!e2e::Have("strace")) GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
+  if (!e2e::Have("strace"))
+    GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
   struct Case {
     const char* name;
     bool table;  // a table saved over an old one before the session ends

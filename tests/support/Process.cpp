@@ -161,7 +161,9 @@ Running StartPlotix(const std::string& script, const RunOptions& options) {
   return Start(PlotixBinary(), script, options);
 }
 
-Running::Running(Running&& o) noexcept { *this = std::move(o); }
+Running::Running(Running&& o) noexcept {
+  *this = std::move(o);
+}
 
 Running& Running::operator=(Running&& o) noexcept {
   if (this != &o) {
@@ -178,7 +180,9 @@ Running& Running::operator=(Running&& o) noexcept {
   return *this;
 }
 
-Running::~Running() { Kill(); }
+Running::~Running() {
+  Kill();
+}
 
 void Running::Kill() {
   CloseInput();
@@ -203,7 +207,9 @@ bool Running::Reap(bool block) {
   return ended_;
 }
 
-bool Running::Alive() { return !Reap(false); }
+bool Running::Alive() {
+  return !Reap(false);
+}
 
 pid_t Running::ProgramPid() const {
   if (pid_ <= 0 || ended_) return -1;
@@ -227,7 +233,9 @@ pid_t Running::ProgramPid() const {
   return -1;
 }
 
-bool Running::Signal(int sig) const { return pid_ > 0 && !ended_ && kill(pid_, sig) == 0; }
+bool Running::Signal(int sig) const {
+  return pid_ > 0 && !ended_ && kill(pid_, sig) == 0;
+}
 
 bool Running::Write(const std::string& text) {
   if (in_ < 0) return false;
@@ -245,7 +253,9 @@ void Running::CloseInput() {
   in_ = -1;
 }
 
-std::string Running::Out() const { return Slurp(dir_ / "stdout.txt"); }
+std::string Running::Out() const {
+  return Slurp(dir_ / "stdout.txt");
+}
 
 bool Running::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
