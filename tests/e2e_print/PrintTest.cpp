@@ -58,31 +58,17 @@ fs::path WorkDir(const std::string& name) {
 }
 
 // The program headless in `dir` with the script and the environment settings.
-RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::string& env,
-                    const std::string& args = "/demo") {
-  std::ofstream(dir / "input.txt") << script;
-  // env's own options (-u) lead `env`.
-  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY " + env +
-                          " PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
-                          "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::vector<std::string>& env,
+                    const std::vector<std::string>& args = {"/demo"}) {
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.env = env;
+  o.args = args;
+  return e2e::RunPlotix(script, o);
 }
 
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
@@ -107,10 +93,6 @@ std::string Shell(const std::string& cmd) {
     pclose(p);
   }
   return out;
-}
-
-bool Have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -139,12 +121,12 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
 
 // The error log beside the program, as far as it has grown since `from`, in UTF-8.
 std::string LogSince(std::uintmax_t from) {
-  const std::string log = Slurp(fs::path(PLOTIX_BIN).replace_extension(".err"));
+  const std::string log = Slurp(fs::path(e2e::PlotixBinary()).replace_extension(".err"));
   return log.size() > from ? log.substr(from) : std::string();
 }
 std::uintmax_t LogSize() {
   std::error_code ec;
-  const auto n = fs::file_size(fs::path(PLOTIX_BIN).replace_extension(".err"), ec);
+  const auto n = fs::file_size(fs::path(e2e::PlotixBinary()).replace_extension(".err"), ec);
   return ec ? 0 : n;
 }
 
@@ -221,7 +203,7 @@ class PrivateCups {
 
 TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   for (const char* tool : {"cupsd", "lpadmin", "lp", "lpstat", "pdftotext"})
-    if (!Have(tool))
+    if (!e2e::Have(tool))
       GTEST_SKIP() << tool << " is missing (Debian packages cups-daemon, cups-client, cups-filters, "
                    << "poppler-utils): printing through CUPS is not tried";
   if (!fs::exists(kPdfPrinterPpd)) GTEST_SKIP() << kPdfPrinterPpd << " is missing (cups-filters): skipped";
@@ -242,7 +224,7 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 
   // The default printer command, as a user has it.
   const RunResult r =
-      RunPlotix(dir, kPrint + kLeave, "-u PLOTIX_PRINTER CUPS_SERVER='" + cups.Socket() + "'");
+      RunPlotix(dir, kPrint + kLeave, {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()});
   ExpectNormalEnd(r);
   EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
 
@@ -255,7 +237,11 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
       << "no page came out: " << cups.Client("lpstat -W all -o") << cups.Log();
 
   // What CUPS received: the table as the batch mode writes it for a terminal, in UTF-8.
-  const std::string batch = Shell("'" PLOTIX_BIN "' --batch --demo");
+  e2e::RunOptions batch_run;
+  batch_run.args = {"--batch", "--demo"};
+  batch_run.script = false;
+  batch_run.name = "batch";
+  const std::string batch = e2e::RunPlotix("", batch_run).out;
   const std::string job = Slurp(cups.FirstJobDocument());
   EXPECT_EQ(job, batch);
   EXPECT_NE(job.find("                    Расчет параметров сетевого графика\n"), std::string::npos);
@@ -278,13 +264,13 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgramGoesOn) {
   const std::string steps = kPrint + Shot("error.png") + K("Enter") + Shot("after.png") + kLeave;
   // The box of a printer that refuses at once, to compare with.
-  const RunResult refused = RunPlotix(WorkDir("refused"), steps, "PLOTIX_PRINTER='|false'");
+  const RunResult refused = RunPlotix(WorkDir("refused"), steps, {"PLOTIX_PRINTER=|false"});
   ExpectNormalEnd(refused);
   ASSERT_FALSE(e2e::SamePixels(refused.Shot("error.png"), refused.Shot("after.png")));
 
   const std::uintmax_t log_before = LogSize();
   const RunResult r =
-      RunPlotix(WorkDir("hang"), steps, "PLOTIX_PRINTER='|sleep 100' PLOTIX_PRINTER_TIMEOUT=1");
+      RunPlotix(WorkDir("hang"), steps, {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=1"});
   ExpectNormalEnd(r);
   EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
@@ -300,7 +286,7 @@ TEST(PrinterCommand, WithoutLpTheReasonIsOnTheTerminalAndInTheLog) {
   fs::create_directories(dir / "bin");
   const std::uintmax_t log_before = LogSize();
   const RunResult r = RunPlotix(dir, kPrint + Shot("error.png") + K("Enter") + kLeave,
-                                "-u PLOTIX_PRINTER PATH='" + (dir / "bin").string() + "'");
+                                {"-PLOTIX_PRINTER", "PATH=" + (dir / "bin").string()});
   ExpectNormalEnd(r);
   const std::string reason = "команда lp не найдена (её даёт пакет cups-client)";
   EXPECT_NE(r.err.find("plotix: печать не удалась: " + reason), std::string::npos) << r.err;
