@@ -223,8 +223,7 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   ASSERT_NE(chosen.find("chosen"), std::string::npos) << chosen;
 
   // The default printer command, as a user has it.
-  const RunResult r =
-      RunPlotix(dir, kPrint + kLeave, {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()});
+  const RunResult r = RunPlotix(dir, kPrint + kLeave, {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()});
   ExpectNormalEnd(r);
   EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
 
