@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +21,6 @@
 #include "platform/png/Png.h"
 #include "platform/types/ShortString.h"
 #include "support/RunSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -84,15 +81,20 @@ void ExpectNormalEnd(const RunResult& r) {
   EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << r.err;
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p) != nullptr)
-      out += buf;
-    pclose(p);
-  }
-  return out;
+// A tool (a CUPS client, pdftotext) run to its end, with a bound.
+RunResult Tool(const std::vector<std::string>& command, const std::vector<std::string>& env = {}) {
+  e2e::RunOptions o;
+  o.args.assign(command.begin() + 1, command.end());
+  o.env = env;
+  o.script = false;
+  o.timeout = 60s;
+  o.name = "tool";
+  return e2e::Run(command[0], "", o);
+}
+
+// The text of a PDF file, page by page as laid out.
+std::string PdfText(const fs::path& pdf) {
+  return Tool({"pdftotext", "-layout", pdf.string(), "-"}).out;
 }
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -153,51 +155,39 @@ class PrivateCups {
     std::ofstream(dir / "cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nPreserveJobFiles Yes\n"
                                       << "PreserveJobHistory Yes\nBrowsing No\nWebInterface No\n"
                                       << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
-    std::vector<std::string> argv = {
-        "cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-      args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
-    if (posix_spawnp(&pid_, "cupsd", &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    e2e::RunOptions o;
+    o.in_dir = dir / "cupsd";
+    o.args = {"-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
+    o.script = false;
+    server_ = e2e::Start("cupsd", "", o);
     running_ =
-        pid_ > 0 &&
-        Eventually([&] { return Client("lpstat -r").find("is running") != std::string::npos; }, 15000ms);
+        server_.Pid() > 0 &&
+        Eventually([&] { return Client("lpstat -r").out.find("is running") != std::string::npos; }, 15000ms);
   }
   ~PrivateCups() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(100ms);
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    server_.Signal(SIGTERM);
+    server_.Wait(10s);
   }
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
 
   bool Running() const { return running_; }
   std::string Socket() const { return (dir_ / "cups.sock").string(); }
-  // A CUPS client command against this scheduler; its output and messages.
-  std::string Client(const std::string& cmd) const {
-    return Shell("CUPS_SERVER='" + Socket() + "' " + cmd + " 2>&1");
+  // A CUPS client command against this scheduler (its words, quoted as a shell would).
+  RunResult Client(const std::string& cmd) const {
+    return Tool(e2e::Words(cmd), {"CUPS_SERVER=" + Socket()});
   }
   fs::path Output() const { return dir_ / "out" / "job.pdf"; }
   // The document of the first job as the scheduler received it.
   fs::path FirstJobDocument() const { return dir_ / "spool" / "d00001-001"; }
-  std::string Log() const { return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "log/cupsd.out"); }
+  std::string Log() const {
+    return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "cupsd/stdout.txt") +
+           Slurp(dir_ / "cupsd/stderr.txt");
+  }
 
  private:
   fs::path dir_;
-  pid_t pid_ = -1;
+  e2e::Running server_;
   bool running_ = false;
 };
 
@@ -216,24 +206,19 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   PrivateCups cups(dir);
   if (!cups.Running()) GTEST_SKIP() << "cupsd did not start here: " << cups.Log();
   // A queue on A4 paper whose device is a file: text goes through CUPS' text filter into PDF.
-  const std::string added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() +
-                                        "' -P " + kPdfPrinterPpd + " -o PageSize=A4 && echo added");
-  ASSERT_NE(added.find("added"), std::string::npos) << added;
-  const std::string chosen = cups.Client("lpadmin -d plotix && echo chosen");
-  ASSERT_NE(chosen.find("chosen"), std::string::npos) << chosen;
+  const RunResult added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() + "' -P " +
+                                      kPdfPrinterPpd + " -o PageSize=A4");
+  ASSERT_EQ(added.exit_code, 0) << added.Dump();
+  const RunResult chosen = cups.Client("lpadmin -d plotix");
+  ASSERT_EQ(chosen.exit_code, 0) << chosen.Dump();
 
   // The default printer command, as a user has it.
   const RunResult r = RunPlotix(dir, kPrint + kLeave, {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()});
   ExpectNormalEnd(r);
   EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
 
-  ASSERT_TRUE(Eventually(
-      [&] {
-        return !NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' - 2>/dev/null"))
-                    .empty();
-      },
-      30000ms))
-      << "no page came out: " << cups.Client("lpstat -W all -o") << cups.Log();
+  ASSERT_TRUE(Eventually([&] { return !NonEmptyLines(PdfText(cups.Output())).empty(); }, 30000ms))
+      << "no page came out: " << cups.Client("lpstat -W all -o").Dump() << cups.Log();
 
   // What CUPS received: the table as the batch mode writes it for a terminal, in UTF-8.
   e2e::RunOptions batch_run;
@@ -249,8 +234,7 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 
   // The page: as many lines as the table has, the longest with all its 98 characters.
   const std::vector<std::string> table = NonEmptyLines(batch);
-  const std::vector<std::string> page =
-      NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' -"));
+  const std::vector<std::string> page = NonEmptyLines(PdfText(cups.Output()));
   EXPECT_EQ(page.size(), table.size()) << "a table line was broken over two printed lines";
   std::size_t longest = 0;
   for (const std::string& l : page)
