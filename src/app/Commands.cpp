@@ -1,10 +1,21 @@
 #include "app/Commands.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Batch.h"
 #include "app/Chart.h"
+#include "app/Documents.h"
+#include "app/Network.h"
 #include "app/Program.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
+#include "dialogs/MsgBox.h"
+#include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
+#include "text/NumText.h"
+#include "text/TextOps.h"
 #include "services/ValueDialogs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
@@ -32,7 +43,7 @@ input::MenuDef MakeVEKView() {
   m.X2 = 350;
   m.Y2 = 100;
   m.TopGap = 1;
-  m.Count = 4;
+  m.Count = 6;
   m.Current = 1;
   m.HotColor = 12;
   m.Background = 1;
@@ -41,14 +52,21 @@ input::MenuDef MakeVEKView() {
   m.Items[1] = Item("График", "", kShowChart);
   m.Items[2] = Item("~П~ечатать результат ", "Распечатка результата на бумагу.", kPrintTable);
   m.Items[3] = Item("~З~аписать результат на диск", "Запись результата в файл на диск .", kSaveTable);
+  m.Items[4] = Item("Записать ~с~еть на диск", "Запись работ сети в файл на диск .", kSaveNetwork);
+  m.Items[5] = Item("~О~ткрыть сеть с диска", "Чтение сети из файла и ее расчет .", kOpenNetwork);
   return m;
 }
 
 // The save dialog's file variable: the dialog creates the file in it; the table is then
 // written by name, so the handle is closed at once.
 platform::FileVar OutputFile;
+platform::FileVar NetworkFile;
+
+const ShortString kErrorTitle = "Ошибка !";
 
 }  // namespace
+
+ShortString NetworkName = kAnyFile;
 
 input::MenuDef VEKView = MakeVEKView();
 
@@ -57,8 +75,62 @@ void CalculationCommand() {
   EnterWorks();
   if (services::InputAborted) return;
   if (!ComputeSchedule()) return;
+  ShowLeftOutWorks();
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
+}
+
+void CalculateEnteredNetwork() {
+  windows::ActivateWindow(ResultWindow);
+  gfx::ClearView();
+  DemoMode = false;
+  if (!ComputeSchedule()) return;
+  ShowLeftOutWorks();
+  ProduceTable(false);
+  windows::DeactivateWindow(ResultWindow);
+}
+
+void SaveNetworkCommand() {
+  if (!HaveEnteredWorks()) return;
+  int start = 0, end = 0;
+  if (!NetworkWritable(start, end)) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работа " + text::NumStr(start, 1) + "-" +
+                                       text::NumStr(end, 1) + " не ложится в файл сети :" + "\r" +
+                                       "время и люди должны быть не меньше 0" + "\r" + kNetworkNotSavedNote);
+    return;
+  }
+  if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
+  platform::Close(NetworkFile);
+  platform::IOResult();
+  if (WriteDocument(NetworkName, NetworkText()) != 0)
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
+                                       kNetworkNotSavedNote);
+}
+
+void OpenNetworkCommand() {
+  ShortString name = NetworkName;
+  bool cancelled = false;
+  services::ChooseFileName(name, cancelled);
+  if (cancelled || text::TrimStr(name).Empty()) return;
+  NetworkName = name;
+  std::string bytes;
+  if (ReadDocument(name, bytes) != 0) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + name + "\r");
+    return;
+  }
+  std::istringstream in(bytes);
+  std::vector<BatchWork> works;
+  std::string error;
+  NetworkFault fault;
+  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+    const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
+                                             : ShortString("файл :");
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
+                                       ShortString::FromUtf8(fault.reason) + "\r");
+    return;
+  }
+  EnterBatchWorks(works);
+  CalculateEnteredNetwork();
 }
 
 void ResultsCommand(input::CommandProc handler) {
@@ -78,6 +150,12 @@ void ResultsCommand(input::CommandProc handler) {
         platform::IOResult();
         ProduceTable(true);
       }
+      break;
+    case kSaveNetwork:
+      SaveNetworkCommand();
+      break;
+    case kOpenNetwork:
+      OpenNetworkCommand();
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
@@ -107,6 +185,7 @@ void AttachResultPaint(WindowHandle window) {
 
 void ResetWorkCommands() {
   OutputName = kAnyFile;
+  NetworkName = kAnyFile;
   VEKView = MakeVEKView();
 }
 

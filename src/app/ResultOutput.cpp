@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include "app/Documents.h"
 #include "app/Program.h"
 #include "app/Network.h"
 #include "app/ResultTable.h"
@@ -32,7 +33,10 @@ void ProduceTable(bool to_device) {
     DemoMode = false;
     return;
   }
-  if (util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE) == 0) {
+  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers).
+  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
+                                           : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
+  if (result == 0) {
     DemoMode = false;
   } else {
     dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);

@@ -1,0 +1,69 @@
+// The chart as a picture for the batch mode: the program is set up on a headless 640x350
+// screen exactly as it starts in its window (same windows, same settings and fonts), the
+// chart is drawn the way "График" draws it, and the chart window's part of the shown page is
+// written as an indexed PNG. Nothing of the session is kept: the exit procedures that would
+// save the settings or report the end are dropped, only the memory manager's swap directory
+// is removed.
+#include <cstdlib>
+
+#include "app/Batch.h"
+#include "app/Chart.h"
+#include "app/Network.h"
+#include "app/Program.h"
+#include "app/Schedule.h"
+#include "errors/ExitChain.h"
+#include "memory/VMM.h"
+#include "platform/png/Png.h"
+#include "platform/video/Video.h"
+#include "windows/WinsMan.h"
+
+namespace app {
+
+bool WriteChartPicture(const std::string& path, const char* program_path, std::string& error) {
+  // A screen of its own, without input, without the network shell, in the standard mode.
+  setenv("PLOTIX_VIDEO", "headless", 1);
+  setenv("PLOTIX_ADAPTER", "VGA", 1);
+  unsetenv("PLOTIX_INPUT");
+  unsetenv("PLOTIX_NETSHELL");
+
+  // The set-up forgets the results; the network itself stays in the matrices.
+  char* argv[] = {const_cast<char*>(program_path), nullptr};
+  StartModules(1, argv);
+  SetupApplication();
+  bool ok = ComputeSchedule();
+  ChartOutcome outcome = ChartOutcome::NotDrawn;
+  if (ok) {
+    windows::ActivateWindow(ChartWindow);
+    outcome = DrawChart();
+    windows::DeactivateWindow(ResultWindow);
+  }
+  if (outcome != ChartOutcome::Drawn) {
+    ok = false;
+    error = outcome == ChartOutcome::NotDrawn ? "nothing to draw" : ChartNotice(outcome).ToUtf8();
+  }
+  if (ok) {
+    const windows::WindowRec* rec = windows::FindWindow(ChartWindow);
+    const platform::IndexedImage page = platform::ShownPage(platform::Video());
+    platform::IndexedImage picture;
+    picture.palette = page.palette;
+    if (rec != nullptr) {
+      const int x1 = std::max<int>(rec->X1, 0), y1 = std::max<int>(rec->Y1, 0);
+      const int x2 = std::min<int>(rec->X2, page.width - 1), y2 = std::min<int>(rec->Y2, page.height - 1);
+      picture.width = x2 - x1 + 1;
+      picture.height = y2 - y1 + 1;
+      for (int y = y1; y <= y2; ++y)
+        for (int x = x1; x <= x2; ++x)
+          picture.pixels.push_back(page.pixels[static_cast<std::size_t>(y) * page.width + x]);
+    }
+    std::string why;
+    if (picture.pixels.empty() || !platform::WriteIndexedPng(path, picture, &why)) {
+      ok = false;
+      error = "cannot write " + path + (why.empty() ? "" : ": " + why);
+    }
+  }
+  errors::ClearExitProcs();
+  memory::DoneVMM();
+  return ok;
+}
+
+}  // namespace app
