@@ -173,16 +173,20 @@ ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works) {
   if (works.empty()) return {};
   // A box text is at most 255 characters: the works go by kind, several to a line.
   const std::size_t listed = std::min(works.size(), kLeftOutListed);
+  // The dialog font is large: five works to a line.
+  constexpr int kPerLine = 5;
   std::string left_out, against;
+  int in_left_out = 0, in_against = 0;
   for (std::size_t k = 0; k < listed; ++k) {
     const LeftOutWork& w = works[k];
     const bool out = w.why == LeftOut::EndsAtZero || w.why == LeftOut::EndsAfterFinal;
     std::string& group = out ? left_out : against;
-    group += (group.empty() ? "" : "  ") + Pair(w.start, w.end);
+    int& count = out ? in_left_out : in_against;
+    group += (count == 0 ? "" : count % kPerLine == 0 ? "\r" : "  ") + Pair(w.start, w.end);
+    ++count;
   }
   std::string text = "\rРасчет не по всем работам !";
-  if (!left_out.empty())
-    text += "\rНе учтены (конец после пункта " + std::to_string(EventCount) + " или в 0) :\r" + left_out;
+  if (!left_out.empty()) text += "\rНе учтены расчетом :\r" + left_out;
   if (!against.empty()) text += "\rСчитаны против нумерации пунктов :\r" + against;
   if (works.size() > listed) text += "\rи еще " + std::to_string(works.size() - listed) + " ...";
   return ShortString::FromUtf8(text + "\r");
