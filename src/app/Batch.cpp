@@ -30,9 +30,10 @@ std::string Quote(std::string_view field) {
   return "\"" + q + "\"";
 }
 
-// Shorter, for a line of the program's error box.
+// Shorter, for a line of the program's error box: in the dialog font a line holds about 35
+// characters, so the fault itself goes on the next line.
 std::string QuoteRu(std::string_view field) {
-  constexpr std::size_t kShort = 16;
+  constexpr std::size_t kShort = 12;
   std::size_t cut = std::min(field.size(), kShort);
   while (cut < field.size() && cut > 0 && (static_cast<unsigned char>(field[cut]) & 0xC0) == 0x80)
     --cut;  // not inside a UTF-8 sequence
@@ -125,7 +126,7 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
   if (fields.size() < 4)
     return fault.Set("missing the " + std::string(kFieldNames[fields.size()]) +
                          " (a work is: start end duration workers)",
-                     std::string("нет поля: ") + kFieldNamesRu[fields.size()]);
+                     std::string("нет поля :\r") + kFieldNamesRu[fields.size()]);
   if (fields.size() > 4)
     return fault.Set("extra field " + Quote(fields[4]) + " after the number of workers",
                      "лишнее поле " + QuoteRu(fields[4]));
@@ -134,46 +135,46 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
     NumberKind kind = Classify(fields[f]);
     if (kind == NumberKind::None)
       return fault.Set(std::string(kFieldNames[f]) + " " + Quote(fields[f]) + " is not a number",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + " - не число");
+                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rэто не число");
     if (kind != NumberKind::Whole)
       return fault.Set(std::string(kFieldNames[f]) + " " + Quote(fields[f]) + " is not a whole number",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + " - не целое");
+                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rэто не целое число");
     whole[f] = WholeValue(fields[f]);
     if (whole[f] < 0)
       return fault.Set(std::string(kFieldNames[f]) + " " + std::string(fields[f]) + " is negative",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + " меньше 0");
+                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rменьше 0");
   }
   if (whole[0] > kBatchMaxStartEvent)
     return fault.Set("start event " + std::string(fields[0]) + " is above " +
                          std::to_string(kBatchMaxStartEvent) + " (the final event must fit row 17)",
-                     "начальный пункт " + QuoteRu(fields[0]) + " больше " + std::to_string(kBatchMaxStartEvent));
+                     "начальный пункт " + QuoteRu(fields[0]) + "\rбольше " + std::to_string(kBatchMaxStartEvent));
   if (whole[1] > kBatchMaxEndEvent)
     return fault.Set("end event " + std::string(fields[1]) + " is above " + std::to_string(kBatchMaxEndEvent),
-                     "конечный пункт " + QuoteRu(fields[1]) + " больше " + std::to_string(kBatchMaxEndEvent));
+                     "конечный пункт " + QuoteRu(fields[1]) + "\rбольше " + std::to_string(kBatchMaxEndEvent));
   if (Classify(fields[2]) == NumberKind::None)
     return fault.Set("duration " + Quote(fields[2]) + " is not a number",
-                     "время выполнения " + QuoteRu(fields[2]) + " - не число");
+                     "время выполнения " + QuoteRu(fields[2]) + "\rэто не число");
   double duration = RealValue(fields[2]);
   if (duration < 0)
     return fault.Set("duration " + std::string(fields[2]) + " is negative",
-                     "время выполнения " + QuoteRu(fields[2]) + " меньше 0");
+                     "время выполнения " + QuoteRu(fields[2]) + "\rменьше 0");
   if (!(duration <= kBatchMaxDuration))
     return fault.Set("duration " + Quote(fields[2]) + " is too large (at most 1E30)",
-                     "время выполнения " + QuoteRu(fields[2]) + " больше 1E30");
+                     "время выполнения " + QuoteRu(fields[2]) + "\rбольше 1E30");
   NumberKind kind = Classify(fields[3]);
   if (kind == NumberKind::None)
     return fault.Set("number of workers " + Quote(fields[3]) + " is not a number",
-                     "количество людей " + QuoteRu(fields[3]) + " - не число");
+                     "количество людей " + QuoteRu(fields[3]) + "\rэто не число");
   if (kind != NumberKind::Whole)
     return fault.Set("number of workers " + Quote(fields[3]) + " is not a whole number",
-                     "количество людей " + QuoteRu(fields[3]) + " - не целое");
+                     "количество людей " + QuoteRu(fields[3]) + "\rэто не целое число");
   long long workers = WholeValue(fields[3]);
   if (workers < 0)
     return fault.Set("number of workers " + std::string(fields[3]) + " is negative",
-                     "количество людей " + QuoteRu(fields[3]) + " меньше 0");
+                     "количество людей " + QuoteRu(fields[3]) + "\rменьше 0");
   if (workers > 2147483647LL)
     return fault.Set("number of workers " + Quote(fields[3]) + " is too large",
-                     "количество людей " + QuoteRu(fields[3]) + " слишком велико");
+                     "количество людей " + QuoteRu(fields[3]) + "\rслишком велико");
   work.start = static_cast<int>(whole[0]);
   work.end = static_cast<int>(whole[1]);
   work.duration = duration;

@@ -64,6 +64,13 @@ platform::FileVar NetworkFile;
 
 const ShortString kErrorTitle = "Ошибка !";
 
+// A file name on a line of a box: its end, when the whole is longer than the line.
+ShortString BoxName(const ShortString& name) {
+  constexpr int kLine = 32;
+  if (name.Length() <= kLine) return name;
+  return ShortString("...") + name.Copy(name.Length() - (kLine - 3) + 1, kLine - 3);
+}
+
 }  // namespace
 
 ShortString NetworkName = kAnyFile;
@@ -94,9 +101,9 @@ void SaveNetworkCommand() {
   if (!HaveEnteredWorks()) return;
   int start = 0, end = 0;
   if (!NetworkWritable(start, end)) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работа " + text::NumStr(start, 1) + "-" +
-                                       text::NumStr(end, 1) + " не ложится в файл сети :" + "\r" +
-                                       "время и люди должны быть не меньше 0" + "\r" + kNetworkNotSavedNote);
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
+                                       text::NumStr(end, 1) + " нельзя записать :" + "\r" +
+                                       "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
     return;
   }
   if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
@@ -115,7 +122,7 @@ void OpenNetworkCommand() {
   NetworkName = name;
   std::string bytes;
   if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + name + "\r");
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
     return;
   }
   std::istringstream in(bytes);
