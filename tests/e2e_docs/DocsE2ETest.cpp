@@ -179,6 +179,24 @@ TEST(NetworkFileE2E, AnOpenedNetworkSavedAsATableIsItsBatchTableByteForByte) {
             (std::vector<std::string>{"0 1 2.5 3", "0 2 4 1", "1 3 1.5 2", "2 3 0.25 4", "3 4 3 1", "2 4 5.5 0"}));
 }
 
+TEST(NetworkFileE2E, TheFourItemsKeepTheirLettersAndTheNewOnesHaveTheirOwn) {
+  const fs::path dir = Fresh("letters");
+  const RunResult r = RunPlotix("letters_run", "/demo",
+                                K("F5") + K("Esc") + K("F3") + T("З") + Name(dir / "table.txt") + K("F3") + T("П") +
+                                    K("F3") + T("с") + Name(dir / "net.txt") + K("F3") + T("Т") + Shot("shown.png") +
+                                    K("Esc") + Results(1) + Shot("item1.png") + K("Esc") + K("F3") + K("End") +
+                                    K("Enter") + Name(dir / "net.txt") + Shot("opened.png") + K("Esc") + kLeave,
+                                "env -u DISPLAY PLOTIX_VIDEO=headless PLOTIX_PRINTER=printer.out");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string table = BatchOutput(SAMPLE_NETWORK);
+  EXPECT_EQ(Slurp(dir / "table.txt"), table);         // З: the table saved
+  EXPECT_EQ(Slurp(r.dir / "printer.out"), table);     // П: printed
+  EXPECT_EQ(WorkLines(Slurp(dir / "net.txt")), WorkLines(Slurp(SAMPLE_NETWORK)));  // с: the network
+  EXPECT_TRUE(SamePixels(r.Shot("shown.png"), r.Shot("item1.png")));              // Т: the table shown
+  // End: the last item, opening the network just saved, shows the same table.
+  EXPECT_TRUE(SamePixels(r.Shot("shown.png"), r.Shot("opened.png")));
+}
+
 TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
   const fs::path dir = Fresh("refused");
   struct Case {
