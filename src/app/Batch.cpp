@@ -1,5 +1,7 @@
 #include "app/Batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -190,6 +192,30 @@ void Usage() {
   std::fprintf(stderr, "%s", kBatchUsage);
 }
 
+// One line into `line` without its end; false at the end of the input. A line longer than
+// kMaxBatchLine stops the reading with too_long set: a file without line ends (/dev/zero)
+// must not be read into memory whole.
+bool ReadBoundedLine(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  std::streambuf* sb = in.rdbuf();
+  bool got = false;
+  for (;;) {
+    const int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return got;
+    }
+    got = true;
+    if (c == '\n') return true;
+    if (line.size() >= kMaxBatchLine) {
+      too_long = true;
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 }  // namespace
 
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
@@ -200,7 +226,8 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
   *fault = NetworkFault{};
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  bool too_long = false;
+  while (ReadBoundedLine(in, line, too_long)) {
     ++number;
     std::string_view view = line;
     std::size_t first = view.find_first_not_of(kBlanks);
@@ -214,6 +241,12 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
     }
     work.line = number;
     works.push_back(work);
+  }
+  if (too_long) {
+    error = name + ", line " + std::to_string(number + 1) + " is too long";
+    fault->line = number + 1;
+    fault->reason = "строка слишком длинная";
+    return false;
   }
   if (in.bad()) {
     error = name + ": cannot be read";
@@ -296,6 +329,12 @@ bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::stri
 
 bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std::string& error) {
   if (file == "-") return ParseNetwork(std::cin, "standard input", works, error);
+  // A pipe is read as it comes; a directory or a device is no network file.
+  struct stat st;
+  if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    error = file + " is not a regular file";
+    return false;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     error = "cannot read " + file + ": " + std::strerror(errno);

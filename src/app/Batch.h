@@ -43,6 +43,8 @@ struct NetworkFault {
 
 // Reads every work of in. On refusal returns false with error naming the place
 // ("NAME, line N: what is wrong"), and the same in `fault` when given.
+// Lines longer than this are refused ("line N is too long").
+inline constexpr std::size_t kMaxBatchLine = 64 * 1024;
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
                   std::string& error, NetworkFault* fault = nullptr);
 

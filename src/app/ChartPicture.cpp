@@ -4,7 +4,15 @@
 // written as an indexed PNG. Nothing of the session is kept: the exit procedures that would
 // save the settings or report the end are dropped, only the memory manager's swap directory
 // is removed.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/Batch.h"
 #include "app/Chart.h"
@@ -13,11 +21,46 @@
 #include "app/Schedule.h"
 #include "errors/ExitChain.h"
 #include "memory/VMM.h"
+#include "platform/dos/WholeFile.h"
 #include "platform/png/Png.h"
 #include "platform/video/Video.h"
 #include "windows/WinsMan.h"
 
 namespace app {
+
+namespace {
+
+// The PNG is made in a private temporary file, then put in place whole: a picture that
+// could not be finished never replaces an older one.
+bool WritePictureWhole(const std::string& path, const platform::IndexedImage& picture, std::string& why) {
+  std::error_code ec;
+  std::string tmpl = (std::filesystem::temp_directory_path(ec) / "plotix-chart-XXXXXX").string();
+  if (ec) tmpl = "/tmp/plotix-chart-XXXXXX";
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  bool ok = platform::WriteIndexedPng(tmpl, picture, &why);
+  std::string bytes;
+  if (ok) {
+    std::ifstream in(tmpl, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    bytes = s.str();
+    ok = !bytes.empty();
+  }
+  unlink(tmpl.c_str());
+  if (!ok) return false;
+  if (const int e = platform::WriteWholeFile(path, bytes); e != 0) {
+    why = std::strerror(e);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool WriteChartPicture(const std::string& path, const char* program_path, std::string& error) {
   // A screen of its own, without input, without the network shell, in the standard mode.
@@ -56,7 +99,7 @@ bool WriteChartPicture(const std::string& path, const char* program_path, std::s
           picture.pixels.push_back(page.pixels[static_cast<std::size_t>(y) * page.width + x]);
     }
     std::string why;
-    if (picture.pixels.empty() || !platform::WriteIndexedPng(path, picture, &why)) {
+    if (picture.pixels.empty() || !WritePictureWhole(path, picture, why)) {
       ok = false;
       error = "cannot write " + path + (why.empty() ? "" : ": " + why);
     }

@@ -57,8 +57,8 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog creates the file in it; the table is then
-// written by name, so the handle is closed at once.
+// The save dialog's file variable: the dialog tries the file in it; the table is then
+// written by name, so the try is given up at once (the old file stays until then).
 platform::FileVar OutputFile;
 platform::FileVar NetworkFile;
 
@@ -107,7 +107,8 @@ void SaveNetworkCommand() {
     return;
   }
   if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
-  platform::Close(NetworkFile);
+  // As for the table: the dialog's try is given up, the file is then written whole by name.
+  platform::Discard(NetworkFile);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText()) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
@@ -153,7 +154,7 @@ void ResultsCommand(input::CommandProc handler) {
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Close(OutputFile);
+        platform::Discard(OutputFile);
         platform::IOResult();
         ProduceTable(true);
       }

@@ -8,6 +8,7 @@
 #include "app/Network.h"
 #include "dialogs/MsgBox.h"
 #include "platform/dos/Dos.h"
+#include "platform/dos/WholeFile.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 
@@ -198,16 +199,9 @@ void ShowLeftOutWorks() {
 }
 
 int WriteDocument(const ShortString& name, std::string_view bytes) {
-  platform::IOResult();
-  platform::FileVar f;
-  platform::Assign(f, name);
-  platform::Rewrite(f, 1);
-  if (int e = platform::IOResult(); e != 0) return e;
-  if (!bytes.empty()) platform::BlockWrite(f, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
-  int e = platform::IOResult();
-  platform::Close(f);
-  if (int c = platform::IOResult(); e == 0) e = c;
-  return e;
+  // A temporary file, synced and renamed over the old one: a failure at any moment leaves
+  // the old file or the new one whole.
+  return platform::WriteWholeFile(name, bytes);
 }
 
 int ReadDocument(const ShortString& name, std::string& bytes) {

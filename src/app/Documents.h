@@ -59,8 +59,8 @@ ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works);
 // The box itself, when there is anything to say.
 void ShowLeftOutWorks();
 
-// Every file these documents are written to is written whole, here. DOS name; 0 or the DOS
-// error code.
+// Every file these documents are written to is replaced whole, here (temporary file, sync,
+// rename). DOS name; 0 or the DOS error code.
 int WriteDocument(const ShortString& name, std::string_view bytes);
 // A file read whole; 0 or the DOS error code.
 int ReadDocument(const ShortString& name, std::string& bytes);

@@ -277,6 +277,9 @@ void ErrorLog(int code, const ShortString& text_in, const ShortString& place, st
                              "  MaxMemBlock = " + text::NumStr(Real(platform::MaxAvail()), 1));
   platform::WriteLine(f, ShortString::Chars('-', 80));
   util::CloseFile(f);
+  // Short of memory OpenFile may not have recorded the file; it is closed all the same.
+  platform::IOResult();
+  if (f.mode != platform::fmClosed) platform::Close(f);
   platform::IOResult();
 }
 

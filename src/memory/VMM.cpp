@@ -53,6 +53,10 @@ bool reserve_in_use = false;
 std::int32_t current_dir = 1;
 bool private_dir = false;  // the swap directory is ours, made for this run
 bool in_heap_error = false;
+// Set while a shortage is being reported (and through the halt that may follow): the report
+// itself allocates (the log file's records), and a request failing inside it must not come
+// back into the report.
+bool reporting = false;
 platform::HeapErrorFunc saved_heap_error = nullptr;
 
 std::uint32_t Amount(std::uint32_t size) {
@@ -295,8 +299,9 @@ void FreeAndNil(void*& p, std::uint32_t size) {
 }
 
 int HeapErrorVMM(std::uint32_t size) {
-  // Swapping out allocates too (file records); a request failing inside it gets nil.
-  if (in_heap_error) return platform::kHeapNil;
+  // Swapping out allocates too (file records); a request failing inside it gets nil. So does
+  // one made while a shortage is reported: the report is on its way already.
+  if (in_heap_error || reporting) return platform::kHeapNil;
   in_heap_error = true;
   if (platform::MaxAvail() < MinReserve + size) UnloadAll();
   in_heap_error = false;
@@ -307,15 +312,37 @@ int HeapErrorVMM(std::uint32_t size) {
 
 void ReportOutOfMemory(std::uint32_t need) {
   VMMError = kErrShortage;
-  if (!MsgOnMemError) return;
+  if (!MsgOnMemError || reporting) return;
+  reporting = true;
   text::ConWriteLn(ShortString());
   text::ConWriteLn(OutOfMemoryMsg);
   if (need != 0)
     text::ConWriteLn("Требуется еще "_s + text::NumStr(Real(static_cast<double>(need)), 2) + " байт");
-  if (errors::ErrorLogOn) errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
+  if (errors::ErrorLogOn) {
+    // The log entry is written from the reserve buffer when it is free: given back for the
+    // entry and taken again after it. Without it the entry gets what the heap has, and is
+    // skipped when that is nothing (its allocations then answer nil, never this report).
+    const bool lend = reserve != nullptr && !reserve_in_use;
+    if (lend) {
+      platform::FreeMem(reserve, ReservedMemory);
+      reserve = nullptr;
+    }
+    errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
+    if (lend) reserve = platform::GetMem(ReservedMemory);
+  }
   text::ConWriteLn("Нажмите <ВВОД> ...");
   WaitForLine();
-  if (HaltOnMemError) platform::Halt(0);
+  // The halt's exit procedures run with the report still on: a shortage they meet fails
+  // their request quietly instead of reporting (and halting) again.
+  if (HaltOnMemError) {
+    // The exit procedures save the settings and the recording: the reserve is theirs now.
+    if (reserve != nullptr && !reserve_in_use) {
+      platform::FreeMem(reserve, ReservedMemory);
+      reserve = nullptr;
+    }
+    platform::Halt(0);
+  }
+  reporting = false;
 }
 
 void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
@@ -593,6 +620,25 @@ ShortString SwapFileName(VMMHandle h) {
   return SwapName(current_dir, h);
 }
 
+namespace {
+
+// At an emergency exit no exit procedure runs, but the private swap directory and its files
+// are ours alone: they are removed (the blocks themselves die with the process).
+void RemovePrivateSwapDir() {
+  if (!private_dir || SwapDirs == nullptr) return;
+  const ShortString dir = util::AddBackslash(SwapDir(1));
+  platform::IOResult();
+  platform::SearchRec rec;
+  for (int e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == 0; e = platform::FindNext(rec)) {
+    platform::Erase(dir + rec.name);
+    platform::IOResult();
+  }
+  platform::RmDir(SwapDir(1));
+  platform::IOResult();
+}
+
+}  // namespace
+
 void InitVMM() {
   OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
   MemIOErrorProc = MemIOErrorFunc;
@@ -615,6 +661,7 @@ void InitVMM() {
   private_dir = !dir.Empty();
   util::ListAddStr(SwapDirs, private_dir ? dir : temp);
   current_dir = 1;
+  platform::TerminateCleanup = RemovePrivateSwapDir;
   errors::InsertExitProc(DoneVMM, 1);
 }
 
@@ -631,6 +678,7 @@ void DoneVMM() {
       platform::IOResult();
     }
   }
+  if (platform::TerminateCleanup == RemovePrivateSwapDir) platform::TerminateCleanup = nullptr;
   util::ListFree(BlockList);
   util::ListFree(SwapDirs);
   if (reserve != nullptr) platform::FreeMem(reserve, ReservedMemory);

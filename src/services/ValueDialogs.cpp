@@ -215,6 +215,8 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
   for (;;) {
     platform::IOResult();  // nothing left pending from before may stop the creation
     platform::AssignText(file, name);
+    // Only a try: the old file stays whole until the new one is complete (Discard).
+    file.whole = true;
     platform::RewriteText(file);
     if (platform::IOResult() == 0) return true;
     const std::uint8_t answer =

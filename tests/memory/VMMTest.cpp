@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
@@ -266,6 +268,37 @@ TEST_F(VMMTest, ShortageReportAndItsSettings) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nНедостаточно памяти для работы модуля VMM!\nТребуется еще 1234 байт\nНажмите <ВВОД> ...\n");
   VMMError = 0;
+}
+
+// A shortage met while the shortage is reported (the log entry needs memory too) never comes
+// back into the report: one message, the entry written from the reserve, which is kept.
+TEST_F(VMMTest, AShortageReportNeverReentersItself) {
+  Start(100000, 0);
+  errors::ErrorLogOn = true;
+  MsgOnMemError = false;  // filling the heap quietly
+  std::vector<std::pair<void*, std::uint32_t>> taken;
+  for (std::uint32_t size : {512u, 64u, 8u})
+    while (void* p = platform::GetMem(size))
+      taken.emplace_back(p, size);
+  ASSERT_EQ(platform::MaxAvail(), 0u);
+  MsgOnMemError = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(platform::GetMem(2048), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::size_t reports = 0;
+  for (std::size_t at = out.find("Недостаточно памяти"); at != std::string::npos;
+       at = out.find("Недостаточно памяти", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << out;
+  std::string log;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().extension() == ".err") log = std::string(std::istreambuf_iterator<char>(std::ifstream(e.path()).rdbuf()), {});
+  EXPECT_NE(log.find("OutOfMemory"), std::string::npos) << "the entry is written from the reserve";
+  EXPECT_GE(MemAvailVMM(), ReservedMemory) << "the reserve is taken back";
+  for (auto [p, size] : taken)
+    platform::FreeMem(p, size);
+  VMMError = 0;
+  errors::ErrorLogOn = false;
 }
 
 TEST_F(VMMTest, ShortageHaltsWhenAskedTo) {
