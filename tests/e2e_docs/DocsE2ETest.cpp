@@ -257,6 +257,22 @@ TEST(LoadE2E, TheLoadedNetworkIsShownAndSavesItsTable) {
   EXPECT_EQ(differ, 0);
 }
 
+TEST(LoadE2E, ANetworkWithLeftOutWorksShowsTheBoxFirst) {
+  const fs::path dir = Fresh("load_warn");
+  Write(dir / "warn.txt", "0 1 2 3\n1 3 4 1\n");
+  Write(dir / "clean.txt", "0 1 2 3\n1 2 4 1\n");
+  const RunResult warn = RunPlotix("load_warn_run", "--load '" + (dir / "warn.txt").string() + "'",
+                                   Shot("box.png") + K("Enter") + Shot("table.png") + K("Esc") + kLeave);
+  const RunResult clean = RunPlotix("load_clean_run", "--load '" + (dir / "clean.txt").string() + "'",
+                                    Shot("table.png") + K("Esc") + kLeave);
+  ASSERT_EQ(warn.exit_code, 0) << warn.err;
+  ASSERT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_FALSE(SamePixels(warn.Shot("box.png"), warn.Shot("table.png")));
+  EXPECT_FALSE(SamePixels(warn.Shot("box.png"), clean.Shot("table.png")));
+  // Closed with one key: the table, as without the box (the networks differ in one row).
+  EXPECT_FALSE(SamePixels(warn.Shot("table.png"), clean.Shot("table.png")));
+}
+
 TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
   const fs::path dir = Fresh("load_bad");
   Write(dir / "bad.txt", "0 1 2 3\n\n# the next one is wrong\n1 2 3\n");
@@ -374,6 +390,13 @@ TEST(ChartE2E, ThePictureIsTheChartWindowOfTheProgramPixelForPixel) {
   platform::IndexedImage other;
   ASSERT_TRUE(platform::ReadIndexedPng((dir / "own.png").string(), other, &error)) << error;
   EXPECT_FALSE(SamePixels(picture, other));
+
+  // With --cp866 the table goes out as the program writes it; the picture is the same.
+  const RunResult cp866 =
+      Batch("chart_cp866", "--cp866 --chart '" + (dir / "again.png").string() + "' --batch '" SAMPLE_NETWORK "'");
+  ASSERT_EQ(cp866.exit_code, 0) << cp866.err;
+  EXPECT_EQ(cp866.out, BatchOutput(SAMPLE_NETWORK));
+  EXPECT_EQ(Slurp(dir / "again.png"), Slurp(dir / "chart.png"));
 }
 
 TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
