@@ -4,7 +4,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 
@@ -230,8 +230,7 @@ std::int16_t MarkedTextWidth(const ShortString& text) {
 }
 
 Real MarkedTextHeight(const ShortString& text) {
-  GraphState* saved = nullptr;
-  NewGraphState(saved);
+  const GraphStateSaved saved;
   const FontEntry e = CurrentEntry();
   for (int i = 0; i < text.Length();) {
     if (CodeAt(text, i)) {
@@ -241,10 +240,8 @@ Real MarkedTextHeight(const ShortString& text) {
       ++i;
     }
   }
-  const Real h =
-      e.Proportional ? Real(platform::TextHeight(text)) : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
-  DropGraphState(saved);
-  return h;
+  return e.Proportional ? Real(platform::TextHeight(text))
+                        : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
 }
 
 }  // namespace gfx

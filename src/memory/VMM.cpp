@@ -11,7 +11,7 @@
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
 
@@ -26,7 +26,7 @@ bool HaltOnMemError = true;
 bool MsgOnMemError = true;
 std::uint8_t MemPolicy = 9;
 
-std::uint16_t VMMError = 0;
+ErrorCode VMMError = ErrorCode::Ok;
 util::LinkList* BlockList = nullptr;
 util::LinkList* SwapDirs = nullptr;
 VMMHandle LastHandle = 0;
@@ -36,13 +36,13 @@ std::uint16_t (*MouseCursorProc)(std::uint16_t) = nullptr;
 
 namespace {
 
-constexpr std::uint16_t kErrVMM = 1000;
-constexpr std::uint16_t kErrShortage = 1020;
-constexpr std::uint16_t kErrInternal = 1023;
-constexpr std::uint16_t kErrNil = 1024;
-constexpr std::uint16_t kErrHandle = 1030;
-constexpr std::uint16_t kErrKind = 1031;
-constexpr std::uint16_t kErrXms = 1050;
+constexpr ErrorCode kErrVMM = ErrorCode::Vmm;
+constexpr ErrorCode kErrShortage = ErrorCode::VmmShortage;
+constexpr ErrorCode kErrInternal = ErrorCode::VmmNilStructure;
+constexpr ErrorCode kErrNil = ErrorCode::VmmNil;
+constexpr ErrorCode kErrHandle = ErrorCode::VmmBadHandle;
+constexpr ErrorCode kErrKind = ErrorCode::VmmBadKind;
+constexpr ErrorCode kErrXms = ErrorCode::VmmXms;
 constexpr std::uint32_t kLoadSlack = 512;
 constexpr std::uint16_t kBusyCursor = 2;
 constexpr std::int16_t kIoRepeat = 2;
@@ -118,8 +118,8 @@ bool IoStep(Step step) {
     step();
     std::int16_t answer = MemIOErrorProc != nullptr ? MemIOErrorProc() : std::int16_t{-1};
     if (answer == kIoRepeat) continue;
-    if (answer == kIoAbort) platform::RunError(VMMError != 0 ? VMMError : kErrVMM);
-    return VMMError == 0;
+    if (answer == kIoAbort) platform::RunError(VMMError != ErrorCode::Ok ? VMMError : kErrVMM);
+    return VMMError == ErrorCode::Ok;
   }
 }
 
@@ -155,7 +155,7 @@ void Register(VMMBlock* b, std::uintptr_t location, std::uint16_t size, std::uin
   b->swap_file = kind == mkDisk ? static_cast<std::uint32_t>(location) : 0;
   b->handle = LastHandle;
   util::ListAdd(BlockList, b, sizeof(VMMBlock));
-  if (BlockList->status != util::kListOk) {
+  if (BlockList->status != ErrorCode::Ok) {
     if (kind == mkConv) {
       void* p = ConvPtr(b);
       FreeMemVMM(p, size);
@@ -170,7 +170,7 @@ void Register(VMMBlock* b, std::uintptr_t location, std::uint16_t size, std::uin
     h = 0;
     return;
   }
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   h = LastHandle;
 }
 
@@ -196,11 +196,11 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
   ++LastHandle;
   ShortString name = SwapName(current_dir, LastHandle);
   platform::FileVar f;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   bool ok = IoStep([&] { Pend(util::OpenFile(f, 1, name, util::OF_CREATE)); });
   if (ok) ok = IoStep([&] { PreallocFile(f, size); });
   if (f.mode != platform::fmClosed) IoStep([&] { Pend(util::CloseFile(f)); });
-  if (!ok || VMMError != 0) {
+  if (!ok || VMMError != ErrorCode::Ok) {
     // A swap file that could not be made holds nothing: no block.
     DeleteSwap(LastHandle);
     return;
@@ -211,8 +211,7 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
 bool MoveToXms(VMMBlock* b) {
   std::uint16_t xh = 0;
   if (!XmsAlloc(Kilobytes(b->size), xh)) {
-    VMMError = kErrXms;
-    return false;
+    return Fail(VMMError, kErrXms);
   }
   if (!ConvToXms(b->size, ConvPtr(b), xh, 0)) {
     VMMError = kErrXms;
@@ -232,7 +231,7 @@ void MoveToDisk(VMMBlock* b) {
     ShortString name = SwapName(current_dir, b->handle);
     BusyCursor busy;
     platform::FileVar f;
-    VMMError = 0;
+    VMMError = ErrorCode::Ok;
     bool ok = IoStep([&] { Pend(util::OpenFile(f, 1, name, util::OF_CREATE)); });
     if (ok) ok = IoStep([&] { platform::BlockWrite(f, data, b->size); });
     if (f.mode != platform::fmClosed) ok = IoStep([&] { Pend(util::CloseFile(f)); }) && ok;
@@ -255,9 +254,10 @@ void WaitForLine() {
 }  // namespace
 
 std::int16_t MemIOErrorFunc() {
-  VMMError = static_cast<std::uint16_t>(platform::IOResult());
-  if (VMMError == 0) return -1;
-  if (errors::ErrorLogOn) errors::ErrorLog(VMMError, ShortString(), "MemIOErrorFunc from module VMM", 0);
+  VMMError = static_cast<ErrorCode>(platform::IOResult());
+  if (VMMError == ErrorCode::Ok) return -1;
+  if (errors::ErrorLogOn)
+    errors::ErrorLog(CodeNumber(VMMError), ShortString(), "MemIOErrorFunc from module VMM", 0);
   return 1;
 }
 
@@ -420,7 +420,7 @@ void LoadBlock(VMMHandle h) {
   if (b == nullptr) return;
   VMMError = kErrKind;
   if (b->kind == mkNone) return;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   if (b->kind == mkConv) return;
   if (std::int64_t{b->size} > std::int64_t{MemAvailVMM()} - MinReserve) UnloadAll();
   if (std::int64_t{b->size} > std::int64_t{MemAvailVMM()} - kLoadSlack) {
@@ -439,7 +439,7 @@ void LoadBlock(VMMHandle h) {
       VMMError = kErrXms;
       platform::RunError(kErrXms);
     }
-    VMMError = 0;
+    VMMError = ErrorCode::Ok;
     if (!XmsFree(xh)) VMMError = kErrXms;
     b->location = reinterpret_cast<std::uintptr_t>(buf);
     b->kind = mkConv;
@@ -475,7 +475,7 @@ void UnloadBlock(VMMHandle h) {
   VMMError = kErrVMM;
   VMMBlock* b = Lookup(h);
   if (b == nullptr || b->kind == mkNone || b->size == 0 || b->location == 0) return;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   if (!(b->flags & kBlockSwappable) || b->kind == mkDisk || b->kind == mkXMS) return;
   if (MemPolicy == 9 && XmsLargestFree() > b->size && MoveToXms(b)) return;
   MoveToDisk(b);
@@ -496,12 +496,12 @@ void BlockPtr(VMMHandle h, void*& p) {
   if (b != nullptr && b->kind == mkConv) p = ConvPtr(b);
 }
 
-std::uint16_t LockBlock(VMMHandle h) {
+ErrorCode LockBlock(VMMHandle h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) return kErrInternal;
   if (b->kind == mkConv && reserve != nullptr && ConvPtr(b) == reserve) return kErrInternal;
   b->flags &= static_cast<std::uint8_t>(~kBlockSwappable);
-  return 0;
+  return ErrorCode::Ok;
 }
 
 void UnlockBlock(VMMHandle h) {
@@ -517,10 +517,9 @@ VMMBlock* FindBlock(VMMHandle& h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) {
     h = 0;
-    VMMError = kErrHandle;
-    return nullptr;
+    return Fail(VMMError, kErrHandle);
   }
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   return b;
 }
 
@@ -548,7 +547,7 @@ void DisposeBlock(VMMHandle& h) {
   }
   h = 0;
   util::ListDeleteFree(BlockList, pos);
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
 }
 
 void DisposeChain(VMMHandle& h) {
@@ -644,7 +643,7 @@ void InitVMM() {
   MemIOErrorProc = MemIOErrorFunc;
   saved_heap_error = platform::HeapError;
   platform::HeapError = HeapErrorVMM;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   LastHandle = 0;
   reserve_in_use = false;
   if (MemAvailVMM() < MinReserve + ReservedMemory) {
@@ -667,7 +666,8 @@ void InitVMM() {
 
 void DoneVMM() {
   auto in_vmm_range = [](int code) { return code >= 1000 && code <= 1099; };
-  if (!in_vmm_range(platform::ExitCode) && !in_vmm_range(errors::ErrorExtCode) && VMMError == 0) {
+  if (!in_vmm_range(platform::ExitCode) && !in_vmm_range(CodeNumber(errors::ErrorExtCode)) &&
+      VMMError == ErrorCode::Ok) {
     for (std::int32_t pos = 1; util::ListCount(BlockList) > 0; ++pos) {
       VMMHandle h = HandleAt(pos);
       DisposeChain(h);

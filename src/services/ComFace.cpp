@@ -9,11 +9,11 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "help/GrHelp.h"
-#include "help/HelpFile.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
-#include "input/Recording.h"
+#include "help/reader/GrHelp.h"
+#include "help/reader/HelpFile.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
+#include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
@@ -22,7 +22,7 @@
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
@@ -325,7 +325,7 @@ void SaveSettingsAtExit() {
   }
   // Saying "Ok!" here would hide that the next run starts from the old settings.
   const ShortString reason = code < 0 ? errors::ErrorText(static_cast<std::uint16_t>(-code))
-                             : code == util::kTbLowMemory ? errors::ErrorText(203)
+                             : code == util::kTbLowMemory ? errors::ErrorText(ErrorCode::HeapOverflow)
                                                           : "Ошибка #"_s + text::NumStr(Real(code), 1);
   text::ConWriteLn(kNotSavedText);
   text::ConWriteLn("Настройки не записаны в "_s + ConfigFileName() + ": " + reason + ".");
@@ -374,7 +374,7 @@ std::int16_t DiskErrorHook() {
         break;
     }
   }
-  memory::VMMError = static_cast<std::uint16_t>(code);
+  memory::VMMError = static_cast<ErrorCode>(code);
   platform::IOResult();
   memory::MemIOErrorProc = saved_proc;
   return answer;

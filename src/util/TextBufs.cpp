@@ -1,7 +1,7 @@
 #include "util/TextBufs.h"
 
 #include "platform/heap/Heap.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 

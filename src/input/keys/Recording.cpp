@@ -1,26 +1,24 @@
-#include "input/Recording.h"
+#include "input/keys/Recording.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "util/FilesPaths.h"
 
 namespace input {
 
 namespace {
 
-// Run-time error of a failed range check.
-constexpr int kRangeError = 201;
 // Records moved per file transfer (the 400-byte buffer).
 constexpr std::uint32_t kDemoChunkBytes = 400;
 
@@ -50,7 +48,7 @@ std::int64_t WaitedMs(Real& mark) {
 // block cannot be had.
 std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
   const std::int64_t total = std::int64_t{a->rows} * a->columns;
-  if (index < 1 || index > total) platform::RunError(kRangeError);
+  if (index < 1 || index > total) platform::RunError(ErrorCode::RangeCheck);
   const auto block = static_cast<std::uint16_t>((index - 1) / a->per_block + 1);
   std::int64_t slot = index % a->per_block;
   if (slot == 0) slot = a->per_block;
@@ -64,7 +62,7 @@ std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
     a->cached_handle = 0;
     const auto* h = static_cast<const VMMHandle*>(util::ListGet(a->blocks, block));
     if (h == nullptr) return nullptr;
-    if (memory::LockBlock(*h) == 0) {
+    if (memory::LockBlock(*h) == ErrorCode::Ok) {
       memory::BlockPtr(*h, base);
       if (base != nullptr) {
         a->cached_block = block;
