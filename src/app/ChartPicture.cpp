@@ -85,13 +85,14 @@ bool WriteChartPicture(const std::string& path, const char* program_path, std::s
     error = outcome == ChartOutcome::NotDrawn ? "nothing to draw" : ChartNotice(outcome).ToUtf8();
   }
   if (ok) {
-    const windows::WindowRec* rec = windows::FindWindow(ChartWindow);
+    windows::WindowRec* rec = windows::FindWindow(ChartWindow);
     const platform::IndexedImage page = platform::ShownPage(platform::Video());
     platform::IndexedImage picture;
     picture.palette = page.palette;
     if (rec != nullptr) {
-      const int x1 = std::max<int>(rec->X1, 0), y1 = std::max<int>(rec->Y1, 0);
-      const int x2 = std::min<int>(rec->X2, page.width - 1), y2 = std::min<int>(rec->Y2, page.height - 1);
+      const Rect r = windows::WindowRect(*rec);
+      const int x1 = std::max<int>(r.x1, 0), y1 = std::max<int>(r.y1, 0);
+      const int x2 = std::min<int>(r.x2, page.width - 1), y2 = std::min<int>(r.y2, page.height - 1);
       picture.width = x2 - x1 + 1;
       picture.height = y2 - y1 + 1;
       for (int y = y1; y <= y2; ++y)
