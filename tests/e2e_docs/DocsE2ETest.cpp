@@ -4,11 +4,9 @@
 // counts is what a user gets: the files written, the exit code, the console text and the
 // pixels of the screen.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -25,62 +23,36 @@ using e2e::RunResult;
 using e2e::SamePixels;
 using e2e::Slurp;
 
-// Every run and every case in a directory of its own: of this process (runs of other
-// worktrees go on at the same time) and of the test (ctest runs the tests side by side).
-fs::path Root() {
-  return fs::path(testing::TempDir()) / ("e2e_docs_" + std::to_string(getpid()));
-}
-fs::path Dir(const std::string& name) {
-  return Root() / (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" + name);
-}
-
-// The directories go when every test of the process has passed; a failure leaves them to
-// look at.
-class CleanUp : public testing::Environment {
- public:
-  void TearDown() override {
-    if (testing::UnitTest::GetInstance()->Passed()) fs::remove_all(Root());
-  }
-};
-const testing::Environment* const kCleanUp = testing::AddGlobalTestEnvironment(new CleanUp);
-
 void Write(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-// Runs `plotix ARGS` in a fresh directory named after the test case, with `env` before it,
-// the script (when given) as its input and `stdin_text` on its standard input.
-RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script = "",
-              const std::string& env = "env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless",
-              const std::string& stdin_text = "") {
-  const fs::path dir = Dir(name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  Write(dir / "input.txt", script);
-  Write(dir / "stdin.txt", stdin_text);
-  const std::string d = "'" + dir.string() + "/";
-  const std::string cmd = "cd " + d + "' && " + env + " TEMP=" + d + "tmp' " +
-                          (script.empty() ? "" : "PLOTIX_INPUT=" + d + "input.txt' ") + "'" PLOTIX_BIN "' " + args +
-                          " > " + d + "out.txt' 2> " + d + "err.txt' < " + d + "stdin.txt'";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
-}
-
-// A fresh directory for a case, emptied first; files the case writes go there.
+// A fresh directory of the test for the files a case reads and writes.
 fs::path Fresh(const std::string& name) {
-  const fs::path dir = Dir(name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return e2e::TestDir("files_" + name);
 }
 
-RunResult Batch(const std::string& name, const std::string& args, const std::string& stdin_text = "") {
-  return RunPlotix(name, args, "", "env -u DISPLAY -u WAYLAND_DISPLAY", stdin_text);
+// The program with these words on its command line, run by the shared runner in a directory
+// of its own (the run's name within the test): headless, the script as its input.
+RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script,
+                    const std::vector<std::string>& env = {}) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = env;
+  return e2e::RunPlotix(script, o);
+}
+
+// A batch run: no script; `prepare` puts the files it reads beside it.
+RunResult Batch(const std::string& name, const std::string& args, const std::string& stdin_text = "",
+                std::function<void(const fs::path&)> prepare = {}) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.script = false;
+  o.stdin_text = stdin_text;
+  o.prepare = std::move(prepare);
+  return e2e::RunPlotix("", o);
 }
 
 // The result table of a network file as the batch mode writes it (CP866, CR LF: as the
@@ -88,49 +60,42 @@ RunResult Batch(const std::string& name, const std::string& args, const std::str
 std::string BatchOutput(const fs::path& network, const std::string& switches = "--cp866") {
   static int runs = 0;
   const RunResult r = Batch("batch_" + std::to_string(++runs), "--batch '" + network.string() + "' " + switches);
-  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
   return r.out;
 }
 
-// --- What a person types. The choice loops drop keys typed ahead: each key is followed by
-// idle moments. ---------------------------------------------------------------------------
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
+// --- What a person types, step after step. ------------------------------------------------
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return e2e::Script().Key(name);
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return e2e::Script().Text(text);
 }
 std::string Shot(const std::string& name) {
-  return "shot " + name + "\n";
+  return e2e::Script().Shot(name);
 }
 const std::string kLeave = K("Alt-X") + K("Enter");
 // The results submenu by position: 1 table, 2 chart, 3 print, 4 save the table, 5 save the
 // network, 6 open a network.
 std::string Results(int item) {
-  std::string s = K("F3") + K("Home");
-  for (int i = 1; i < item; ++i)
-    s += K("Down");
-  return s + K("Enter");
+  e2e::Script s;
+  s.Key("F3").Key("Home");
+  if (item > 1) s.Key("Down", item - 1);
+  return s.Key("Enter");
 }
 // The same by the items' hot letters.
 std::string SaveNetworkByLetter() {
-  return K("F3") + T("с");
+  return e2e::Script().Key("F3").Text("с");
 }
 std::string OpenNetworkByLetter() {
-  return K("F3") + T("О");
+  return e2e::Script().Key("F3").Text("О");
 }
 // A name typed whole into the file dialog's name field.
 std::string Name(const fs::path& file) {
-  return K("Ctrl-Y") + T(file.string()) + K("Enter");
+  return e2e::Script().Key("Ctrl-Y").Text(file.string()).Key("Enter");
 }
 std::string Answer(const std::string& text) {
-  return K("Ctrl-Y") + T(text) + K("Enter");
+  return e2e::Script().Key("Ctrl-Y").Text(text).Key("Enter");
 }
 
 // The lines of a network file that are works.
@@ -186,7 +151,7 @@ TEST(NetworkFileE2E, TheFourItemsKeepTheirLettersAndTheNewOnesHaveTheirOwn) {
                                     K("F3") + T("с") + Name(dir / "net.txt") + K("F3") + T("Т") + Shot("shown.png") +
                                     K("Esc") + Results(1) + Shot("item1.png") + K("Esc") + K("F3") + K("End") +
                                     K("Enter") + Name(dir / "net.txt") + Shot("opened.png") + K("Esc") + kLeave,
-                                "env -u DISPLAY PLOTIX_VIDEO=headless PLOTIX_PRINTER=printer.out");
+                                {"PLOTIX_PRINTER=printer.out"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string table = BatchOutput(SAMPLE_NETWORK);
   EXPECT_EQ(Slurp(dir / "table.txt"), table);         // З: the table saved
@@ -290,7 +255,13 @@ TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
   };
   for (const Case& c : cases) {
     // No display at all: a program that started graphics could not run here.
-    const RunResult r = RunPlotix(std::string("load_bad_") + c.name, c.args, "", "env -u DISPLAY -u WAYLAND_DISPLAY");
+    e2e::RunOptions o;
+    o.name = std::string("load_bad_") + c.name;
+    o.args = e2e::Words(c.args);
+    o.script = false;
+    o.headless = false;
+    o.env = {"-DISPLAY", "-WAYLAND_DISPLAY", "-PLOTIX_VIDEO"};
+    const RunResult r = e2e::RunPlotix("", o);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
     EXPECT_EQ(r.out, "") << c.name;
@@ -444,11 +415,9 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
       {"clean", "0 1 7 10\n0 2 4 40\n1 2 3 1\n", {}},
   };
   for (const Case& c : cases) {
-    const fs::path dir = Fresh(std::string("warn_") + c.name);
-    Write(dir / "net.txt", c.network);
     // Run beside the file, so that the messages name it as it is given.
-    const std::string here = "cd '" + dir.string() + "' && env -u DISPLAY";
-    const RunResult r = RunPlotix(std::string("warn_") + c.name + "_run", "--batch net.txt", "", here);
+    const auto prepare = [&](const fs::path& d) { Write(d / "net.txt", c.network); };
+    const RunResult r = Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     std::vector<std::string> lines;
     std::istringstream in(r.err);
@@ -460,7 +429,7 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
     // The table is there as it always was: the warnings change none of it.
     EXPECT_EQ(r.out.substr(0, 20), std::string(20, ' '));
     const RunResult strict =
-        RunPlotix(std::string("warn_") + c.name + "_strict", "--strict --batch net.txt", "", here);
+        Batch(std::string("warn_") + c.name + "_strict", "--strict --batch net.txt", "", prepare);
     if (c.warnings.empty()) {
       EXPECT_EQ(strict.exit_code, 0) << c.name;
       EXPECT_EQ(strict.out, r.out) << c.name;
