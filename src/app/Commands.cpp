@@ -14,9 +14,9 @@
 #include "dialogs/MsgBox.h"
 #include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
+#include "services/ValueDialogs.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
-#include "services/ValueDialogs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
@@ -69,6 +69,16 @@ ShortString BoxName(const ShortString& name) {
   constexpr int kLine = 32;
   if (name.Length() <= kLine) return name;
   return ShortString("...") + name.Copy(name.Length() - (kLine - 3) + 1, kLine - 3);
+}
+
+// Saving before there are results: the file dialog is shown as always, but there is nothing
+// to write, so no file is created, and none emptied: the question about replacing an existing
+// file is not asked, and the user learns that nothing was saved.
+void SaveWithoutResults() {
+  services::InputAborted = false;
+  services::ChooseFileName(OutputName, services::InputAborted);
+  if (services::InputAborted || text::TrimStr(OutputName).Empty()) return;
+  dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
 }
 
 }  // namespace
@@ -153,6 +163,10 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
+      if (!ResultsValid) {
+        SaveWithoutResults();
+        break;
+      }
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
         platform::Discard(OutputFile);
         platform::IOResult();
