@@ -23,6 +23,10 @@ using namespace graph_detail;
 
 namespace {
 
+inline int C16(int v) {
+  return static_cast<std::int16_t>(v);
+}
+
 struct Layout {
   int planes;
   std::size_t row_bytes;  // per plane
@@ -438,6 +442,32 @@ void PutImage(int x, int y, const void* bitmap, int op) {
     Combine(g.page + yy * g.width + a, row.data() + (a - x), static_cast<std::size_t>(b - a + 1), op,
             static_cast<std::uint8_t>(g.max_color));
   }
+  Touch();
+}
+
+void CopyArea(int x1, int y1, int x2, int y2, int x, int y) {
+  GraphState& g = G();
+  if (!g.active) {
+    g.result = grNoInitGraph;
+    return;
+  }
+  const Clip c = CurrentClip();
+  const int dx = C16(x) - C16(x1), dy = C16(y) - C16(y1);
+  // The source in screen coordinates, cut to where source and destination are both inside.
+  int sx1 = g.view.x1 + C16(x1), sy1 = g.view.y1 + C16(y1);
+  int sx2 = g.view.x1 + C16(x2), sy2 = g.view.y1 + C16(y2);
+  sx1 = std::max({sx1, c.x1, c.x1 - dx}), sy1 = std::max({sy1, c.y1, c.y1 - dy});
+  sx2 = std::min({sx2, c.x2, c.x2 - dx}), sy2 = std::min({sy2, c.y2, c.y2 - dy});
+  if (sx1 > sx2 || sy1 > sy2) return;
+  const std::size_t n = static_cast<std::size_t>(sx2 - sx1 + 1);
+  // Rows in the order that reads every source row before it is overwritten.
+  auto row = [&](int sy) {
+    std::memmove(g.page + (sy + dy) * g.width + sx1 + dx, g.page + sy * g.width + sx1, n);
+  };
+  if (dy <= 0)
+    for (int sy = sy1; sy <= sy2; ++sy) row(sy);
+  else
+    for (int sy = sy2; sy >= sy1; --sy) row(sy);
   Touch();
 }
 
