@@ -756,7 +756,11 @@ void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int c
   std::uint8_t rows[8][kRow];
   bool made[8] = {};
   const std::uint64_t c64 = 0x0101010101010101ULL * static_cast<std::uint8_t>(color);
-  for (int y = y1; y <= y2; ++y) {
+  // A bar across whole rows is one stretch of the page repeating every 8 rows: the first 8
+  // are drawn, and the stretch done so far is copied after itself until the bar is full.
+  const bool whole_rows = x1 == 0 && x2 == g.width - 1 && y2 - y1 + 1 > 16;
+  const int last_drawn = whole_rows ? y1 + 7 : y2;
+  for (int y = y1; y <= last_drawn; ++y) {
     std::uint8_t* row = g.page + y * g.width;
     const std::uint8_t bits = pattern[y & 7];
     if (bits == 0xFF || bits == 0) {
@@ -775,6 +779,14 @@ void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int c
         Store8(t + i, word);
     }
     std::memcpy(row + x1, t, n);
+  }
+  if (!whole_rows) return;
+  std::uint8_t* const start = g.page + static_cast<std::size_t>(y1) * n;
+  const std::size_t total = static_cast<std::size_t>(y2 - y1 + 1) * n;
+  for (std::size_t done = 8 * n; done < total;) {
+    const std::size_t step = std::min(done, total - done);
+    std::memcpy(start + done, start, step);
+    done += step;
   }
 }
 

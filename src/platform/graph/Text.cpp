@@ -1,6 +1,7 @@
 // Text output: the 8x8 bitmap font and the stroked fonts.
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -76,6 +77,14 @@ struct ScaledFont {
   int advance[256];   // CharWidth
   bool made[256];     // glyph ops built
   std::vector<Op> ops[256];
+  // The pixels a glyph's strokes set, relative to where the character is drawn, per
+  // direction (horizontal, vertical): drawing in one colour, a character is these pixels.
+  struct Pixels {
+    bool made = false, usable = false;  // not usable: too big to keep, drawn stroke by stroke
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // their bounding box
+    std::vector<std::int16_t> xy;          // x, y pairs
+  };
+  Pixels pixels[2][256];
 };
 
 // A few scales kept at once: the screens use a handful of fonts and sizes side by side.
@@ -93,6 +102,10 @@ ScaledFont& Scaled(const StrokeFont& f, double sx, double sy) {
     e.advance[c] = static_cast<int>(std::lround(StrokeAdvance(f, static_cast<std::uint8_t>(c)) * sx));
     e.made[c] = false;
     e.ops[c].clear();
+    for (auto& d : e.pixels) {
+      d[c].made = d[c].usable = false;
+      d[c].xy.clear();
+    }
   }
   return e;
 }
@@ -221,10 +234,10 @@ void BitmapChar(int x, int y, std::uint8_t ch, int sx, int sy, bool vertical, co
   }
 }
 
-// One stroked character. (x, y) is the cell's top-left corner (horizontal text) or its
-// bottom-left corner (vertical text, the glyph's left edge at the bottom).
-void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, const Clip& c) {
-  const int color = G().color;
+// The strokes of one character in colour `color`. (x, y) is the cell's top-left corner
+// (horizontal text) or its bottom-left corner (vertical text, the glyph's left edge at the
+// bottom).
+void StrokeOps(const std::vector<ScaledFont::Op>& ops, int x, int y, bool vertical, const Clip& c, int color) {
   auto map = [&](int along, int down, int& px, int& py) {
     if (vertical)
       px = x + down, py = y - along;
@@ -232,7 +245,7 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
       px = x + along, py = y + down;
   };
   int lx = 0, ly = 0;
-  for (const ScaledFont::Op& op : GlyphOps(e, ch)) {
+  for (const ScaledFont::Op& op : ops) {
     int px, py;
     map(op.along1, op.down1, px, py);
     switch (op.kind) {
@@ -265,6 +278,73 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
         break;
     }
     lx = px, ly = py;
+  }
+}
+
+// The pixels of a glyph, found once by drawing its strokes into a scratch area the size of
+// their bounding box: lines are the same pixels wherever they are drawn, and clipping a
+// stroke keeps exactly its pixels inside the clip, so a character drawn anywhere is these
+// pixels moved there and clipped.
+const ScaledFont::Pixels& GlyphPixels(ScaledFont& e, std::uint8_t ch, bool vertical) {
+  ScaledFont::Pixels& px = e.pixels[vertical ? 1 : 0][ch];
+  if (px.made) return px;
+  px.made = true;
+  const std::vector<ScaledFont::Op>& ops = GlyphOps(e, ch);
+  int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+  auto extend = [&](int along, int down) {
+    const int x = vertical ? down : along, y = vertical ? -along : down;
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  };
+  for (const ScaledFont::Op& op : ops) {
+    extend(op.along1, op.down1);
+    if (op.kind == ScaledFont::kFill || op.kind == ScaledFont::kBox) extend(op.along2, op.down2);
+  }
+  px.usable = true;
+  if (x1 > x2) return px;  // nothing to draw
+  const long long w = 1LL + x2 - x1, h = 1LL + y2 - y1;
+  if (w * h > (1 << 20) || w > 32767 || h > 32767) {
+    px.usable = false;
+    return px;
+  }
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(w * h), 0);
+  GraphState& g = G();
+  std::uint8_t* const page = g.page;
+  const int width = g.width;
+  g.page = scratch.data();
+  g.width = static_cast<int>(w);
+  StrokeOps(ops, -x1, -y1, vertical, Clip{0, 0, static_cast<int>(w) - 1, static_cast<int>(h) - 1}, 1);
+  g.page = page;
+  g.width = width;
+  px.x1 = x1, px.y1 = y1, px.x2 = x2, px.y2 = y2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (scratch[static_cast<std::size_t>(y * w + x)]) {
+        px.xy.push_back(static_cast<std::int16_t>(x + x1));
+        px.xy.push_back(static_cast<std::int16_t>(y + y1));
+      }
+  return px;
+}
+
+void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, const Clip& c) {
+  GraphState& g = G();
+  const ScaledFont::Pixels& px = GlyphPixels(e, ch, vertical);
+  if (!px.usable) {
+    StrokeOps(GlyphOps(e, ch), x, y, vertical, c, g.color);
+    return;
+  }
+  if (px.xy.empty()) return;
+  const auto color = static_cast<std::uint8_t>(g.color);
+  const std::int16_t* p = px.xy.data();
+  const std::int16_t* const end = p + px.xy.size();
+  if (x + px.x1 >= c.x1 && x + px.x2 <= c.x2 && y + px.y1 >= c.y1 && y + px.y2 <= c.y2) {
+    std::uint8_t* const origin = g.page + static_cast<std::ptrdiff_t>(y) * g.width + x;
+    for (; p != end; p += 2)
+      origin[static_cast<std::ptrdiff_t>(p[1]) * g.width + p[0]] = color;
+    return;
+  }
+  for (; p != end; p += 2) {
+    const int xx = x + p[0], yy = y + p[1];
+    if (xx >= c.x1 && xx <= c.x2 && yy >= c.y1 && yy <= c.y2) g.page[yy * g.width + xx] = color;
   }
 }
 
