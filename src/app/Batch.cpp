@@ -1,5 +1,7 @@
 #include "app/Batch.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -179,6 +181,30 @@ void Usage() {
                kProgram, kProgram);
 }
 
+// One line into `line` without its end; false at the end of the input. A line longer than
+// kMaxBatchLine stops the reading with too_long set: a file without line ends (/dev/zero)
+// must not be read into memory whole.
+bool ReadBoundedLine(std::istream& in, std::string& line, bool& too_long) {
+  line.clear();
+  too_long = false;
+  std::streambuf* sb = in.rdbuf();
+  bool got = false;
+  for (;;) {
+    const int c = sb->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      return got;
+    }
+    got = true;
+    if (c == '\n') return true;
+    if (line.size() >= kMaxBatchLine) {
+      too_long = true;
+      return false;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 }  // namespace
 
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
@@ -186,7 +212,8 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
   works.clear();
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  bool too_long = false;
+  while (ReadBoundedLine(in, line, too_long)) {
     ++number;
     std::string_view view = line;
     std::size_t first = view.find_first_not_of(kBlanks);
@@ -199,6 +226,10 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
     }
     work.line = number;
     works.push_back(work);
+  }
+  if (too_long) {
+    error = name + ", line " + std::to_string(number + 1) + " is too long";
+    return false;
   }
   if (in.bad()) {
     error = name + ": cannot be read";
@@ -260,6 +291,12 @@ int RunBatch(const std::vector<std::string_view>& args) {
     if (file == "-") {
       ok = ParseNetwork(std::cin, "standard input", works, error);
     } else {
+      // A pipe is read as it comes; a directory or a device is no network file.
+      struct stat st;
+      if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+        std::fprintf(stderr, "%s: %s is not a regular file\n", kProgram, file.c_str());
+        return kBatchExitRefused;
+      }
       std::ifstream in(file, std::ios::binary);
       if (!in) {
         std::fprintf(stderr, "%s: cannot read %s: %s\n", kProgram, file.c_str(), std::strerror(errno));

@@ -36,6 +36,8 @@ struct BatchWork {
 
 // Reads every work of in. On refusal returns false with error naming the place
 // ("NAME, line N: what is wrong").
+// Lines longer than this are refused ("line N is too long").
+inline constexpr std::size_t kMaxBatchLine = 64 * 1024;
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
                   std::string& error);
 

@@ -44,8 +44,8 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog creates the file in it; the table is then
-// written by name, so the handle is closed at once.
+// The save dialog's file variable: the dialog tries the file in it; the table is then
+// written by name, so the try is given up at once (the old file stays until then).
 platform::FileVar OutputFile;
 
 }  // namespace
@@ -74,7 +74,7 @@ void ResultsCommand(input::CommandProc handler) {
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Close(OutputFile);
+        platform::Discard(OutputFile);
         platform::IOResult();
         ProduceTable(true);
       }

@@ -5,7 +5,7 @@
 // windows' contents when they are covered and uncovered.
 #include <cstdint>
 
-#include "input/Menus.h"
+#include "input/choice/Menus.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 

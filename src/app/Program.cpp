@@ -11,10 +11,10 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "help/GrHelpWindow.h"
-#include "help/HelpLoader.h"
-#include "input/KeyMouse.h"
-#include "input/Recording.h"
+#include "help/window/GrHelpWindow.h"
+#include "help/reader/HelpLoader.h"
+#include "input/keys/KeyMouse.h"
+#include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"
@@ -47,31 +47,31 @@ namespace {
 constexpr std::uint8_t kHot = 12, kBack = 1, kStatus = 14;
 
 input::MenuItem Item(const char* label, const char* hint, KeyCode key, std::uint16_t command) {
-  return input::MenuItem{label, hint, 0, 0, key, command};
+  return input::MenuItem{.Label = label, .Hint = hint, .Icon = 0, .HelpTopic = 0, .Key = key, .Command = command};
 }
 
 }  // namespace
 
 const input::MenuDef VEKMAINPro{
-    input::kMenuBar,
-    "VEKMAINPro",
-    10,
-    1,
-    0,
-    0,
-    1,
-    5,
-    0,
-    16,
-    1,
-    0,
-    0,
-    kHot,
-    kBack,
-    kStatus,
-    WindowHandle::None,
-    nullptr,
-    {
+    .Mode = input::kMenuBar,
+    .Ident = "VEKMAINPro",
+    .X1 = 10,
+    .Y1 = 1,
+    .X2 = 0,
+    .Y2 = 0,
+    .TopGap = 1,
+    .Count = 5,
+    .Visible = 0,
+    .Spacing = 16,
+    .Current = 1,
+    .Pending = 0,
+    .FacesOff = 0,
+    .HotColor = kHot,
+    .Background = kBack,
+    .StatusColor = kStatus,
+    .Window = WindowHandle::None,
+    .Zones = nullptr,
+    .Items = {
         Item("F5-~Р~абота", "Вычисления...", input::kKeyF5, kCmdCalculate),
         Item("F3-ре~З~ультаты...", "Просмотр результатов", input::kKeyF3, kCmdResults),
         Item("F9-~В~ерсия", "Информация о версии...", input::kKeyF9, kCmdVersion),
@@ -82,29 +82,29 @@ const input::MenuDef VEKMAINPro{
 input::MenuDef MainMenu{};
 
 input::MenuDef VEKHelp{
-    input::kMenuBox,
-    "VEKHelp",
-    330,
-    20,
-    480,
-    115,
-    1,
-    5,
-    0,
-    0,
-    1,
-    0,
-    0,
-    kHot,
-    kBack,
-    kStatus,
-    WindowHandle::None,
-    nullptr,
-    {
-        Item("~П~омощь", "Информация о работе с помощью...", -35, 1),                          // Alt-H
-        Item("~Р~абота", "Информация о работе с программой...", -34, 2),                       // Alt-G
-        Item("ре~Ж~имы", "Информация о режимах работы...", -24, 3),                            // Alt-O
-        Item("ре~З~ультаты...", "Информация о возможности просмотра результатов...", -47, 4),  // Alt-V
+    .Mode = input::kMenuBox,
+    .Ident = "VEKHelp",
+    .X1 = 330,
+    .Y1 = 20,
+    .X2 = 480,
+    .Y2 = 115,
+    .TopGap = 1,
+    .Count = 5,
+    .Visible = 0,
+    .Spacing = 0,
+    .Current = 1,
+    .Pending = 0,
+    .FacesOff = 0,
+    .HotColor = kHot,
+    .Background = kBack,
+    .StatusColor = kStatus,
+    .Window = WindowHandle::None,
+    .Zones = nullptr,
+    .Items = {
+        Item("~П~омощь", "Информация о работе с помощью...", input::kKeyAltH, 1),
+        Item("~Р~абота", "Информация о работе с программой...", input::kKeyAltG, 2),
+        Item("ре~Ж~имы", "Информация о режимах работы...", input::kKeyAltO, 3),
+        Item("ре~З~ультаты...", "Информация о возможности просмотра результатов...", input::kKeyAltV, 4),
         Item("вы~Х~од", "Информация о выходе из программы...", input::kKeyAltX, 5),
     }};
 

@@ -5,7 +5,7 @@
 // question. The calculation (110) and results (102) commands come in with the results side.
 #include <cstdint>
 
-#include "input/Menus.h"
+#include "input/choice/Menus.h"
 #include "platform/types/Types.h"
 #include "windows/ScreenStates.h"
 

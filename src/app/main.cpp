@@ -4,6 +4,9 @@
 //   plotix --batch FILE|- [--cp866]       the result table of a network read from a file
 //   plotix --batch --demo [--cp866]       the result table of the sample network
 //   plotix --send NAME TEXT...            one network message to the user logged in as NAME
+#include <csignal>
+#include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +16,13 @@
 #include "platform/heap/Heap.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (EFBIG), reported as the write error it is, instead
+  // of killing the program in the middle of a file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  if (const std::string why = platform::HeapSettingError(); !why.empty()) {
+    std::fprintf(stderr, "plotix: %s\n", why.c_str());
+    return 1;
+  }
   platform::InitHeap();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--send") return app::RunSend(args);

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "errors/ExitChain.h"
-#include "memory/Xms.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/DateTime.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
@@ -21,12 +20,13 @@ namespace errors {
 bool ErrorLogOn = true;
 bool ErrorMsgOn = true;
 bool ErrorClearAddr = true;
-std::uint16_t ErrorExtCode = 0;
+ErrorCode ErrorExtCode = ErrorCode::Ok;
 std::uint16_t BreakCount = 0;
 std::uint16_t BreakLimit = 9;
 std::uint16_t HookBreakCount = 0;
 std::uint32_t (*LogClock)() = text::PackedNow;
 void (*BeepDriver)(std::uint16_t, std::uint16_t) = nullptr;
+ShortString (*XmsErrorDetail)() = nullptr;
 
 namespace {
 
@@ -34,7 +34,6 @@ constexpr int kMaxLogText = 80;
 constexpr int kMaxReport = 90;
 constexpr int kExitInterrupted = 255;
 constexpr int kExitCodeOfHighErrors = 234;
-constexpr int kRunErrorDivide = 200;
 constexpr std::uint16_t kHookBreakLimit = 9;
 constexpr std::uint8_t kPauseScan = 0xE1;  // first byte the Pause key sends
 
@@ -70,7 +69,7 @@ void SetColour(const char* attr) {
 }
 
 void DivideHandler() {
-  platform::RunError(kRunErrorDivide, platform::FaultAddr());
+  platform::RunError(ErrorCode::DivisionByZero, platform::FaultAddr());
 }
 void OverflowHandler() {}
 
@@ -108,147 +107,157 @@ void EmergencyExitDone() {
 
 }  // namespace
 
-ShortString ErrorText(std::uint16_t code) {
+ShortString ErrorText(ErrorCode code) {
   switch (code) {
-    case 1:
+    case ErrorCode::InvalidFunction:
       return "Неверный номер функции";
-    case 2:
+    case ErrorCode::FileNotFound:
       return "Файл не найден";
-    case 3:
+    case ErrorCode::PathNotFound:
       return "Путь не найден";
-    case 4:
+    case ErrorCode::TooManyOpenFiles:
       return "Слишком много открытых файлов";
-    case 5:
+    case ErrorCode::FileAccessDenied:
       return "Отказано в доступе к файлу";
-    case 6:
+    case ErrorCode::InvalidFileHandle:
       return "Неверный хэндл файла";
-    case 12:
+    case ErrorCode::InvalidFileAccessCode:
       return "Неверный код доступа к файлу";
-    case 15:
+    case ErrorCode::InvalidDrive:
       return "Неверный номер дисковода";
-    case 16:
+    case ErrorCode::CannotRemoveCurrentDir:
       return "Невозможно удалить текущий каталог";
-    case 17:
+    case ErrorCode::CannotRenameAcrossDrives:
       return "Невозможно переименовать на другой диск";
-    case 18:
+    case ErrorCode::NoMoreFiles:
       return "Больше нет файлов";
-    case 100:
+    case ErrorCode::DiskRead:
       return "Ошибка чтения с диска";
-    case 101:
+    case ErrorCode::DiskFull:
       return "Нет места на диске";
-    case 102:
+    case ErrorCode::FileNotAssigned:
       return "Файлу не присвоено имя";
-    case 103:
+    case ErrorCode::FileNotOpen:
       return "Файл не открыт";
-    case 104:
+    case ErrorCode::FileNotOpenForInput:
       return "Файл не открыт для чтения";
-    case 105:
+    case ErrorCode::FileNotOpenForOutput:
       return "Файл не открыт для записи";
-    case 106:
+    case ErrorCode::InvalidDataFormat:
       return "Неверный формат данных в файле";
-    case 150:
+    case ErrorCode::DiskWriteProtected:
       return "Диск защищен от записи";
-    case 152:
+    case ErrorCode::DriveNotReady:
       return "Дисковод не готов";
-    case 154:
+    case ErrorCode::CrcError:
       return "Ошибка CRC в данных";
-    case 156:
+    case ErrorCode::DiskSeek:
       return "Ошибка позиционирования на диске";
-    case 157:
+    case ErrorCode::UnknownMedia:
       return "Неизвестный тип носителя";
-    case 158:
+    case ErrorCode::SectorNotFound:
       return "Сектор не найден";
-    case 159:
+    case ErrorCode::PrinterOutOfPaper:
       return "На принтере нет бумаги";
-    case 160:
+    case ErrorCode::DeviceWriteFault:
       return "Ошибка записи на устройство";
-    case 161:
+    case ErrorCode::DeviceReadFault:
       return "Ошибка чиения с устройства";
-    case 162:
+    case ErrorCode::HardwareFailure:
       return "Сбой аппаратуры или SHARE violation";
-    case 200:
+    case ErrorCode::DivisionByZero:
       return "Деление на ноль";
-    case 201:
+    case ErrorCode::RangeCheck:
       return "Ошибка диапазона";
-    case 202:
+    case ErrorCode::StackOverflow:
       return "Переполнение стека";
-    case 203:
+    case ErrorCode::HeapOverflow:
       return "Недостаточно памяти при вызове GetMem";
-    case 204:
+    case ErrorCode::InvalidPointer:
       return "Неверный указатель в FreeMem";
-    case 205:
+    case ErrorCode::FloatOverflow:
       return "Переполнение при операции с плавающей точкой";
-    case 207:
+    case ErrorCode::InvalidFloatOperation:
       return "Недопустимая операция с плавающей точкой";
-    case 208:
+    case ErrorCode::OverlayNotInstalled:
       return "Оверлей не инициализирован";
-    case 209:
+    case ErrorCode::OverlayRead:
       return "Ошибка чтения оверлея";
-    case 210:
+    case ErrorCode::ObjectNotInitialised:
       return "Объект не инициализирован";
-    case 211:
+    case ErrorCode::AbstractMethod:
       return "Вызов абстрактного метода";
-    case 212:
+    case ErrorCode::StreamRegistration:
       return "Ошибка регистрации потока";
-    case 213:
+    case ErrorCode::CollectionIndex:
       return "Индекс коллекции вне диапазона";
-    case 214:
+    case ErrorCode::CollectionOverflow:
       return "Переполнение коллекции";
-    case 215:
+    case ErrorCode::ArithmeticOverflow:
       return "Ошибка арифметического переполнения";
-    case 216:
+    case ErrorCode::ProtectionFault:
       return "Ошибка защищенного режима(\"Exception 13\")";
-    case 1000:
+    case ErrorCode::Vmm:
       return "Ошибка в VMM";
-    case 1001:
+    case ErrorCode::VmmFileRead:
       return "Ошибка чтения VMM файла";
-    case 1002:
+    case ErrorCode::VmmFileWrite:
       return "Ошибка записи VMM файла";
-    case 1003:
+    case ErrorCode::VmmFileOpen:
       return "Ошибка открытия VMM файла";
-    case 1010:
+    case ErrorCode::VmmFileSize:
       return "Неверный размер VMM файла";
-    case 1020:
+    case ErrorCode::VmmShortage:
       return "Недостаточно памяти при работе VMM";
-    case 1021:
+    case ErrorCode::VmmNilPointer:
       return "Указатель=NIL в VMM";
-    case 1022:
+    case ErrorCode::VmmNilBuffer:
       return "Буфер=NIL в VMM";
-    case 1023:
+    case ErrorCode::VmmNilStructure:
       return "Внутренняя структура=NIL в VMM";
-    case 1024:
+    case ErrorCode::VmmNil:
       return "NIL в VMM";
-    case 1025:
+    case ErrorCode::VmmNilPathList:
       return "Список путей=NIL в VMM";
-    case 1030:
+    case ErrorCode::VmmBadHandle:
       return "Неверный дескриптор в VMM";
-    case 1031:
+    case ErrorCode::VmmBadKind:
       return "Неверный тип памяти в VMM";
-    case 1032:
+    case ErrorCode::VmmBadPointer:
       return "Неверный указатель в VMM";
-    case 1033:
+    case ErrorCode::VmmCorruptPointer:
       return "Испорченный указатель в VMM";
-    case 1043:
+    case ErrorCode::VmmCorruptBuffer:
       return "Испорченный буфер в VMM";
-    case 1050: {
+    case ErrorCode::VmmXms: {
       ShortString s = "Ошибка XMS в VMM";
-      if (memory::XmsLastError != 0) s += " (" + memory::XmsErrorText(memory::XmsLastError) + ")";
+      if (XmsErrorDetail != nullptr) {
+        const ShortString detail = XmsErrorDetail();
+        if (!detail.Empty()) s += " (" + detail + ")";
+      }
       return s;
     }
-    case 1101:
+    case ErrorCode::WinsManNil:
       return "NIL в модуле WinsMan";
-    case 1102:
+    case ErrorCode::WinsManBadHandle:
       return "Неверный дескриптор в WinsMan";
-    case 1103:
+    case ErrorCode::WinsManNilWindow:
       return "Указатель окна=NIL в WinsMan";
-    case 1104:
+    case ErrorCode::WinsManBadType:
       return "Неверный тип окна в WinsMan";
-    case 1107:
+    case ErrorCode::WinsManNoWindow:
       return "Неверный дескриптор в WinsMan";
-    default:
+    // Codes without a text of their own, and any code that is not named, are given by number.
+    case ErrorCode::Ok:
+    case ErrorCode::ListChainBroken:
+    case ErrorCode::ListPastEnd:
+    case ErrorCode::ListEmpty:
+    case ErrorCode::ListNoNode:
+    case ErrorCode::ListBadPos:
+    case ErrorCode::ListNil:
       break;
   }
-  return "Ошибка #" + text::NumStr(Real(code), 1);
+  return "Ошибка #" + text::NumStr(Real(CodeNumber(code)), 1);
 }
 
 ShortString ErrorLogName() {
@@ -268,15 +277,18 @@ void ErrorLog(int code, const ShortString& text_in, const ShortString& place, st
   line += " : " + Quoted(code <= 0 ? Cut(text_in, kMaxLogText) : ErrorText(static_cast<std::uint16_t>(code)));
   if (addr != 0) line += " at " + SegOfsText(addr);
   platform::WriteLine(f, line);
-  if (ErrorExtCode != 0) {
-    platform::WriteLine(f, "Extended ERROR code # " + text::NumStr(Real(ErrorExtCode), 3) + " : " +
-                               Quoted(ErrorText(ErrorExtCode)));
+  if (ErrorExtCode != ErrorCode::Ok) {
+    platform::WriteLine(f, "Extended ERROR code # " + text::NumStr(Real(CodeNumber(ErrorExtCode)), 3) +
+                               " : " + Quoted(ErrorText(ErrorExtCode)));
   }
   platform::WriteLine(f, "WHERE: " + Cut(place, kMaxLogText));
   platform::WriteLine(f, "FreeMem = " + text::NumStr(Real(platform::MemAvail()), 1) +
                              "  MaxMemBlock = " + text::NumStr(Real(platform::MaxAvail()), 1));
   platform::WriteLine(f, ShortString::Chars('-', 80));
   util::CloseFile(f);
+  // Short of memory OpenFile may not have recorded the file; it is closed all the same.
+  platform::IOResult();
+  if (f.mode != platform::fmClosed) platform::Close(f);
   platform::IOResult();
 }
 
@@ -289,8 +301,8 @@ void ErrorDone() {
     if (ErrorLogOn) ErrorLog(code, ShortString(), "reported by ErrorDone from module Error", addr);
     report = "ОШИБКА " + text::NumStr(Real(code), 1) + ": " +
              Quoted(ErrorText(static_cast<std::uint16_t>(code))) + " по адресу " + SegOfsText(addr) + " !";
-    if (ErrorExtCode != 0) {
-      report += "\r\nExtended ERROR code # " + text::NumStr(Real(ErrorExtCode), 3) + " : " +
+    if (ErrorExtCode != ErrorCode::Ok) {
+      report += "\r\nExtended ERROR code # " + text::NumStr(Real(CodeNumber(ErrorExtCode)), 3) + " : " +
                 Quoted(ErrorText(ErrorExtCode));
     }
     report = Cut(report, kMaxReport);

@@ -4,6 +4,7 @@
 // hooks of the divide-error, overflow and Ctrl-Break interrupts.
 #include <cstdint>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace errors {
@@ -11,7 +12,7 @@ namespace errors {
 extern bool ErrorLogOn;
 extern bool ErrorMsgOn;
 extern bool ErrorClearAddr;
-extern std::uint16_t ErrorExtCode;
+extern ErrorCode ErrorExtCode;
 extern std::uint16_t BreakCount;
 extern std::uint16_t BreakLimit;
 
@@ -20,8 +21,15 @@ extern std::uint16_t BreakLimit;
 extern std::uint32_t (*LogClock)();
 // How Beep makes its sound; nothing sounds while it is unset.
 extern void (*BeepDriver)(std::uint16_t hz, std::uint16_t ms);
+// The extended-memory driver's text for its last error, empty when there is none; the text of
+// code 1050 carries it in brackets. The extended-memory interface, one layer up, installs it
+// at its start.
+extern ShortString (*XmsErrorDetail)();
 
-ShortString ErrorText(std::uint16_t code);
+ShortString ErrorText(ErrorCode code);
+inline ShortString ErrorText(std::uint16_t code) {
+  return ErrorText(static_cast<ErrorCode>(code));
+}
 // The log file: the program's path with ".err".
 ShortString ErrorLogName();
 // Appends one entry: code (0 or negative: the given text is quoted instead of the code's),

@@ -6,7 +6,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
@@ -189,14 +189,14 @@ void Staircase(int a, int b, int limit_a, int limit_b) {
 }
 
 void FramedSquare(int a, int b) {
-  GraphState* saved = nullptr;
-  NewGraphState(saved);
-  SetView(static_cast<std::int16_t>(ViewRect.x1 + a * kCellW),
-          static_cast<std::int16_t>(ViewRect.y1 + b * kCellH),
-          static_cast<std::int16_t>(ViewRect.x1 + (a + 4) * kCellW),
-          static_cast<std::int16_t>(ViewRect.y1 + (b + 4) * kCellH), true);
-  ClearView();
-  DropGraphState(saved);
+  {
+    const GraphStateSaved saved;
+    SetView(static_cast<std::int16_t>(ViewRect.x1 + a * kCellW),
+            static_cast<std::int16_t>(ViewRect.y1 + b * kCellH),
+            static_cast<std::int16_t>(ViewRect.x1 + (a + 4) * kCellW),
+            static_cast<std::int16_t>(ViewRect.y1 + (b + 4) * kCellH), true);
+    ClearView();
+  }
   platform::Rectangle(a * kCellW, b * kCellH, (a + 4) * kCellW, (b + 4) * kCellH);
   platform::Rectangle((a + 1) * kCellW, (b + 1) * kCellH, (a + 3) * kCellW, (b + 3) * kCellH);
 }

@@ -80,6 +80,28 @@ void PushScreenState();
 void PopScreenState();
 void ReapplyScreenState();
 
+// Saves the drawing state (NewGraphState) for its lifetime and puts it back at the end
+// (DropGraphState), so that no early return leaves another viewport, colour or font behind.
+class GraphStateSaved {
+ public:
+  GraphStateSaved() { NewGraphState(state_); }
+  ~GraphStateSaved() { DropGraphState(state_); }
+  GraphStateSaved(const GraphStateSaved&) = delete;
+  GraphStateSaved& operator=(const GraphStateSaved&) = delete;
+
+ private:
+  GraphState* state_ = nullptr;
+};
+
+// Draws on the whole screen for its lifetime (PushScreenState, then PopScreenState).
+class ScreenStatePushed {
+ public:
+  ScreenStatePushed() { PushScreenState(); }
+  ~ScreenStatePushed() { PopScreenState(); }
+  ScreenStatePushed(const ScreenStatePushed&) = delete;
+  ScreenStatePushed& operator=(const ScreenStatePushed&) = delete;
+};
+
 // The console's text window, cursor and attribute.
 struct TextCursor {
   std::uint16_t wind_min, wind_max;  // (row << 8) | column, 0-based

@@ -5,7 +5,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 
@@ -273,8 +273,7 @@ Real MarkedTextHeight(const ShortString& text) {
     const FontEntry e = CurrentEntry();
     return e.Proportional ? Real(platform::TextHeight(text)) : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
   }
-  GraphState* saved = nullptr;
-  NewGraphState(saved);
+  const GraphStateSaved saved;
   const FontEntry e = CurrentEntry();
   for (int i = 0; i < text.Length();) {
     if (CodeAt(text, i)) {
@@ -284,10 +283,8 @@ Real MarkedTextHeight(const ShortString& text) {
       ++i;
     }
   }
-  const Real h =
-      e.Proportional ? Real(platform::TextHeight(text)) : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
-  DropGraphState(saved);
-  return h;
+  return e.Proportional ? Real(platform::TextHeight(text))
+                        : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
 }
 
 }  // namespace gfx

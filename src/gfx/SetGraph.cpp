@@ -6,7 +6,7 @@
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"

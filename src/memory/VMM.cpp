@@ -11,7 +11,7 @@
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
 
@@ -26,7 +26,7 @@ bool HaltOnMemError = true;
 bool MsgOnMemError = true;
 std::uint8_t MemPolicy = 9;
 
-std::uint16_t VMMError = 0;
+ErrorCode VMMError = ErrorCode::Ok;
 util::LinkList* BlockList = nullptr;
 util::LinkList* SwapDirs = nullptr;
 VMMHandle LastHandle = 0;
@@ -36,13 +36,13 @@ std::uint16_t (*MouseCursorProc)(std::uint16_t) = nullptr;
 
 namespace {
 
-constexpr std::uint16_t kErrVMM = 1000;
-constexpr std::uint16_t kErrShortage = 1020;
-constexpr std::uint16_t kErrInternal = 1023;
-constexpr std::uint16_t kErrNil = 1024;
-constexpr std::uint16_t kErrHandle = 1030;
-constexpr std::uint16_t kErrKind = 1031;
-constexpr std::uint16_t kErrXms = 1050;
+constexpr ErrorCode kErrVMM = ErrorCode::Vmm;
+constexpr ErrorCode kErrShortage = ErrorCode::VmmShortage;
+constexpr ErrorCode kErrInternal = ErrorCode::VmmNilStructure;
+constexpr ErrorCode kErrNil = ErrorCode::VmmNil;
+constexpr ErrorCode kErrHandle = ErrorCode::VmmBadHandle;
+constexpr ErrorCode kErrKind = ErrorCode::VmmBadKind;
+constexpr ErrorCode kErrXms = ErrorCode::VmmXms;
 constexpr std::uint32_t kLoadSlack = 512;
 constexpr std::uint16_t kBusyCursor = 2;
 constexpr std::int16_t kIoRepeat = 2;
@@ -53,6 +53,10 @@ bool reserve_in_use = false;
 std::int32_t current_dir = 1;
 bool private_dir = false;  // the swap directory is ours, made for this run
 bool in_heap_error = false;
+// Set while a shortage is being reported (and through the halt that may follow): the report
+// itself allocates (the log file's records), and a request failing inside it must not come
+// back into the report.
+bool reporting = false;
 platform::HeapErrorFunc saved_heap_error = nullptr;
 
 std::uint32_t Amount(std::uint32_t size) {
@@ -114,8 +118,8 @@ bool IoStep(Step step) {
     step();
     std::int16_t answer = MemIOErrorProc != nullptr ? MemIOErrorProc() : std::int16_t{-1};
     if (answer == kIoRepeat) continue;
-    if (answer == kIoAbort) platform::RunError(VMMError != 0 ? VMMError : kErrVMM);
-    return VMMError == 0;
+    if (answer == kIoAbort) platform::RunError(VMMError != ErrorCode::Ok ? VMMError : kErrVMM);
+    return VMMError == ErrorCode::Ok;
   }
 }
 
@@ -151,7 +155,7 @@ void Register(VMMBlock* b, std::uintptr_t location, std::uint16_t size, std::uin
   b->swap_file = kind == mkDisk ? static_cast<std::uint32_t>(location) : 0;
   b->handle = LastHandle;
   util::ListAdd(BlockList, b, sizeof(VMMBlock));
-  if (BlockList->status != util::kListOk) {
+  if (BlockList->status != ErrorCode::Ok) {
     if (kind == mkConv) {
       void* p = ConvPtr(b);
       FreeMemVMM(p, size);
@@ -166,7 +170,7 @@ void Register(VMMBlock* b, std::uintptr_t location, std::uint16_t size, std::uin
     h = 0;
     return;
   }
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   h = LastHandle;
 }
 
@@ -192,11 +196,11 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
   ++LastHandle;
   ShortString name = SwapName(current_dir, LastHandle);
   platform::FileVar f;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   bool ok = IoStep([&] { Pend(util::OpenFile(f, 1, name, util::OF_CREATE)); });
   if (ok) ok = IoStep([&] { PreallocFile(f, size); });
   if (f.mode != platform::fmClosed) IoStep([&] { Pend(util::CloseFile(f)); });
-  if (!ok || VMMError != 0) {
+  if (!ok || VMMError != ErrorCode::Ok) {
     // A swap file that could not be made holds nothing: no block.
     DeleteSwap(LastHandle);
     return;
@@ -207,8 +211,7 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
 bool MoveToXms(VMMBlock* b) {
   std::uint16_t xh = 0;
   if (!XmsAlloc(Kilobytes(b->size), xh)) {
-    VMMError = kErrXms;
-    return false;
+    return Fail(VMMError, kErrXms);
   }
   if (!ConvToXms(b->size, ConvPtr(b), xh, 0)) {
     VMMError = kErrXms;
@@ -228,7 +231,7 @@ void MoveToDisk(VMMBlock* b) {
     ShortString name = SwapName(current_dir, b->handle);
     BusyCursor busy;
     platform::FileVar f;
-    VMMError = 0;
+    VMMError = ErrorCode::Ok;
     bool ok = IoStep([&] { Pend(util::OpenFile(f, 1, name, util::OF_CREATE)); });
     if (ok) ok = IoStep([&] { platform::BlockWrite(f, data, b->size); });
     if (f.mode != platform::fmClosed) ok = IoStep([&] { Pend(util::CloseFile(f)); }) && ok;
@@ -251,9 +254,10 @@ void WaitForLine() {
 }  // namespace
 
 std::int16_t MemIOErrorFunc() {
-  VMMError = static_cast<std::uint16_t>(platform::IOResult());
-  if (VMMError == 0) return -1;
-  if (errors::ErrorLogOn) errors::ErrorLog(VMMError, ShortString(), "MemIOErrorFunc from module VMM", 0);
+  VMMError = static_cast<ErrorCode>(platform::IOResult());
+  if (VMMError == ErrorCode::Ok) return -1;
+  if (errors::ErrorLogOn)
+    errors::ErrorLog(CodeNumber(VMMError), ShortString(), "MemIOErrorFunc from module VMM", 0);
   return 1;
 }
 
@@ -295,8 +299,9 @@ void FreeAndNil(void*& p, std::uint32_t size) {
 }
 
 int HeapErrorVMM(std::uint32_t size) {
-  // Swapping out allocates too (file records); a request failing inside it gets nil.
-  if (in_heap_error) return platform::kHeapNil;
+  // Swapping out allocates too (file records); a request failing inside it gets nil. So does
+  // one made while a shortage is reported: the report is on its way already.
+  if (in_heap_error || reporting) return platform::kHeapNil;
   in_heap_error = true;
   if (platform::MaxAvail() < MinReserve + size) UnloadAll();
   in_heap_error = false;
@@ -307,15 +312,37 @@ int HeapErrorVMM(std::uint32_t size) {
 
 void ReportOutOfMemory(std::uint32_t need) {
   VMMError = kErrShortage;
-  if (!MsgOnMemError) return;
+  if (!MsgOnMemError || reporting) return;
+  reporting = true;
   text::ConWriteLn(ShortString());
   text::ConWriteLn(OutOfMemoryMsg);
   if (need != 0)
     text::ConWriteLn("Требуется еще "_s + text::NumStr(Real(static_cast<double>(need)), 2) + " байт");
-  if (errors::ErrorLogOn) errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
+  if (errors::ErrorLogOn) {
+    // The log entry is written from the reserve buffer when it is free: given back for the
+    // entry and taken again after it. Without it the entry gets what the heap has, and is
+    // skipped when that is nothing (its allocations then answer nil, never this report).
+    const bool lend = reserve != nullptr && !reserve_in_use;
+    if (lend) {
+      platform::FreeMem(reserve, ReservedMemory);
+      reserve = nullptr;
+    }
+    errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
+    if (lend) reserve = platform::GetMem(ReservedMemory);
+  }
   text::ConWriteLn("Нажмите <ВВОД> ...");
   WaitForLine();
-  if (HaltOnMemError) platform::Halt(0);
+  // The halt's exit procedures run with the report still on: a shortage they meet fails
+  // their request quietly instead of reporting (and halting) again.
+  if (HaltOnMemError) {
+    // The exit procedures save the settings and the recording: the reserve is theirs now.
+    if (reserve != nullptr && !reserve_in_use) {
+      platform::FreeMem(reserve, ReservedMemory);
+      reserve = nullptr;
+    }
+    platform::Halt(0);
+  }
+  reporting = false;
 }
 
 void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
@@ -393,7 +420,7 @@ void LoadBlock(VMMHandle h) {
   if (b == nullptr) return;
   VMMError = kErrKind;
   if (b->kind == mkNone) return;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   if (b->kind == mkConv) return;
   if (std::int64_t{b->size} > std::int64_t{MemAvailVMM()} - MinReserve) UnloadAll();
   if (std::int64_t{b->size} > std::int64_t{MemAvailVMM()} - kLoadSlack) {
@@ -412,7 +439,7 @@ void LoadBlock(VMMHandle h) {
       VMMError = kErrXms;
       platform::RunError(kErrXms);
     }
-    VMMError = 0;
+    VMMError = ErrorCode::Ok;
     if (!XmsFree(xh)) VMMError = kErrXms;
     b->location = reinterpret_cast<std::uintptr_t>(buf);
     b->kind = mkConv;
@@ -448,7 +475,7 @@ void UnloadBlock(VMMHandle h) {
   VMMError = kErrVMM;
   VMMBlock* b = Lookup(h);
   if (b == nullptr || b->kind == mkNone || b->size == 0 || b->location == 0) return;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   if (!(b->flags & kBlockSwappable) || b->kind == mkDisk || b->kind == mkXMS) return;
   if (MemPolicy == 9 && XmsLargestFree() > b->size && MoveToXms(b)) return;
   MoveToDisk(b);
@@ -469,12 +496,12 @@ void BlockPtr(VMMHandle h, void*& p) {
   if (b != nullptr && b->kind == mkConv) p = ConvPtr(b);
 }
 
-std::uint16_t LockBlock(VMMHandle h) {
+ErrorCode LockBlock(VMMHandle h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) return kErrInternal;
   if (b->kind == mkConv && reserve != nullptr && ConvPtr(b) == reserve) return kErrInternal;
   b->flags &= static_cast<std::uint8_t>(~kBlockSwappable);
-  return 0;
+  return ErrorCode::Ok;
 }
 
 void UnlockBlock(VMMHandle h) {
@@ -490,10 +517,9 @@ VMMBlock* FindBlock(VMMHandle& h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) {
     h = 0;
-    VMMError = kErrHandle;
-    return nullptr;
+    return Fail(VMMError, kErrHandle);
   }
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   return b;
 }
 
@@ -521,7 +547,7 @@ void DisposeBlock(VMMHandle& h) {
   }
   h = 0;
   util::ListDeleteFree(BlockList, pos);
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
 }
 
 void DisposeChain(VMMHandle& h) {
@@ -593,12 +619,31 @@ ShortString SwapFileName(VMMHandle h) {
   return SwapName(current_dir, h);
 }
 
+namespace {
+
+// At an emergency exit no exit procedure runs, but the private swap directory and its files
+// are ours alone: they are removed (the blocks themselves die with the process).
+void RemovePrivateSwapDir() {
+  if (!private_dir || SwapDirs == nullptr) return;
+  const ShortString dir = util::AddBackslash(SwapDir(1));
+  platform::IOResult();
+  platform::SearchRec rec;
+  for (int e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == 0; e = platform::FindNext(rec)) {
+    platform::Erase(dir + rec.name);
+    platform::IOResult();
+  }
+  platform::RmDir(SwapDir(1));
+  platform::IOResult();
+}
+
+}  // namespace
+
 void InitVMM() {
   OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
   MemIOErrorProc = MemIOErrorFunc;
   saved_heap_error = platform::HeapError;
   platform::HeapError = HeapErrorVMM;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   LastHandle = 0;
   reserve_in_use = false;
   if (MemAvailVMM() < MinReserve + ReservedMemory) {
@@ -615,12 +660,14 @@ void InitVMM() {
   private_dir = !dir.Empty();
   util::ListAddStr(SwapDirs, private_dir ? dir : temp);
   current_dir = 1;
+  platform::TerminateCleanup = RemovePrivateSwapDir;
   errors::InsertExitProc(DoneVMM, 1);
 }
 
 void DoneVMM() {
   auto in_vmm_range = [](int code) { return code >= 1000 && code <= 1099; };
-  if (!in_vmm_range(platform::ExitCode) && !in_vmm_range(errors::ErrorExtCode) && VMMError == 0) {
+  if (!in_vmm_range(platform::ExitCode) && !in_vmm_range(CodeNumber(errors::ErrorExtCode)) &&
+      VMMError == ErrorCode::Ok) {
     for (std::int32_t pos = 1; util::ListCount(BlockList) > 0; ++pos) {
       VMMHandle h = HandleAt(pos);
       DisposeChain(h);
@@ -631,6 +678,7 @@ void DoneVMM() {
       platform::IOResult();
     }
   }
+  if (platform::TerminateCleanup == RemovePrivateSwapDir) platform::TerminateCleanup = nullptr;
   util::ListFree(BlockList);
   util::ListFree(SwapDirs);
   if (reserve != nullptr) platform::FreeMem(reserve, ReservedMemory);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/dos/Dos.h"
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "util/LinkList.h"
@@ -47,7 +48,7 @@ extern bool MsgOnMemError;
 extern std::uint8_t MemPolicy;  // 9: extended memory allowed; 2: heap and disk only
 
 // State.
-extern std::uint16_t VMMError;
+extern ErrorCode VMMError;
 extern util::LinkList* BlockList;
 extern util::LinkList* SwapDirs;
 extern VMMHandle LastHandle;
@@ -70,7 +71,7 @@ void BlockPtr(VMMHandle h, void*& p);
 void LoadBlock(VMMHandle h);
 void UnloadBlock(VMMHandle h);
 void UnloadAll();
-std::uint16_t LockBlock(VMMHandle h);
+ErrorCode LockBlock(VMMHandle h);
 void UnlockBlock(VMMHandle h);
 bool IsSwappable(VMMHandle h);
 VMMBlock* FindBlock(VMMHandle& h);

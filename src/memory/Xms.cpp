@@ -1,5 +1,7 @@
 #include "memory/Xms.h"
 
+#include "errors/Errors.h"
+
 #include "platform/heap/Heap.h"
 
 namespace memory {
@@ -56,12 +58,17 @@ void Record(const platform::XmsRegs& r) {
   XmsLastError = static_cast<std::uint8_t>(r.bx & 0xFF);
 }
 
+ShortString LastErrorDetail() {
+  return XmsLastError != 0 ? XmsErrorText(XmsLastError) : ShortString();
+}
+
 }  // namespace
 
 void XmsInit() {
   XmsPresent = false;
   XmsEntry = nullptr;
   XmsLastError = 0;
+  errors::XmsErrorDetail = LastErrorDetail;
   platform::XmsRegs r;
   r.ax = 0x4300;
   platform::XmsEntryPoint entry = nullptr;

@@ -9,19 +9,20 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "help/GrHelp.h"
-#include "help/HelpFile.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
-#include "input/Recording.h"
+#include "help/reader/GrHelp.h"
+#include "help/reader/HelpFile.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
+#include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
+#include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
@@ -133,8 +134,10 @@ constexpr std::uint16_t kSmallFont = 2;
 // --- Switches ---------------------------------------------------------------------------------
 
 void ApplySwitches() {
-  if (ParamPresent("/DD") && !ParamPresent("/DEMO"))
-    input::StartDemo(input::DemoFileName(), input::kDemoRecord);
+  // Said at once: a user who asked for a recording must not find out only when it is missing.
+  if (ParamPresent("/DD") && !ParamPresent("/DEMO") && input::KeyMode != input::kKeysRecording &&
+      !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
+    text::ConWriteLn("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти.");
   if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
   if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
   if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
@@ -259,7 +262,7 @@ void OpenDesktop(bool create) {
 
 // --- Saving -----------------------------------------------------------------------------------
 
-void SaveSettings() {
+int SaveSettings() {
   const ShortString f = ConfigFileName();
   util::TextBufOpen(f, util::OF_CREATE);
 
@@ -310,18 +313,30 @@ void SaveSettings() {
 
   if (NetShellVersion != 0) IniWriteStr("Netware", "Use", "Yes", f);
 
-  util::TextBufClose(f);
+  return util::TextBufClose(f);
 }
 
 void SaveSettingsAtExit() {
   text::ConWrite(kSavingText);
-  SaveSettings();
-  text::ConWriteLn(kSavedText);
+  const int code = SaveSettings();
+  if (code == 0) {
+    text::ConWriteLn(kSavedText);
+    return;
+  }
+  // Saying "Ok!" here would hide that the next run starts from the old settings.
+  const ShortString reason = code < 0 ? errors::ErrorText(static_cast<std::uint16_t>(-code))
+                             : code == util::kTbLowMemory ? errors::ErrorText(ErrorCode::HeapOverflow)
+                                                          : "Ошибка #"_s + text::NumStr(Real(code), 1);
+  text::ConWriteLn(kNotSavedText);
+  text::ConWriteLn("Настройки не записаны в "_s + ConfigFileName() + ": " + reason + ".");
 }
 
 void FinalRestore() {
   platform::TextAttr() = NormalAttr;
   NetRestoreBroadcastMode();
+  // The program ends without the C library's exit handlers: the connection is given back
+  // here, so that its record does not stay in the spool.
+  platform::NetShellStop();
 }
 
 // --- Hooks ------------------------------------------------------------------------------------
@@ -359,7 +374,7 @@ std::int16_t DiskErrorHook() {
         break;
     }
   }
-  memory::VMMError = static_cast<std::uint16_t>(code);
+  memory::VMMError = static_cast<ErrorCode>(code);
   platform::IOResult();
   memory::MemIOErrorProc = saved_proc;
   return answer;

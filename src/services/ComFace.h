@@ -44,6 +44,8 @@ inline constexpr ShortString kFontSection = "Шрифты"_s;
 // The texts written around the saving at program end.
 inline constexpr ShortString kSavingText = "Сохраняю файл инициализации..."_s;
 inline constexpr ShortString kSavedText = " Ok!"_s;
+// Instead of kSavedText when the file could not be written; a line with the reason follows.
+inline constexpr ShortString kNotSavedText = " не сохранён!"_s;
 // The disk error dialog: its title, window style (modal, framed) and the place of its log
 // entry.
 inline constexpr ShortString kDiskErrorTitle = "Ошибка на диске!"_s;
@@ -99,7 +101,8 @@ void PaintDesktop(windows::ScreenState& state, std::int16_t x, std::int16_t y, s
 
 // Writes every setting into the configuration file, in a fixed order, through a text buffer so
 // that the file is written once.
-void SaveSettings();
+// Returns 0, or the code of the failure as WriteTextLines gives it.
+int SaveSettings();
 // The exit procedure: the saving between "Сохраняю файл инициализации..." and " Ok!".
 void SaveSettingsAtExit();
 // The final exit procedure: the console's normal attribute and the broadcast mode found at

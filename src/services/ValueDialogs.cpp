@@ -10,7 +10,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
@@ -215,6 +215,8 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
   for (;;) {
     platform::IOResult();  // nothing left pending from before may stop the creation
     platform::AssignText(file, name);
+    // Only a try: the old file stays whole until the new one is complete (Discard).
+    file.whole = true;
     platform::RewriteText(file);
     if (platform::IOResult() == 0) return true;
     const std::uint8_t answer =

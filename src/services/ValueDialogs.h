@@ -39,7 +39,8 @@ Real InputReal(Real value, const ShortString& title, const ShortString& prompt, 
 void ChooseFileName(ShortString& name, bool& cancel);
 // Chooses (when ask) and creates the output file, asking before an existing file is replaced
 // and offering a retry when it cannot be created; the note ends the messages. True when the
-// file has been created: empty, open for writing in `file`.
+// file can be written: `file` is open for writing it as a whole, so that closing it puts an
+// empty file in place and platform::Discard leaves the old file (or no file) as it was.
 bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortString& note, bool ask);
 
 }  // namespace services

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/runtime/Runtime.h"
 
 namespace text {
@@ -17,7 +18,6 @@ constexpr int kMaxDecimals = 11;
 // A Real carries a little over 12 decimal digits; digits beyond them are the noise of the
 // binary form and are never shown.
 constexpr int kSignificantDigits = 12;
-constexpr int kRunErrorInvalidFloat = 207;
 
 // |x| as decimal digits: value = 0.d1 d2 d3 ... * 10^point. No leading zeros; empty for 0.
 struct Decimal {
@@ -242,7 +242,7 @@ ShortString HexWord(std::uint16_t v) {
 }
 
 Real Power(Real x, Real y) {
-  if (!(x.ToDouble() > 0)) platform::RunError(kRunErrorInvalidFloat);
+  if (!(x.ToDouble() > 0)) platform::RunError(ErrorCode::InvalidFloatOperation);
   return std::exp(std::log(x.ToDouble()) * y.ToDouble());
 }
 

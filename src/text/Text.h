@@ -1,6 +1,6 @@
 #pragma once
 // Text and number conversion, all of it.
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/DateTime.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"

@@ -181,6 +181,7 @@ int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, 
   } else {
     platform::Assign(f, n);
   }
+  f.whole = (mode & OF_WHOLE) != 0;
   if (mode & OF_MKDIR) MakePath(ExtractDir(n));
   void* buf = nullptr;
   if (text && size > 0) {

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t OF_APPEND = 0x0800;  // text: append; untyped: op
 inline constexpr std::uint32_t OF_CREATE = 0x1000;  // create or truncate
 inline constexpr std::uint32_t OF_MKDIR = 0x2000;   // first create the directories of the path
 inline constexpr std::uint32_t OF_TEXT = 0x4000;    // text file; else records of a fixed size
+// With OF_CREATE: the file is written as a whole (platform/dos/WholeFile.h): a new file
+// beside the old one takes its name at CloseFile, and only when every write succeeded.
+inline constexpr std::uint32_t OF_WHOLE = 0x8000;
 
 // Attribute masks of directory searches.
 inline constexpr std::uint8_t kFindFiles = 0x27;  // read-only, hidden, system, archive

@@ -8,7 +8,7 @@
 
 namespace util {
 
-std::uint16_t ListError = kListOk;
+ErrorCode ListError = ErrorCode::Ok;
 std::uint32_t ListSerial = 0;
 
 namespace {
@@ -19,7 +19,7 @@ using platform::GetMem;
 // A nil list has no header for its status: the global one takes it.
 bool Nil(const LinkList* L) {
   if (L != nullptr) return false;
-  ListError = kListNil;
+  ListError = ErrorCode::ListNil;
   return true;
 }
 
@@ -43,11 +43,9 @@ void FreeNode(LinkNode* node) {
 
 // Links node in at pos; false (with the status set) when it was not linked.
 bool InsertNode(LinkList* L, LinkNode* node, std::int32_t pos) {
-  L->status = kListNoNode;
-  if (node == nullptr) return false;
+  if (node == nullptr) return Fail(L->status, ErrorCode::ListNoNode);
   if (pos < 1) {
-    L->status = kListBadPos;
-    return false;
+    return Fail(L->status, ErrorCode::ListBadPos);
   }
   node->serial = ++ListSerial;
   std::int32_t at = pos;  // where the node really lands
@@ -70,7 +68,7 @@ bool InsertNode(LinkList* L, LinkNode* node, std::int32_t pos) {
       at = before + 1;
     }
   }
-  L->status = kListOk;
+  L->status = ErrorCode::Ok;
   ++L->count;
   // A position beyond count + 1 folds onto a real one; the cursor must name that one, or a
   // later read of the same position would find the wrong item.
@@ -81,16 +79,13 @@ bool InsertNode(LinkList* L, LinkNode* node, std::int32_t pos) {
 // Unlinks the node at pos and gives it back; nil (with the status set) when there is none.
 LinkNode* UnlinkNode(LinkList* L, std::int32_t pos) {
   if (pos < 1) {
-    L->status = kListBadPos;
-    return nullptr;
+    return Fail(L->status, ErrorCode::ListBadPos);
   }
   if (L->count == 0) {
-    L->status = kListEmpty;
-    return nullptr;
+    return Fail(L->status, ErrorCode::ListEmpty);
   }
   if (pos > L->count) {
-    L->status = kListPastEnd;
-    return nullptr;
+    return Fail(L->status, ErrorCode::ListPastEnd);
   }
   LinkNode* p;
   if (L->count == 1) {
@@ -111,7 +106,7 @@ LinkNode* UnlinkNode(LinkList* L, std::int32_t pos) {
     SetCursor(L, pos - 1, prev);
   }
   --L->count;
-  L->status = kListOk;
+  L->status = ErrorCode::Ok;
   return p;
 }
 
@@ -134,7 +129,7 @@ void* CopyStr(const ShortString& s, std::uint16_t& size) {
 
 void ListNew(LinkList*& L) {
   L = platform::NewRec<LinkList>();
-  if (L == nullptr) ListError = kListNil;
+  if (L == nullptr) ListError = ErrorCode::ListNil;
 }
 
 void ListFree(LinkList*& L) {
@@ -151,7 +146,7 @@ void ListDone(LinkList*& L) {
 
 void ListClear(LinkList* L) {
   if (Nil(L)) return;
-  L->status = kListOk;
+  L->status = ErrorCode::Ok;
   while (L->count > 0)
     ListDelete(L, 1);
   L->user = 0;
@@ -162,7 +157,7 @@ void ListFreeAll(LinkList* L) {
   LinkNode* p = L->head;
   for (std::int32_t i = 0; i < L->count; ++i) {
     if (p == nullptr) {
-      L->status = kListChainBroken;
+      L->status = ErrorCode::ListChainBroken;
       return;
     }
     LinkNode* next = p->next;
@@ -175,14 +170,13 @@ void ListFreeAll(LinkList* L) {
   L->cursorPos = 0;
   L->count = 0;
   L->user = 0;
-  L->status = kListOk;
+  L->status = ErrorCode::Ok;
 }
 
 LinkNode* ListNode(LinkList* L, std::int32_t pos) {
   if (Nil(L)) return nullptr;
   if (L->count == 0) {
-    L->status = kListEmpty;
-    return nullptr;
+    return Fail(L->status, ErrorCode::ListEmpty);
   }
   if (pos != L->cursorPos || L->cursorPos == 0) {
     if (pos > L->count) text::WrapIndex(pos, L->count);
@@ -201,7 +195,7 @@ LinkNode* ListNode(LinkList* L, std::int32_t pos) {
     }
     SetCursor(L, pos, node);
   }
-  L->status = kListOk;
+  L->status = ErrorCode::Ok;
   return L->cursorNode;
 }
 
@@ -245,7 +239,7 @@ void ListAddCopy(LinkList* L, const void* data, std::uint16_t size) {
   if (Nil(L)) return;
   void* block = GetMem(size);
   if (block == nullptr && size != 0) {
-    L->status = kListNoNode;
+    L->status = ErrorCode::ListNoNode;
     return;
   }
   if (size != 0) std::memcpy(block, data, size);
@@ -261,7 +255,7 @@ void ListInsertStr(LinkList* L, const ShortString& s, std::int32_t pos) {
   std::uint16_t size = 0;
   void* block = CopyStr(s, size);
   if (block == nullptr) {
-    L->status = kListNoNode;
+    L->status = ErrorCode::ListNoNode;
     return;
   }
   LinkNode* node = NewNode(block, size);
@@ -302,7 +296,7 @@ void ListMoveToEnd(LinkList* L, std::int32_t pos) {
   LinkNode* p = ListNode(L, pos);
   LinkNode* copy = NewNode(p->data, p->size);
   if (copy == nullptr) {
-    L->status = kListNoNode;
+    L->status = ErrorCode::ListNoNode;
     return;
   }
   FreeNode(UnlinkNode(L, pos));

@@ -8,6 +8,7 @@
 // marks a block that stays the caller's.
 #include <cstdint>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace util {
@@ -25,20 +26,13 @@ struct LinkList {
   std::int32_t count;    // number of items
   std::int32_t user;     // the owner's word; cleared by ListClear and ListFreeAll, read by no list operation
   std::int32_t cursorPos;  // position of cursorNode, 0 for no cursor
-  std::uint16_t status;    // code of the last operation
+  ErrorCode status;        // code of the last operation
 };
 
-// Status codes of a list.
-inline constexpr std::uint16_t kListOk = 0;
-inline constexpr std::uint16_t kListChainBroken = 900;  // the chain ended early while freeing
-inline constexpr std::uint16_t kListPastEnd = 901;      // delete beyond count
-inline constexpr std::uint16_t kListEmpty = 902;        // get or delete on an empty list
-inline constexpr std::uint16_t kListNoNode = 903;       // insert without a node
-inline constexpr std::uint16_t kListBadPos = 904;       // insert or delete below position 1
-inline constexpr std::uint16_t kListNil = 906;          // no list at all (ListError)
+// A list's status: ErrorCode::Ok, or one of the ErrorCode::List codes.
 
 // Status of operations on a nil list (they have no header to keep it in).
-extern std::uint16_t ListError;
+extern ErrorCode ListError;
 // Serial number of the last insertion of the run.
 extern std::uint32_t ListSerial;
 

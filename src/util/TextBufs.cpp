@@ -1,7 +1,7 @@
 #include "util/TextBufs.h"
 
 #include "platform/heap/Heap.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 
@@ -100,6 +100,8 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
   if (platform::MemAvail() < kTbMinHeap) return kTbLowMemory;
   platform::IOResult();
   std::uint32_t open_mode = mode;
+  // A file replaced is written whole: a failure or a kill on the way leaves the old one.
+  if (mode & OF_CREATE) open_mode |= OF_WHOLE;
   if (!(mode & OF_CREATE)) open_mode |= OF_APPEND;
   open_mode |= OF_TEXT | OF_MKDIR | OF_CREATE;
   platform::FileVar f;

@@ -6,8 +6,8 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/Choose.h"
-#include "input/KeyMouse.h"
+#include "input/choice/Choose.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
@@ -213,8 +213,9 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
 
 // The window keeps a copy of the visible lines, cut from the start column, to repaint from.
 void AttachVisibleLines(Viewer& v) {
-  windows::WindowRec* rec = Rec(v);
-  if (rec == nullptr || v.slot == 0 || v.slot > rec->Screen.SlotCount) return;
+  void* old = nullptr;
+  std::uint8_t old_kind = 0;
+  if (Rec(v) == nullptr || !windows::GetSlotObject(v.window, v.slot, old, old_kind)) return;
   LinkList* copy = nullptr;
   const std::int32_t last = LastVisible(v);
   const std::uint16_t col1 = static_cast<std::uint16_t>(std::max<std::int16_t>(v.StartColumn, 0));
@@ -223,8 +224,7 @@ void AttachVisibleLines(Viewer& v) {
                   static_cast<std::uint16_t>(std::max<int>(col1, 1) + 254),
                   static_cast<std::uint16_t>(std::clamp<std::int32_t>(last, 0, 65535)));
   if (copy == nullptr) return;
-  void* old = rec->Screen.SlotObject[v.slot - 1];
-  const std::uint8_t old_kind = rec->Screen.SlotKind[v.slot - 1];
+  windows::GetSlotObject(v.window, v.slot, old, old_kind);
   windows::SetSlotObject(v.window, v.slot, copy, windows::kSlotOwnedList);
   if (old != nullptr && old != copy && old_kind == windows::kSlotOwnedList) {
     LinkList* old_list = static_cast<LinkList*>(old);
@@ -233,10 +233,9 @@ void AttachVisibleLines(Viewer& v) {
 }
 
 void MoveScrollThumbs(const Viewer& v) {
-  windows::WindowRec* rec = Rec(v);
-  if (rec == nullptr) return;
-  windows::SetVertPos(Clamp16(CurrentLine(v)), *rec);
-  windows::SetHorPos(v.StartColumn, *rec);
+  if (Rec(v) == nullptr) return;
+  windows::SetVertPos(Clamp16(CurrentLine(v)), v.window);
+  windows::SetHorPos(v.StartColumn, v.window);
 }
 
 // Where the page has to be after a change of its size or of the list: the top line within
@@ -425,9 +424,9 @@ int ViewerKey(Viewer& v, KeyCode k) {
 
 // A scroll bar click: the amounts of the arrows and page steps of the bar that was hit.
 int ScrollBy(Viewer& v, const windows::HitResult& hit) {
-  windows::WindowRec* rec = Rec(v);
-  if (hit.dy != 0 && rec != nullptr && rec->VertBar != nullptr) {
-    const std::int16_t step = rec->VertBar->Step;
+  const bool present = Rec(v) != nullptr;
+  std::int16_t step = 0;
+  if (hit.dy != 0 && present && windows::GetScrollStep(v.window, true, step)) {
     if (step == 0) return kStays;
     KeyCode k = 0;
     if (hit.dy == step)
@@ -440,8 +439,7 @@ int ScrollBy(Viewer& v, const windows::HitResult& hit) {
       k = input::kKeyPgDn;
     return k != 0 ? ViewerKey(v, k) : kStays;
   }
-  if (hit.dx != 0 && rec != nullptr && rec->HorBar != nullptr && v.horizontal) {
-    const std::int16_t step = rec->HorBar->Step;
+  if (hit.dx != 0 && present && v.horizontal && windows::GetScrollStep(v.window, false, step)) {
     if (step == 0) return kStays;
     const std::int16_t before = v.StartColumn;
     if (hit.dx == step)
@@ -485,9 +483,9 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
   std::uint16_t previous_font = 0;
   {
     input::MouseHidden hidden;
-    if (windows::WindowRec* rec = Rec(v)) {
-      windows::SetVertRange(1, Clamp16(Count(v)), 1, Clamp16(v.TopLine), *rec);
-      windows::SetHorRange(1, kLastColumn, 1, 1, *rec);
+    if (Rec(v) != nullptr) {
+      windows::SetVertRange(1, Clamp16(Count(v)), 1, Clamp16(v.TopLine), v.window);
+      windows::SetHorRange(1, kLastColumn, 1, 1, v.window);
     }
     windows::ActivateWindow(v.window);
     v.slot = windows::AddPaintProc(v.window, ViewerPaint);
@@ -555,7 +553,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
     input::MouseGetState(mouse);
     const windows::HitResult hit = windows::DispatchClick(mouse);
     next = kStays;
-    if (hit.code == 0) {
+    if (hit.code == windows::kHitNone) {
       if (mouse.left && choice) {
         const std::int32_t row = RowAtMouse(v);
         if (row != 0) {
@@ -587,7 +585,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       next = ScrollBy(v, hit);
       if (next == kStays) ShowBar(v);
     }
-    if ((hit.code & (windows::kHitToTop | 4)) != 0) {
+    if ((hit.code & (windows::kHitToTop | windows::kHitSized)) != 0) {
       // Another window came up, or this one moved or changed its size: the window was drawn
       // again, without the bar, and the page may hold more or fewer lines now.
       windows::ActivateWindow(v.window);

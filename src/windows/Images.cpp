@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gfx/Draw.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
@@ -113,7 +113,7 @@ void RestoreImage(VMMHandle handle) {
   while (block != 0) {
     VMMHandle probe = block;
     if (memory::FindBlock(probe) == nullptr) {
-      memory::VMMError = 1024;
+      memory::VMMError = ErrorCode::VmmNil;
       return;
     }
     DrawImageBlock(0, y, block, platform::CopyPut);
@@ -123,7 +123,7 @@ void RestoreImage(VMMHandle handle) {
     probe = block;
     const memory::VMMBlock* d = memory::FindBlock(probe);
     if (d == nullptr) {
-      memory::VMMError = 1024;
+      memory::VMMError = ErrorCode::VmmNil;
       return;
     }
     block = d->next;
@@ -134,7 +134,7 @@ void RestoreImage(VMMHandle handle) {
 void DrawImageBlock(std::int16_t x, std::int16_t y, VMMHandle handle, std::int16_t mode) {
   if (handle == 0) return;
   memory::LoadBlock(handle);
-  if (memory::VMMError != 0) return;
+  if (memory::VMMError != ErrorCode::Ok) return;
   void* p = nullptr;
   memory::BlockPtr(handle, p);
   if (p == nullptr) return;

@@ -13,7 +13,8 @@
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
+#include "windows/private/WindowRec.h"
 
 namespace windows {
 
@@ -43,10 +44,9 @@ const std::uint16_t kGlyphs[8][6] = {
 
 namespace {
 
-using I16 = std::int16_t;
-
-I16 S(int v) {
-  return static_cast<I16>(v);
+// A pixel coordinate worked out in int, as the records keep it (16 bits, signed).
+std::int16_t Coord(int v) {
+  return static_cast<std::int16_t>(v);
 }
 
 void Trace(const char* text) {
@@ -119,7 +119,7 @@ void MoveBand(RubberBand& band, int dx, int dy) {
   const Rect& r = band.Wanted;
   if (dx == 0 && dy == 0) return;
   if (r.x2 < r.x1 || r.y2 < r.y1) return;
-  const Rect moved{S(r.x1 + dx), S(r.y1 + dy), S(r.x2 + dx), S(r.y2 + dy)};
+  const Rect moved{Coord(r.x1 + dx), Coord(r.y1 + dy), Coord(r.x2 + dx), Coord(r.y2 + dy)};
   if (moved.x1 < 0 || moved.y1 < 0 || moved.x2 > gfx::ViewWidth() - 1 || moved.y2 > gfx::ViewHeight() - 1)
     return;
   const bool shown = band.Shown;
@@ -139,42 +139,45 @@ void Resize(WindowRec& rec, const Rect& to) {
   ScreenState& s = rec.Screen;
   const int d1x = to.x1 - s.WindowView.x1, d1y = to.y1 - s.WindowView.y1;
   const int d2x = to.x2 - s.WindowView.x2, d2y = to.y2 - s.WindowView.y2;
-  auto shift = [&](Rect& r) { r = {S(r.x1 + d1x), S(r.y1 + d1y), S(r.x2 + d2x), S(r.y2 + d2y)}; };
+  auto shift = [&](Rect& r) {
+    r = {Coord(r.x1 + d1x), Coord(r.y1 + d1y), Coord(r.x2 + d2x), Coord(r.y2 + d2y)};
+  };
   shift(s.WindowView);
   shift(s.InnerView);
-  rec.X1 = S(rec.X1 + d1x);
-  rec.Y1 = S(rec.Y1 + d1y);
-  rec.X2 = S(rec.X2 + d2x);
-  rec.Y2 = S(rec.Y2 + d2y);
+  rec.X1 = Coord(rec.X1 + d1x);
+  rec.Y1 = Coord(rec.Y1 + d1y);
+  rec.X2 = Coord(rec.X2 + d2x);
+  rec.Y2 = Coord(rec.Y2 + d2y);
   const int gw = d2x - d1x, gh = d2y - d1y;
   if (ScrollBar* v = rec.VertBar) {
-    v->X1 = S(v->X1 + gw);
-    v->X2 = S(v->X2 + gw);
-    v->Y2 = S(v->Y2 + gh);
+    v->X1 = Coord(v->X1 + gw);
+    v->X2 = Coord(v->X2 + gw);
+    v->Y2 = Coord(v->Y2 + gh);
   }
   if (ScrollBar* h = rec.HorBar) {
-    h->Y1 = S(h->Y1 + gh);
-    h->Y2 = S(h->Y2 + gh);
-    h->X2 = S(h->X2 + gw);
+    h->Y1 = Coord(h->Y1 + gh);
+    h->Y2 = Coord(h->Y2 + gh);
+    h->X2 = Coord(h->X2 + gw);
   }
 }
 
 void Dragging(WindowRec& rec, const input::MouseState& event) {
   Rect remembered;
   const bool differs = ViewDiffers(rec.Screen.InnerView, remembered);
-  gfx::PushScreenState();
-  RubberBand band;
-  band.Wanted = WindowRect(rec);
-  ShowBand(band);
   input::MouseState m = event;
-  while (m.left) {
-    MoveBand(band, rec.X1 + m.x - event.x - band.Wanted.x1, rec.Y1 + m.y - event.y - band.Wanted.y1);
-    input::MouseGetState(m);
+  {
+    const gfx::ScreenStatePushed whole_screen;
+    RubberBand band;
+    band.Wanted = WindowRect(rec);
+    ShowBand(band);
+    while (m.left) {
+      MoveBand(band, rec.X1 + m.x - event.x - band.Wanted.x1, rec.Y1 + m.y - event.y - band.Wanted.y1);
+      input::MouseGetState(m);
+    }
+    HideBand(band);
   }
-  HideBand(band);
-  gfx::PopScreenState();
   if (m.x != event.x || m.y != event.y || m.x < 0 || m.y < 0)
-    MoveWindow(S(rec.X1 + m.x - event.x), S(rec.Y1 + m.y - event.y), rec);
+    MoveWindow(Coord(rec.X1 + m.x - event.x), Coord(rec.Y1 + m.y - event.y), rec);
   if (differs) gfx::RestoreView(remembered);
 }
 
@@ -200,7 +203,7 @@ void DrawButton(std::int16_t x, std::int16_t y, std::uint8_t glyph_color, std::u
   const int offset = h == 9 ? 2 : h == 14 ? 4 : 6;
   const int o = flat ? 0 : 1;
   SolidFill(face_color);
-  gfx::FillBox(x, y, S(x + w - 1), S(y + h - 1));
+  gfx::FillBox(x, y, Coord(x + w - 1), Coord(y + h - 1));
   platform::SetColor(light_color);
   platform::Line(x, y, x + w - 1, y);
   platform::Line(x, y, x, y + h - 1);
@@ -226,19 +229,20 @@ void DrawFrame(WindowRec& rec) {
   const int w = gfx::ViewWidth(), h = gfx::ViewHeight();
   const int fw = FrameWidth, fh = FrameHeight;
   SolidFill(gfx::ClearColor);
-  gfx::FillBox(1, 1, S(w - 1), S(fh - 1));
-  gfx::FillBox(1, 1, S(fw - 1), S(h - 1));
-  gfx::FillBox(S(w - fw + 1), 1, S(w - 1), S(h - 1));
-  gfx::FillBox(1, S(h - fh - 1), S(w - 1), S(h - 1));
+  gfx::FillBox(1, 1, Coord(w - 1), Coord(fh - 1));
+  gfx::FillBox(1, 1, Coord(fw - 1), Coord(h - 1));
+  gfx::FillBox(Coord(w - fw + 1), 1, Coord(w - 1), Coord(h - 1));
+  gfx::FillBox(1, Coord(h - fh - 1), Coord(w - 1), Coord(h - 1));
   platform::SetColor(c);
   platform::Rectangle(0, 0, w, h);
   platform::Rectangle(fw, fh, w - fw, h - fh);
-  gfx::SetViewClip(S(rec.X1 + fw + 1), S(rec.Y1 + fh + 1), S(rec.X2 - fw - 1), S(rec.Y2 - fh - 1));
+  gfx::SetViewClip(Coord(rec.X1 + fw + 1), Coord(rec.Y1 + fh + 1), Coord(rec.X2 - fw - 1),
+                   Coord(rec.Y2 - fh - 1));
   TextWindowOver(gfx::ViewRect, 0);
   const int wi = gfx::ViewWidth(), hi = gfx::ViewHeight();
   const int bh = ButtonHeight;
   SolidFill(rec.Colors[4]);
-  gfx::FillBox(1, 0, S(wi), S(bh));
+  gfx::FillBox(1, 0, Coord(wi), Coord(bh));
   platform::SetColor(gfx::ClearColor);
   platform::Rectangle(0, bh + 1, wi, hi);
   platform::SetColor(c);
@@ -252,14 +256,14 @@ void DrawTitle(WindowRec& rec) {
   const int tw = gfx::MarkedTextWidth(title);
   const int th = static_cast<int>(Round(gfx::MarkedTextHeight(title)));
   platform::SetColor(rec.Colors[5]);
-  gfx::WriteText(S(((rec.X2 - rec.X1 + 1) - 4 - tw) / 2), S((ButtonHeight - th) / 2), title);
+  gfx::WriteText(Coord(((rec.X2 - rec.X1 + 1) - 4 - tw) / 2), Coord((ButtonHeight - th) / 2), title);
 }
 
 void DrawStatusLine(WindowRec& rec) {
   if (rec.StatusText.Length() == 0) return;
   input::MouseHidden hidden;
-  gfx::GraphState* saved = nullptr;
-  gfx::NewGraphState(saved);
+  // The state saved first is the one put back: the whole-screen view needs no pop of its own.
+  const gfx::GraphStateSaved saved;
   gfx::PushScreenState();
   const int fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth, bh = ButtonHeight;
   const int left = rec.X1 + fw + 1;
@@ -270,12 +274,11 @@ void DrawStatusLine(WindowRec& rec) {
   gfx::FitColor(fill, 7);
   gfx::FitColor(ink, 9);
   SolidFill(fill);
-  gfx::FillBox(S(left), S(top), S(right), S(bottom));
+  gfx::FillBox(Coord(left), Coord(top), Coord(right), Coord(bottom));
   gfx::SelectFont(2, 0, 0);
   platform::SetColor(ink);
   const int th = static_cast<int>(Round(gfx::MarkedTextHeight(rec.StatusText)));
-  gfx::WriteText(S(left + 9), S(top + (bh - th) / 2), rec.StatusText);
-  gfx::DropGraphState(saved);
+  gfx::WriteText(Coord(left + 9), Coord(top + (bh - th) / 2), rec.StatusText);
 }
 
 void Redraw(WindowRec& rec) {
@@ -289,31 +292,30 @@ void Redraw(WindowRec& rec) {
   Trace("WindowsL: Redraw: HorScroll");
   SetHorScroll(copy);
   if (copy.HorBar != nullptr && copy.HorBar->Pos != copy.HorBar->Min) {
-    const I16 pos = copy.HorBar->Pos;
+    const std::int16_t pos = copy.HorBar->Pos;
     copy.HorBar->Pos = copy.HorBar->Min;
     SetHorPos(pos, copy);
   }
   Trace("WindowsL: Redraw: VertScroll");
   SetVertScroll(copy);
   if (copy.VertBar != nullptr && copy.VertBar->Pos != copy.VertBar->Min) {
-    const I16 pos = copy.VertBar->Pos;
+    const std::int16_t pos = copy.VertBar->Pos;
     copy.VertBar->Pos = copy.VertBar->Min;
     SetVertPos(pos, copy);
   }
   DrawStatusLine(copy);
   Trace("WindowsL: Redraw: Buttons");
-  gfx::GraphState* saved = nullptr;
-  gfx::NewGraphState(saved);
+  const gfx::GraphStateSaved saved;
   gfx::PushScreenState();
-  const I16 fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth;
+  const std::int16_t fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth;
   const std::uint8_t* c = copy.Colors;
   if (copy.HasCloseButton)
-    DrawButton(S(copy.X1 + fw + 1), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Close);
+    DrawButton(Coord(copy.X1 + fw + 1), Coord(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Close);
   if (copy.HasSizeButtons) {
-    DrawButton(S(copy.X2 - 2 * bw - fw), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Restore);
-    DrawButton(S(copy.X2 - bw - fw + 1), S(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Maximise);
+    DrawButton(Coord(copy.X2 - 2 * bw - fw), Coord(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7], Glyph::Restore);
+    DrawButton(Coord(copy.X2 - bw - fw + 1), Coord(copy.Y1 + fh + 1), c[0], c[1], c[6], c[7],
+               Glyph::Maximise);
   }
-  gfx::DropGraphState(saved);
 }
 
 void Open(WindowRec& rec) {
@@ -329,11 +331,11 @@ void Open(WindowRec& rec) {
   Trace("WindowsL: Open: Redraw");
   Redraw(rec);
   Trace("WindowsL: Open: window");
-  const I16 bh = ButtonHeight, bw = ButtonWidth;
-  if (rec.HasTitle) gfx::ShiftView(1, S(bh + 2), 0, 0);
-  if (rec.HorBar != nullptr) gfx::ShiftView(0, 0, 0, S(-bh));
-  if (rec.VertBar != nullptr) gfx::ShiftView(0, 0, S(-(bw + 1)), 0);
-  if (rec.StatusText.Length() > 0) gfx::ShiftView(0, 0, 0, S(-(bh + 1)));
+  const std::int16_t bh = ButtonHeight, bw = ButtonWidth;
+  if (rec.HasTitle) gfx::ShiftView(1, Coord(bh + 2), 0, 0);
+  if (rec.HorBar != nullptr) gfx::ShiftView(0, 0, 0, Coord(-bh));
+  if (rec.VertBar != nullptr) gfx::ShiftView(0, 0, Coord(-(bw + 1)), 0);
+  if (rec.StatusText.Length() > 0) gfx::ShiftView(0, 0, 0, Coord(-(bh + 1)));
   TextWindowOver(gfx::ViewRect, 1);
   Trace("WindowsL: Open : Accept");
   Accept(s);
@@ -379,10 +381,12 @@ void InitWindowRec(WindowRec& rec, std::int16_t x1, std::int16_t y1, std::int16_
     const int fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth, bh = ButtonHeight;
     rec.HorBar = NewScrollBar(1, 100, 1, 1);
     if (rec.HorBar != nullptr)
-      PlaceScrollBar(S(fw + 1), S(h - fh - bh - 1), S(w - fw - 1), S(h - fh - 1), *rec.HorBar);
+      PlaceScrollBar(Coord(fw + 1), Coord(h - fh - bh - 1), Coord(w - fw - 1), Coord(h - fh - 1),
+                     *rec.HorBar);
     rec.VertBar = NewScrollBar(1, 70, 1, 1);
     if (rec.VertBar != nullptr)
-      PlaceScrollBar(S(w - fw - bw - 1), S(bh + fh + 2), S(w - fw - 1), S(h - bh - fh - 1), *rec.VertBar);
+      PlaceScrollBar(Coord(w - fw - bw - 1), Coord(bh + fh + 2), Coord(w - fw - 1), Coord(h - bh - fh - 1),
+                     *rec.VertBar);
   }
   rec.Flags = flags;
 }
@@ -394,7 +398,7 @@ void SetScrollRange(std::int16_t min, std::int16_t max, std::int16_t step, std::
   if (min > max) min = max;
   bar.Min = min;
   bar.Max = max;
-  bar.Step = std::min(S(std::abs(max - min)), step);
+  bar.Step = std::min(Coord(std::abs(max - min)), step);
   bar.Pos = std::min(max, pos);
 }
 
@@ -413,15 +417,15 @@ ScrollBar* NewScrollBar(std::int16_t min, std::int16_t max, std::int16_t step, s
 
 void PlaceScrollBar(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, ScrollBar& bar) {
   if (x1 == -1) {
-    bar.X1 = S(bar.X1 + x2);
-    bar.X2 = S(bar.X2 + x2);
+    bar.X1 = Coord(bar.X1 + x2);
+    bar.X2 = Coord(bar.X2 + x2);
   } else {
     bar.X1 = x1;
     bar.X2 = x2;
   }
   if (y1 == -1) {
-    bar.Y1 = S(bar.Y1 + y2);
-    bar.Y2 = S(bar.Y2 + y2);
+    bar.Y1 = Coord(bar.Y1 + y2);
+    bar.Y2 = Coord(bar.Y2 + y2);
   } else {
     bar.Y1 = y1;
     bar.Y2 = y2;
@@ -443,15 +447,15 @@ void SetDownScroll(ScrollBar& b) {
   b.Drawn = 1;
   const int bw = ButtonWidth, bh = ButtonHeight;
   platform::SetFillPattern(kTroughPattern, b.Colors[6]);
-  gfx::FillBox(b.X1, S(b.Y2 - bh - 1), b.X2, b.Y2);
+  gfx::FillBox(b.X1, Coord(b.Y2 - bh - 1), b.X2, b.Y2);
   SaveUnderThumb(b, b.X1 + bw, b.Y2 - bh, b.X1 + 2 * bw - 1, b.Y2 - 1);
   const std::uint8_t* c = b.Colors;
-  DrawButton(b.X1, S(b.Y2 - bh), c[0], c[1], c[8], c[9], Glyph::Left);
-  DrawButton(S(b.X1 + bw), S(b.Y2 - bh), c[4], c[5], c[8], c[9], Glyph::Thumb);
-  DrawButton(S(b.X2 - 2 * bw), S(b.Y2 - bh), c[2], c[3], c[8], c[9], Glyph::Right);
+  DrawButton(b.X1, Coord(b.Y2 - bh), c[0], c[1], c[8], c[9], Glyph::Left);
+  DrawButton(Coord(b.X1 + bw), Coord(b.Y2 - bh), c[4], c[5], c[8], c[9], Glyph::Thumb);
+  DrawButton(Coord(b.X2 - 2 * bw), Coord(b.Y2 - bh), c[2], c[3], c[8], c[9], Glyph::Right);
   platform::SetColor(c[7]);
   platform::Line(b.X1, b.Y2 - bh - 1, b.X2, b.Y2 - bh - 1);
-  gfx::ShiftView(0, 0, 0, S(-(bh + 1)));
+  gfx::ShiftView(0, 0, 0, Coord(-(bh + 1)));
 }
 
 void SetRightScroll(ScrollBar& b) {
@@ -460,12 +464,12 @@ void SetRightScroll(ScrollBar& b) {
   b.Drawn = 1;
   const int bw = ButtonWidth, bh = ButtonHeight;
   platform::SetFillPattern(kTroughPattern, b.Colors[6]);
-  gfx::FillBox(S(b.X2 - bw + 1), b.Y1, b.X2, b.Y2);
+  gfx::FillBox(Coord(b.X2 - bw + 1), b.Y1, b.X2, b.Y2);
   const std::uint8_t* c = b.Colors;
-  DrawButton(S(b.X2 - bw + 1), b.Y1, c[0], c[1], c[8], c[9], Glyph::Up);
+  DrawButton(Coord(b.X2 - bw + 1), b.Y1, c[0], c[1], c[8], c[9], Glyph::Up);
   SaveUnderThumb(b, b.X2 - bw + 1, b.Y1 + bh, b.X2, b.Y1 + 2 * bh - 1);
-  DrawButton(S(b.X2 - bw + 1), S(b.Y1 + bh), c[4], c[5], c[8], c[9], Glyph::Thumb);
-  DrawButton(S(b.X2 - bw + 1), S(b.Y2 - bh + 1), c[2], c[3], c[8], c[9], Glyph::Down);
+  DrawButton(Coord(b.X2 - bw + 1), Coord(b.Y1 + bh), c[4], c[5], c[8], c[9], Glyph::Thumb);
+  DrawButton(Coord(b.X2 - bw + 1), Coord(b.Y2 - bh + 1), c[2], c[3], c[8], c[9], Glyph::Down);
   platform::SetColor(c[7]);
   platform::Line(b.X2 - bw - 1, b.Y1, b.X2 - bw - 1, b.Y2);
   platform::Line(b.X2 - bw, b.Y1, b.X2 - bw, b.Y2);
@@ -476,10 +480,9 @@ namespace {
 template <void (*Draw)(ScrollBar&)>
 void DrawWindowBar(WindowRec& rec, ScrollBar* bar) {
   if (bar == nullptr) return;
-  gfx::PushScreenState();
+  const gfx::ScreenStatePushed whole_screen;
   gfx::SetViewClip(rec.X1, rec.Y1, rec.X2, rec.Y2);
   Draw(*bar);
-  gfx::PopScreenState();
 }
 
 }  // namespace
@@ -495,21 +498,21 @@ void SetVertScroll(WindowRec& rec) {
 std::int16_t HorThumbX(const ScrollBar& b) {
   const std::int32_t track = (b.X2 - b.X1) - 4 * ButtonWidth;
   const std::int32_t range = b.Max - b.Min == 0 ? 1 : b.Max - b.Min;
-  return S(b.X1 + ButtonWidth + track * (b.Pos - b.Min) / range);
+  return Coord(b.X1 + ButtonWidth + track * (b.Pos - b.Min) / range);
 }
 
 std::int16_t VertThumbY(const ScrollBar& b) {
   const int track = (b.Y2 - b.Y1 + 1) - 3 * ButtonHeight;
   const int range = b.Max - b.Min == 0 ? 1 : b.Max - b.Min;
   const Real offset = Real(track) * Real(b.Pos - b.Min) / Real(range);
-  return S(b.Y1 + ButtonHeight + Round(offset));
+  return Coord(b.Y1 + ButtonHeight + Round(offset));
 }
 
 namespace {
 
 // Lifts the thumb off its place, puts back what was under it, and sets it down at the place of
 // the new position.
-void MoveThumb(ScrollBar& b, I16 new_pos, bool horizontal) {
+void MoveThumb(ScrollBar& b, std::int16_t new_pos, bool horizontal) {
   const int bw = ButtonWidth, bh = ButtonHeight;
   auto place = [&](int& x1, int& y1, int& x2, int& y2) {
     if (horizontal) {
@@ -539,48 +542,46 @@ void ReWriteHorScroll_(ScrollBar& b, std::int16_t delta) {
   if (!b.Valid || !b.Placed || !b.Drawn) return;
   if (delta == 0 || b.Step == 0) return;
   input::MouseHidden hidden;
-  if (S(b.Pos + delta * b.Step) > b.Max) {
+  if (Coord(b.Pos + delta * b.Step) > b.Max) {
     if (b.Pos >= b.Max) return;
-    delta = S((b.Max - b.Pos) / b.Step);
+    delta = Coord((b.Max - b.Pos) / b.Step);
   }
-  if (S(b.Pos + delta * b.Step) < b.Min) {
+  if (Coord(b.Pos + delta * b.Step) < b.Min) {
     if (b.Min >= b.Pos) return;
-    delta = S((b.Min - b.Pos) / b.Step);
+    delta = Coord((b.Min - b.Pos) / b.Step);
   }
   if (delta == 0) return;
-  MoveThumb(b, S(b.Pos + delta * b.Step), true);
+  MoveThumb(b, Coord(b.Pos + delta * b.Step), true);
 }
 
 void ReWriteVertScroll(ScrollBar& b, std::int16_t delta) {
   if (!b.Valid || !b.Placed || !b.Drawn) return;
   if (delta == 0 || b.Step == 0) return;
   input::MouseHidden hidden;
-  if (S(b.Pos - delta * b.Step) > b.Max) {
+  if (Coord(b.Pos - delta * b.Step) > b.Max) {
     if (b.Pos >= b.Max) return;
-    delta = S((b.Pos - b.Max) / b.Step);
+    delta = Coord((b.Pos - b.Max) / b.Step);
   }
-  if (S(b.Pos - delta * b.Step) < b.Min) {
+  if (Coord(b.Pos - delta * b.Step) < b.Min) {
     if (b.Min >= b.Pos) return;
-    delta = S((b.Pos - b.Min) / b.Step);
+    delta = Coord((b.Pos - b.Min) / b.Step);
   }
   if (delta == 0) return;
-  MoveThumb(b, S(b.Pos - delta * b.Step), false);
+  MoveThumb(b, Coord(b.Pos - delta * b.Step), false);
 }
 
 void SetVertPos(std::int16_t value, WindowRec& rec) {
   if (rec.VertBar == nullptr) return;
-  gfx::PushScreenState();
+  const gfx::ScreenStatePushed whole_screen;
   gfx::SetViewClip(rec.X1, rec.Y1, rec.X2, rec.Y2);
-  ReWriteVertScroll(*rec.VertBar, S(rec.VertBar->Pos - value));
-  gfx::PopScreenState();
+  ReWriteVertScroll(*rec.VertBar, Coord(rec.VertBar->Pos - value));
 }
 
 void SetHorPos(std::int16_t value, WindowRec& rec) {
   if (rec.HorBar == nullptr) return;
-  gfx::PushScreenState();
+  const gfx::ScreenStatePushed whole_screen;
   gfx::SetViewClip(rec.X1, rec.Y1, rec.X2, rec.Y2);
-  ReWriteHorScroll_(*rec.HorBar, S(value - rec.HorBar->Pos));
-  gfx::PopScreenState();
+  ReWriteHorScroll_(*rec.HorBar, Coord(value - rec.HorBar->Pos));
 }
 
 void SetVertRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowRec& rec) {
@@ -629,16 +630,16 @@ int HorRegion(const WindowRec& rec, const ScrollBar& b, int x, int y) {
   return 2;
 }
 
-I16 Amount(int region, I16 step) {
+std::int16_t Amount(int region, std::int16_t step) {
   switch (region) {
     case 1:
       return step;
     case 2:
-      return S(-step);
+      return Coord(-step);
     case 11:
-      return S(10 * step);
+      return Coord(10 * step);
     case 12:
-      return S(-10 * step);
+      return Coord(-10 * step);
     default:
       return 0;
   }
@@ -714,7 +715,7 @@ void MoveWindow(std::int16_t x, std::int16_t y, WindowRec& rec) {
   const WindowState former = s.State;
   SetState(WindowState::Hidden, s);
   const Rect& v = s.WindowView;
-  const Rect to{S(v.x1 + dx), S(v.y1 + dy), S(v.x2 + dx), S(v.y2 + dy)};
+  const Rect to{Coord(v.x1 + dx), Coord(v.y1 + dy), Coord(v.x2 + dx), Coord(v.y2 + dy)};
   Resize(rec, to);
   SetState(former, s);
 }

@@ -10,8 +10,9 @@
 #include "memory/VMM.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "windows/WindowsL.h"
+#include "windows/private/WindowRec.h"
 
 namespace windows {
 
@@ -21,11 +22,7 @@ util::LinkList* StateStack = nullptr;
 
 namespace {
 
-// The memory manager's status after it reported a shortage: repainting would only make it
-// worse.
-constexpr std::uint16_t kMemoryShortage = 1020;
-
-void SetListStatus(std::uint16_t code) {
+void SetListStatus(ErrorCode code) {
   if (WindowList != nullptr) WindowList->status = code;
 }
 
@@ -103,7 +100,7 @@ std::int32_t WindowCount() {
 WindowHandle AddWindow(WindowRec* rec) {
   if (WindowList == nullptr || rec == nullptr) return WindowHandle::None;
   util::ListAdd(WindowList, rec, sizeof(WindowRec));
-  if (WindowList->status != util::kListOk) return WindowHandle::None;
+  if (WindowList->status != ErrorCode::Ok) return WindowHandle::None;
   ++NextWindowHandle;
   rec->Screen.Handle = static_cast<WindowHandle>(NextWindowHandle);
   return rec->Screen.Handle;
@@ -125,7 +122,7 @@ std::int32_t WindowPos(WindowHandle handle) {
       const WindowRec* rec = WindowAt(pos);
       if (rec != nullptr && rec->Screen.Handle == handle) return pos;
     }
-  SetListStatus(kNoWindowPos);
+  SetListStatus(ErrorCode::ListPastEnd);
   return 0;
 }
 
@@ -135,13 +132,52 @@ WindowRec* FindWindow(WindowHandle handle) {
       WindowRec* rec = WindowAt(pos);
       if (rec != nullptr && rec->Screen.Handle == handle) return rec;
     }
-  SetListStatus(kNoWindow);
+  SetListStatus(ErrorCode::WinsManNoWindow);
   return nullptr;
 }
 
 bool IsWindowOpen(WindowHandle handle) {
   const WindowRec* rec = FindWindow(handle);
   return rec != nullptr && rec->Screen.State != WindowState::Closed;
+}
+
+bool GetInnerView(WindowHandle handle, Rect& view) {
+  const WindowRec* rec = FindWindow(handle);
+  if (rec == nullptr) return false;
+  view = rec->Screen.InnerView;
+  return true;
+}
+
+bool GetSlotObject(WindowHandle handle, std::uint8_t slot, void*& object, std::uint8_t& kind) {
+  const WindowRec* rec = FindWindow(handle);
+  if (rec == nullptr || slot == 0 || slot > rec->Screen.SlotCount) return false;
+  object = rec->Screen.SlotObject[slot - 1];
+  kind = rec->Screen.SlotKind[slot - 1];
+  return true;
+}
+
+bool GetScrollStep(WindowHandle handle, bool vertical, std::int16_t& step) {
+  const WindowRec* rec = FindWindow(handle);
+  const ScrollBar* bar = rec == nullptr ? nullptr : vertical ? rec->VertBar : rec->HorBar;
+  if (bar == nullptr) return false;
+  step = bar->Step;
+  return true;
+}
+
+void SetVertPos(std::int16_t value, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetVertPos(value, *rec);
+}
+
+void SetHorPos(std::int16_t value, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetHorPos(value, *rec);
+}
+
+void SetVertRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetVertRange(min, max, step, pos, *rec);
+}
+
+void SetHorRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle) {
+  if (WindowRec* rec = FindWindow(handle)) SetHorRange(min, max, step, pos, *rec);
 }
 
 bool PointInRect(std::int16_t x, std::int16_t y, const Rect& rect) {
@@ -170,7 +206,7 @@ void PushState(std::uint32_t value) {
   if (StateStack == nullptr) util::ListNew(StateStack);
   if (StateStack != nullptr) util::ListAddCopy(StateStack, &value, sizeof value);
   // Without the remembered states the screen cannot be put back together.
-  if (StateStack == nullptr || StateStack->status != util::kListOk) platform::Halt(0);
+  if (StateStack == nullptr || StateStack->status != ErrorCode::Ok) platform::Halt(0);
 }
 
 std::uint32_t PopState() {
@@ -319,10 +355,11 @@ void CloseWindow(WindowHandle handle) {
 }
 
 void CloseAllWindows() {
+  // After the memory manager reported a shortage, repainting would only make it worse.
   if (gfx::ReDrawAll) {
     for (std::int32_t pos = WindowCount(); pos >= 1; --pos)
       FreeWindow(WindowHandleAt(pos));
-  } else if (memory::VMMError != kMemoryShortage) {
+  } else if (memory::VMMError != ErrorCode::VmmShortage) {
     for (std::int32_t pos = WindowCount(); pos >= 1; --pos)
       CloseWindow(WindowHandleAt(pos));
   }
@@ -330,7 +367,7 @@ void CloseAllWindows() {
 
 void RefreshAllWindows() {
   if (gfx::UsePages) gfx::SetWorkPage(static_cast<std::int16_t>(1 - gfx::ShownPage()));
-  if (memory::VMMError != kMemoryShortage)
+  if (memory::VMMError != ErrorCode::VmmShortage)
     for (std::int32_t pos = 1; pos <= WindowCount(); ++pos)
       if (WindowRec* rec = WindowAt(pos)) Display(rec->Screen, false);
   if (gfx::UsePages) gfx::SetShownPage(gfx::WorkPage);
@@ -357,11 +394,9 @@ void SetWindowTitle(const ShortString& title, WindowHandle handle) {
   rec->Screen.Title = title.Copy(1, kMaxTitle);
   if (rec->Screen.State == WindowState::Closed || !rec->HasTitle) return;
   input::MouseHidden hidden;
-  gfx::GraphState* saved = nullptr;
-  gfx::NewGraphState(saved);
+  const gfx::GraphStateSaved saved;
   gfx::RestoreView(rec->Screen.WindowView);
   Redraw(*rec);
-  gfx::DropGraphState(saved);
 }
 
 void CaptureWindowView(WindowHandle handle) {

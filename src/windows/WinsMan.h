@@ -7,7 +7,7 @@
 // with ReDrawAll on, a repaint of all windows from the bottom replaces that care.
 #include <cstdint>
 
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "util/LinkList.h"
@@ -34,37 +34,22 @@ inline constexpr std::uint32_t WF_NOCLICK = 0x2000;  // clicks never select it
 inline constexpr int kWindowColors = 8;
 inline constexpr int kMaxStatusText = 120;
 
-struct WindowRec {
-  std::int16_t X1, Y1, X2, Y2;  // the window on the screen, outer edge of the frame included
-  ScreenState Screen;
-  ScrollBar* VertBar;
-  ScrollBar* HorBar;
-  std::uint8_t Colors[kWindowColors];
-  std::uint8_t HasCloseButton, HasSizeButtons, HasTitle, HasFrame;
-  std::uint16_t Maximised;
-  std::uint16_t MaximisedHigh;  // always 0; the two words are tested as one
-  std::uint32_t Flags;
-  Rect RestoreRect;  // the rectangle before the last maximisation
-  ShortString StatusText;
-};
+// A window's record is the window manager's own (windows/private/WindowRec.h); other modules
+// hold handles and ask the functions below.
+struct WindowRec;
 
 // Hit codes of DispatchClick and WindowHit.
 inline constexpr std::int16_t kHitNone = 0;
 inline constexpr std::int16_t kHitScroll = 1;  // a scroll bar: dx or dy holds the amount
+inline constexpr std::int16_t kHitSized = 4;   // flag: set in the codes of a maximise and a restore
 inline constexpr std::int16_t kHitClose = 8;   // the close box
 inline constexpr std::int16_t kHitMoved = 34;  // moved by the title bar
 inline constexpr std::int16_t kHitMaximised = 68;
 inline constexpr std::int16_t kHitRestored = 164;
 inline constexpr std::int16_t kHitToTop = 0x20;  // added: the window has just come to the top
 
-// List status codes written into WindowList's status.
-inline constexpr std::uint16_t kNoWindowPos = 901;
-inline constexpr std::uint16_t kNoWindow = 1107;
-
-// Module state.
-extern util::LinkList* WindowList;  // items are WindowRec blocks, bottom first
-extern std::uint32_t NextWindowHandle;
-extern util::LinkList* StateStack;  // 32-bit values
+// WindowList's status after a lookup that found nothing: ErrorCode::ListPastEnd when a
+// handle has no position, ErrorCode::WinsManNoWindow when it names no window.
 
 // --- Lookup ---------------------------------------------------------------------------------
 
@@ -116,6 +101,21 @@ void CaptureWindowView(WindowHandle handle);
 // For paint procedures: frame, title, bars, status line and buttons drawn again, then the
 // client area is the viewport.
 void RedrawDecorations(ScreenState& state);
+
+// --- What other modules may ask of a window, by handle -------------------------------------
+// Each answers false, or does nothing, when the handle names no window.
+
+// The client area as a viewport.
+bool GetInnerView(WindowHandle handle, Rect& view);
+// The object and kind held in paint slot `slot` (from 1); false for a slot that is not in use.
+bool GetSlotObject(WindowHandle handle, std::uint8_t slot, void*& object, std::uint8_t& kind);
+// The step of the vertical or the horizontal scroll bar; false when the window has none.
+bool GetScrollStep(WindowHandle handle, bool vertical, std::int16_t& step);
+// The thumbs and ranges of the scroll bars (nothing happens for a bar the window lacks).
+void SetVertPos(std::int16_t value, WindowHandle handle);
+void SetHorPos(std::int16_t value, WindowHandle handle);
+void SetVertRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle);
+void SetHorRange(std::int16_t min, std::int16_t max, std::int16_t step, std::int16_t pos, WindowHandle handle);
 
 // --- Input ----------------------------------------------------------------------------------
 

@@ -72,6 +72,34 @@ TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
   }
 }
 
+// A line is read up to its bound and no further: a file without line ends is refused at the
+// first line past it, whatever follows.
+TEST(BatchParse, LinesAreBounded) {
+  const std::string work = "0 1 7 10";
+  const std::string at_bound = work + std::string(kMaxBatchLine - work.size(), ' ');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"at the bound", "0 2 4 40\n" + at_bound + "\n", true, ""},
+      {"at the bound, no line end", at_bound, true, ""},
+      {"one over", "0 2 4 40\n" + at_bound + " \n", false, "net.txt, line 2 is too long"},
+      {"zeros", "# header\n" + std::string(3 * kMaxBatchLine, '\0'), false, "net.txt, line 2 is too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BatchWork> works;
+    std::string error;
+    EXPECT_EQ(Parse(c.text, works, error), c.ok) << error;
+    if (!c.ok) {
+      EXPECT_EQ(error, c.message);
+    }
+  }
+}
+
 TEST(BatchParse, APairGivenTwiceKeepsTheLastValues) {
   std::vector<BatchWork> works;
   std::string error;

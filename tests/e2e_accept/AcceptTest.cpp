@@ -436,10 +436,9 @@ TEST(Switches, DemonstrationInEverySpelling) {
     } else {
       EXPECT_FALSE(Same(r.Shot("table.png"), r.Shot("asked.png"))) << args;
     }
-    // The second calculation was cancelled: nothing valid is left; the save dialog still
-    // creates the file it was given, and nothing is written into it.
-    EXPECT_TRUE(fs::exists(r.dir / "demo.txt")) << args;
-    EXPECT_EQ(Slurp(r.dir / "demo.txt"), "") << args;
+    // The second calculation was cancelled: nothing valid is left, so nothing is written:
+    // the save dialog only tried the file (an old file of that name would have been kept).
+    EXPECT_FALSE(fs::exists(r.dir / "demo.txt")) << args;
   }
   RunResult saved = RunPlotix(
       "demo_saved",

@@ -9,12 +9,13 @@
 #include "app/Network.h"
 #include "app/Program.h"
 #include "app/Schedule.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

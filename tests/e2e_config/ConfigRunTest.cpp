@@ -490,8 +490,8 @@ TEST(DiskError, RetryAsksAgainAndAbortingTheProgramEnds) {
   EXPECT_TRUE(SamePixels(box, ReadShot(in, "again.png")));
   EXPECT_EQ(DialogsLogged(in), 2);
   // Aborting the program ends it with the error as a run-time error, after saving the settings.
-  EXPECT_EQ(r.exit_code, 100) << r.out << r.err;
-  EXPECT_NE(r.out.find("ОШИБКА 100"), std::string::npos) << r.out;
+  EXPECT_EQ(r.exit_code, 101) << r.out << r.err;
+  EXPECT_NE(r.out.find("ОШИБКА 101"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(kSaving), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(in.Ini()));
 }

@@ -36,9 +36,9 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/Choose.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
+#include "input/choice/Choose.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/display/Display.h"
@@ -47,10 +47,11 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/video/Video.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

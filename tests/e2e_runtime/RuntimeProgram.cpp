@@ -52,13 +52,13 @@ void RunVmm() {
   for (int b = 0; b < kBlocks; ++b) {
     memory::NewBlock(h[b], kBlockSize, 0x54534554);
     if (h[b] == 0) {
-      std::printf("vmm: block %d not created, error %d\n", b, memory::VMMError);
+      std::printf("vmm: block %d not created, error %d\n", b, CodeNumber(memory::VMMError));
       platform::Halt(1);
     }
     void* p = nullptr;
     memory::BlockPtr(h[b], p);
     if (p == nullptr) {
-      std::printf("vmm: block %d has no address, error %d\n", b, memory::VMMError);
+      std::printf("vmm: block %d has no address, error %d\n", b, CodeNumber(memory::VMMError));
       platform::Halt(1);
     }
     auto* d = static_cast<std::uint8_t*>(p);

@@ -20,7 +20,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/display/Display.h"
@@ -29,10 +29,11 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "services/Params.h"
-#include "text/Console.h"
+#include "text/ConWrite.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

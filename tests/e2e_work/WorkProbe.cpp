@@ -26,8 +26,8 @@
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
-#include "input/KeyMouse.h"
-#include "input/Menus.h"
+#include "input/keys/KeyMouse.h"
+#include "input/choice/Menus.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/console/Console.h"
@@ -41,6 +41,7 @@
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

@@ -37,7 +37,7 @@ class ErrorsTest : public testing::Test {
     util::OpenFiles = nullptr;
     util::InitFilesPaths();
     LogClock = March5th;
-    ErrorExtCode = 0;
+    ErrorExtCode = ErrorCode::Ok;
     memory::XmsLastError = 0;
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -50,31 +50,101 @@ class ErrorsTest : public testing::Test {
   fs::path dir_;
 };
 
-TEST(ErrorText, CodesOfTheTable) {
+TEST(ErrorText, EveryNamedCodeHasItsNumberAndText) {
+  // Written from the message table: the number each name must carry and the text it gives.
+  // Codes without a text of their own (success, the list's) are given by number.
   struct Case {
-    std::uint16_t code;
+    std::uint16_t number;
+    ErrorCode code;
     const char* text;
   } cases[] = {
-      {2, "Файл не найден"},
-      {18, "Больше нет файлов"},
-      {101, "Нет места на диске"},
-      {161, "Ошибка чиения с устройства"},
-      {162, "Сбой аппаратуры или SHARE violation"},
-      {200, "Деление на ноль"},
-      {216, "Ошибка защищенного режима(\"Exception 13\")"},
-      {1020, "Недостаточно памяти при работе VMM"},
-      {1050, "Ошибка XMS в VMM"},
-      {1101, "NIL в модуле WinsMan"},
-      {1107, "Неверный дескриптор в WinsMan"},
-      {7, "Ошибка #7"},
-      {206, "Ошибка #206"},
-      {65535, "Ошибка #65535"},
+      {1, ErrorCode::InvalidFunction, "Неверный номер функции"},
+      {2, ErrorCode::FileNotFound, "Файл не найден"},
+      {3, ErrorCode::PathNotFound, "Путь не найден"},
+      {4, ErrorCode::TooManyOpenFiles, "Слишком много открытых файлов"},
+      {5, ErrorCode::FileAccessDenied, "Отказано в доступе к файлу"},
+      {6, ErrorCode::InvalidFileHandle, "Неверный хэндл файла"},
+      {12, ErrorCode::InvalidFileAccessCode, "Неверный код доступа к файлу"},
+      {15, ErrorCode::InvalidDrive, "Неверный номер дисковода"},
+      {16, ErrorCode::CannotRemoveCurrentDir, "Невозможно удалить текущий каталог"},
+      {17, ErrorCode::CannotRenameAcrossDrives, "Невозможно переименовать на другой диск"},
+      {18, ErrorCode::NoMoreFiles, "Больше нет файлов"},
+      {100, ErrorCode::DiskRead, "Ошибка чтения с диска"},
+      {101, ErrorCode::DiskFull, "Нет места на диске"},
+      {102, ErrorCode::FileNotAssigned, "Файлу не присвоено имя"},
+      {103, ErrorCode::FileNotOpen, "Файл не открыт"},
+      {104, ErrorCode::FileNotOpenForInput, "Файл не открыт для чтения"},
+      {105, ErrorCode::FileNotOpenForOutput, "Файл не открыт для записи"},
+      {106, ErrorCode::InvalidDataFormat, "Неверный формат данных в файле"},
+      {150, ErrorCode::DiskWriteProtected, "Диск защищен от записи"},
+      {152, ErrorCode::DriveNotReady, "Дисковод не готов"},
+      {154, ErrorCode::CrcError, "Ошибка CRC в данных"},
+      {156, ErrorCode::DiskSeek, "Ошибка позиционирования на диске"},
+      {157, ErrorCode::UnknownMedia, "Неизвестный тип носителя"},
+      {158, ErrorCode::SectorNotFound, "Сектор не найден"},
+      {159, ErrorCode::PrinterOutOfPaper, "На принтере нет бумаги"},
+      {160, ErrorCode::DeviceWriteFault, "Ошибка записи на устройство"},
+      {161, ErrorCode::DeviceReadFault, "Ошибка чиения с устройства"},
+      {162, ErrorCode::HardwareFailure, "Сбой аппаратуры или SHARE violation"},
+      {200, ErrorCode::DivisionByZero, "Деление на ноль"},
+      {201, ErrorCode::RangeCheck, "Ошибка диапазона"},
+      {202, ErrorCode::StackOverflow, "Переполнение стека"},
+      {203, ErrorCode::HeapOverflow, "Недостаточно памяти при вызове GetMem"},
+      {204, ErrorCode::InvalidPointer, "Неверный указатель в FreeMem"},
+      {205, ErrorCode::FloatOverflow, "Переполнение при операции с плавающей точкой"},
+      {207, ErrorCode::InvalidFloatOperation, "Недопустимая операция с плавающей точкой"},
+      {208, ErrorCode::OverlayNotInstalled, "Оверлей не инициализирован"},
+      {209, ErrorCode::OverlayRead, "Ошибка чтения оверлея"},
+      {210, ErrorCode::ObjectNotInitialised, "Объект не инициализирован"},
+      {211, ErrorCode::AbstractMethod, "Вызов абстрактного метода"},
+      {212, ErrorCode::StreamRegistration, "Ошибка регистрации потока"},
+      {213, ErrorCode::CollectionIndex, "Индекс коллекции вне диапазона"},
+      {214, ErrorCode::CollectionOverflow, "Переполнение коллекции"},
+      {215, ErrorCode::ArithmeticOverflow, "Ошибка арифметического переполнения"},
+      {216, ErrorCode::ProtectionFault, "Ошибка защищенного режима(\"Exception 13\")"},
+      {1000, ErrorCode::Vmm, "Ошибка в VMM"},
+      {1001, ErrorCode::VmmFileRead, "Ошибка чтения VMM файла"},
+      {1002, ErrorCode::VmmFileWrite, "Ошибка записи VMM файла"},
+      {1003, ErrorCode::VmmFileOpen, "Ошибка открытия VMM файла"},
+      {1010, ErrorCode::VmmFileSize, "Неверный размер VMM файла"},
+      {1020, ErrorCode::VmmShortage, "Недостаточно памяти при работе VMM"},
+      {1021, ErrorCode::VmmNilPointer, "Указатель=NIL в VMM"},
+      {1022, ErrorCode::VmmNilBuffer, "Буфер=NIL в VMM"},
+      {1023, ErrorCode::VmmNilStructure, "Внутренняя структура=NIL в VMM"},
+      {1024, ErrorCode::VmmNil, "NIL в VMM"},
+      {1025, ErrorCode::VmmNilPathList, "Список путей=NIL в VMM"},
+      {1030, ErrorCode::VmmBadHandle, "Неверный дескриптор в VMM"},
+      {1031, ErrorCode::VmmBadKind, "Неверный тип памяти в VMM"},
+      {1032, ErrorCode::VmmBadPointer, "Неверный указатель в VMM"},
+      {1033, ErrorCode::VmmCorruptPointer, "Испорченный указатель в VMM"},
+      {1043, ErrorCode::VmmCorruptBuffer, "Испорченный буфер в VMM"},
+      {1050, ErrorCode::VmmXms, "Ошибка XMS в VMM"},
+      {1101, ErrorCode::WinsManNil, "NIL в модуле WinsMan"},
+      {1102, ErrorCode::WinsManBadHandle, "Неверный дескриптор в WinsMan"},
+      {1103, ErrorCode::WinsManNilWindow, "Указатель окна=NIL в WinsMan"},
+      {1104, ErrorCode::WinsManBadType, "Неверный тип окна в WinsMan"},
+      {1107, ErrorCode::WinsManNoWindow, "Неверный дескриптор в WinsMan"},
+      {0, ErrorCode::Ok, "Ошибка #0"},
+      {900, ErrorCode::ListChainBroken, "Ошибка #900"},
+      {901, ErrorCode::ListPastEnd, "Ошибка #901"},
+      {902, ErrorCode::ListEmpty, "Ошибка #902"},
+      {903, ErrorCode::ListNoNode, "Ошибка #903"},
+      {904, ErrorCode::ListBadPos, "Ошибка #904"},
+      {906, ErrorCode::ListNil, "Ошибка #906"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ErrorText(c.code), ShortString(c.text)) << c.code;
-  EXPECT_EQ(ErrorText(1107), ErrorText(1102));
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeNumber(c.code), c.number) << c.text;
+    EXPECT_EQ(ErrorText(c.code), ShortString(c.text)) << c.number;
+    EXPECT_EQ(ErrorText(c.number), ShortString(c.text)) << c.number;
+  }
+  // Numbers that name no code.
+  for (const std::uint16_t number : {7, 206, 899, 1099, 65535})
+    EXPECT_EQ(ErrorText(number), ShortString::FromUtf8("Ошибка #" + std::to_string(number))) << number;
+  EXPECT_EQ(ErrorText(ErrorCode::WinsManNoWindow), ErrorText(ErrorCode::WinsManBadHandle));
+  // The driver's text comes through the extended-memory interface, installed at its start.
+  memory::XmsInit();
   memory::XmsLastError = 0xA0;
-  EXPECT_EQ(ErrorText(1050), ShortString("Ошибка XMS в VMM (No more free extended memory)"));
+  EXPECT_EQ(ErrorText(ErrorCode::VmmXms), ShortString("Ошибка XMS в VMM (No more free extended memory)"));
   memory::XmsLastError = 0;
 }
 
@@ -105,7 +175,7 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
     EXPECT_EQ(Log().substr(0, c.line.size() + 2), c.line + "\r\n") << c.code;
   }
   // Entries are appended; a secondary code adds its line.
-  ErrorExtCode = 1020;
+  ErrorExtCode = ErrorCode::VmmShortage;
   ErrorLog(2, "", std::string(100, 'p').c_str(), 0);
   std::string two = Log();
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
@@ -208,7 +278,7 @@ TEST_F(ErrorDoneTest, ReportsAndExitCodes) {
 }
 
 TEST_F(ErrorDoneTest, SecondaryCodeJoinsTheReportCutAt90) {
-  ErrorExtCode = 1024;
+  ErrorExtCode = ErrorCode::VmmNil;
   std::string out = Done(204, 0x10);
   EXPECT_NE(
       out.find(

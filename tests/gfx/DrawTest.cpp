@@ -251,6 +251,36 @@ TEST_F(DrawTest, PushScreenStateWorksOnTheFullScreenAndPopsBack) {
   EXPECT_EQ(ViewWidth(), 100);
 }
 
+// The guards put the state back however their scope is left, and give back what they took.
+TEST_F(DrawTest, GuardsPutTheStateBackOnEveryWayOut) {
+  const std::uint32_t free_before = platform::MemAvail();
+  auto drawn_elsewhere = [](bool early) {
+    const GraphStateSaved saved;
+    SetView(0, 0, 20, 20, true);
+    platform::SetColor(3);
+    if (early) return;
+    SetView(5, 5, 9, 9, true);
+  };
+  auto on_whole_screen = [](bool early) {
+    const ScreenStatePushed whole_screen;
+    EXPECT_EQ(ViewWidth(), 639);
+    if (early) return;
+    SetView(1, 1, 2, 2, true);
+  };
+  for (const bool early : {false, true}) {
+    SetView(100, 100, 200, 150, true);
+    platform::SetColor(5);
+    drawn_elsewhere(early);
+    EXPECT_EQ(ViewWidth(), 100) << early;
+    EXPECT_EQ(platform::GetColor(), 5) << early;
+    on_whole_screen(early);
+    EXPECT_EQ(ViewWidth(), 100) << early;
+    EXPECT_EQ(ViewHeight(), 50) << early;
+    EXPECT_EQ(ScreenStateSlot, nullptr) << early;
+  }
+  EXPECT_EQ(platform::MemAvail(), free_before);
+}
+
 TEST_F(DrawTest, GraphStateOnNilDoesNothing) {
   const std::uint32_t free_before = platform::MemAvail();
   CaptureGraphState(nullptr);

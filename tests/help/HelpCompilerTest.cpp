@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "HelpImage.h"
-#include "help/HelpFile.h"
-#include "help/HelpLoader.h"
+#include "help/reader/HelpFile.h"
+#include "help/reader/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "HelpImage.h"
-#include "help/HelpFile.h"
-#include "help/HelpLoader.h"
+#include "help/reader/HelpFile.h"
+#include "help/reader/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
 
@@ -385,7 +385,7 @@ TEST(HelpText, FindLink) {
 
 // ---- the front end's geometry and texts ----
 
-#include "help/GrHelp.h"
+#include "help/reader/GrHelp.h"
 
 namespace {
 

@@ -39,12 +39,12 @@
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
-#include "help/GrHelp.h"
-#include "help/GrHelpWindow.h"
-#include "help/HelpFile.h"
-#include "help/HelpLoader.h"
-#include "input/Choose.h"
-#include "input/KeyMouse.h"
+#include "help/reader/GrHelp.h"
+#include "help/window/GrHelpWindow.h"
+#include "help/reader/HelpFile.h"
+#include "help/reader/HelpLoader.h"
+#include "input/choice/Choose.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"
@@ -61,6 +61,7 @@
 #include "viewer/ListViewer.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
+#include "windows/private/WindowRec.h"  // the probe reports the windows' records
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Key fetch, key clicks, lock keys, idle procedures and the mouse operations over the
 // machine's BIOS keyboard and mouse driver.
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 
 #include <gtest/gtest.h>
 

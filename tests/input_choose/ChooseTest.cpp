@@ -5,7 +5,7 @@
 #include "../gfx/GfxTestSupport.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/Choose.h"
+#include "input/choice/Choose.h"
 #include "platform/graph/Graph.h"
 #include "platform/video/Video.h"
 

@@ -11,7 +11,7 @@
 
 #include "errors/Errors.h"
 #include "gfx/SetGraph.h"
-#include "help/HelpLoader.h"
+#include "help/reader/HelpLoader.h"
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/heap/Heap.h"

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
@@ -165,7 +167,7 @@ TEST_F(VMMTest, LockedBlocksStayUnlockedOnesMakeRoom) {
   NewBlock(loose, 40000, 0);
   ASSERT_EQ(Block(locked)->kind, mkConv);
   ASSERT_EQ(Block(loose)->kind, mkConv);
-  EXPECT_EQ(LockBlock(locked), 0);
+  EXPECT_EQ(LockBlock(locked), ErrorCode::Ok);
   EXPECT_FALSE(IsSwappable(locked));
   // With the rest of the heap taken, an allocation elsewhere runs the heap-error hook.
   std::uint32_t rest = platform::MaxAvail();
@@ -176,7 +178,7 @@ TEST_F(VMMTest, LockedBlocksStayUnlockedOnesMakeRoom) {
   EXPECT_EQ(Block(loose)->kind, mkXMS);
   UnlockBlock(locked);
   EXPECT_TRUE(IsSwappable(locked));
-  EXPECT_EQ(LockBlock(12345), 1023);
+  EXPECT_EQ(LockBlock(12345), ErrorCode::VmmNilStructure);
   platform::FreeMem(other, 30000);
   platform::FreeMem(fill, rest);
 }
@@ -193,7 +195,7 @@ TEST_F(VMMTest, ABlockInTheReserveCannotBeLocked) {
   void* p = nullptr;
   BlockPtr(h, p);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(LockBlock(h), 1023);
+  EXPECT_EQ(LockBlock(h), ErrorCode::VmmNilStructure);
   platform::FreeMem(fill, rest);
 }
 
@@ -219,21 +221,21 @@ TEST_F(VMMTest, HandlesThatNameNoBlock) {
     VMMHandle h = bad;
     EXPECT_EQ(FindBlock(h), nullptr);
     EXPECT_EQ(h, 0u);
-    EXPECT_EQ(VMMError, 1030);
+    EXPECT_EQ(VMMError, ErrorCode::VmmBadHandle);
   }
   void* p = &made;
   BlockPtr(0, p);
   EXPECT_EQ(p, nullptr);
   LoadBlock(999);
-  EXPECT_EQ(VMMError, 1024);
+  EXPECT_EQ(VMMError, ErrorCode::VmmNil);
   UnloadBlock(999);
-  EXPECT_EQ(VMMError, 1000);
+  EXPECT_EQ(VMMError, ErrorCode::Vmm);
   VMMHandle none = 999;
   DisposeBlock(none);
-  EXPECT_EQ(VMMError, 1023);
+  EXPECT_EQ(VMMError, ErrorCode::VmmNilStructure);
   EXPECT_EQ(HandleAt(1), made);
   EXPECT_EQ(HandleAt(2), made);  // positions wrap
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
 }
 
 TEST_F(VMMTest, ForeignPointerIsNotFreed) {
@@ -254,18 +256,49 @@ TEST_F(VMMTest, ShortageReportAndItsSettings) {
   Start(100000, 0);
   ASSERT_EQ(platform::MaxAvail() < 100000u, true);
   MsgOnMemError = false;
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
   testing::internal::CaptureStdout();
   void* p = platform::GetMem(200000);  // more than there is, even after swapping
   EXPECT_EQ(p, nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(VMMError, 1020);
+  EXPECT_EQ(VMMError, ErrorCode::VmmShortage);
   MsgOnMemError = true;
   testing::internal::CaptureStdout();
   ReportOutOfMemory(1234);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nНедостаточно памяти для работы модуля VMM!\nТребуется еще 1234 байт\nНажмите <ВВОД> ...\n");
-  VMMError = 0;
+  VMMError = ErrorCode::Ok;
+}
+
+// A shortage met while the shortage is reported (the log entry needs memory too) never comes
+// back into the report: one message, the entry written from the reserve, which is kept.
+TEST_F(VMMTest, AShortageReportNeverReentersItself) {
+  Start(100000, 0);
+  errors::ErrorLogOn = true;
+  MsgOnMemError = false;  // filling the heap quietly
+  std::vector<std::pair<void*, std::uint32_t>> taken;
+  for (std::uint32_t size : {512u, 64u, 8u})
+    while (void* p = platform::GetMem(size))
+      taken.emplace_back(p, size);
+  ASSERT_EQ(platform::MaxAvail(), 0u);
+  MsgOnMemError = true;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(platform::GetMem(2048), nullptr);
+  const std::string out = testing::internal::GetCapturedStdout();
+  std::size_t reports = 0;
+  for (std::size_t at = out.find("Недостаточно памяти"); at != std::string::npos;
+       at = out.find("Недостаточно памяти", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << out;
+  std::string log;
+  for (const auto& e : fs::directory_iterator(dir_))
+    if (e.path().extension() == ".err") log = std::string(std::istreambuf_iterator<char>(std::ifstream(e.path()).rdbuf()), {});
+  EXPECT_NE(log.find("OutOfMemory"), std::string::npos) << "the entry is written from the reserve";
+  EXPECT_GE(MemAvailVMM(), ReservedMemory) << "the reserve is taken back";
+  for (auto [p, size] : taken)
+    platform::FreeMem(p, size);
+  VMMError = ErrorCode::Ok;
+  errors::ErrorLogOn = false;
 }
 
 TEST_F(VMMTest, ShortageHaltsWhenAskedTo) {

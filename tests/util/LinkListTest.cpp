@@ -23,7 +23,7 @@ class LinkListTest : public testing::Test {
   void SetUp() override {
     platform::ResetHeap(kArena);
     platform::HeapError = nullptr;
-    ListError = kListOk;
+    ListError = ErrorCode::Ok;
   }
   void TearDown() override {
     if (L != nullptr) ListFree(L);
@@ -54,7 +54,7 @@ TEST_F(LinkListTest, NewListIsEmpty) {
   EXPECT_EQ(L->count, 0);
   EXPECT_EQ(L->head, nullptr);
   EXPECT_EQ(ListGet(L, 1), nullptr);
-  EXPECT_EQ(L->status, kListEmpty);
+  EXPECT_EQ(L->status, ErrorCode::ListEmpty);
   EXPECT_EQ(ListGetStr(L, 1), ""_s);
   EXPECT_EQ(ListMemSize(L), kListHeaderSize);
 }
@@ -69,7 +69,7 @@ TEST_F(LinkListTest, ReadsFoldOutOfRangePositions) {
                         {-7, "a"}, {5, "b"}, {9, "c"}, {3, "c"}};
   for (const Case& c : cases) {
     EXPECT_EQ(ListGetStr(L, c.pos), ShortString(c.want)) << c.pos;
-    EXPECT_EQ(L->status, kListOk);
+    EXPECT_EQ(L->status, ErrorCode::Ok);
   }
 }
 
@@ -82,7 +82,7 @@ TEST_F(LinkListTest, InsertPositions) {
   ListInsertStr(L, "m", 3);
   EXPECT_EQ(Items(), (V{"x", "a", "m", "b", "y"}));
   ListInsertStr(L, "bad", 0);
-  EXPECT_EQ(L->status, kListBadPos);
+  EXPECT_EQ(L->status, ErrorCode::ListBadPos);
   EXPECT_EQ(L->count, 5);
 }
 
@@ -109,7 +109,7 @@ TEST_F(LinkListTest, SerialsCountEveryInsertion) {
 TEST_F(LinkListTest, DeleteFirstKeepsOrderAndCursorOnLast) {
   Fill({"a", "b", "c"});
   ListDeleteFree(L, 1);
-  EXPECT_EQ(L->status, kListOk);
+  EXPECT_EQ(L->status, ErrorCode::Ok);
   EXPECT_EQ(L->cursorPos, 2);
   EXPECT_EQ(L->cursorNode, ListNode(L, 2));
   EXPECT_EQ(Items(), (V{"b", "c"}));
@@ -141,9 +141,10 @@ TEST_F(LinkListTest, DeleteErrorsChangeNothing) {
   Fill({"a", "b"});
   struct Case {
     std::int32_t pos;
-    std::uint16_t status;
+    ErrorCode status;
   };
-  for (Case c : {Case{5, kListPastEnd}, Case{3, kListPastEnd}, Case{0, kListBadPos}, Case{-1, kListBadPos}}) {
+  for (Case c : {Case{5, ErrorCode::ListPastEnd}, Case{3, ErrorCode::ListPastEnd},
+                 Case{0, ErrorCode::ListBadPos}, Case{-1, ErrorCode::ListBadPos}}) {
     ListDelete(L, c.pos);
     EXPECT_EQ(L->status, c.status) << c.pos;
     ListDeleteFree(L, c.pos);
@@ -153,7 +154,7 @@ TEST_F(LinkListTest, DeleteErrorsChangeNothing) {
   LinkList* empty = nullptr;
   ListNew(empty);
   ListDelete(empty, 1);
-  EXPECT_EQ(empty->status, kListEmpty);
+  EXPECT_EQ(empty->status, ErrorCode::ListEmpty);
   ListFree(empty);
 }
 
@@ -186,7 +187,7 @@ TEST_F(LinkListTest, MoveToEnd) {
   EXPECT_EQ(Items(), (V{"b", "a", "c"}));
   // A position the list does not have moves nothing (a folded copy would own the block twice).
   ListMoveToEnd(L, 7);
-  EXPECT_EQ(L->status, kListPastEnd);
+  EXPECT_EQ(L->status, ErrorCode::ListPastEnd);
   EXPECT_EQ(Items(), (V{"b", "a", "c"}));
 }
 
@@ -260,7 +261,7 @@ TEST_F(LinkListTest, ClearAndFreeAll) {
   ListClear(L);
   EXPECT_EQ(L->count, 0);
   EXPECT_EQ(L->user, 0);
-  EXPECT_EQ(L->status, kListOk);
+  EXPECT_EQ(L->status, ErrorCode::Ok);
 }
 
 TEST_F(LinkListTest, DoneLeavesTheBlocksFreeReleasesThem) {
@@ -276,21 +277,21 @@ TEST_F(LinkListTest, DoneLeavesTheBlocksFreeReleasesThem) {
 TEST_F(LinkListTest, InsertNodeAndAppendNode) {
   ListNew(L);
   ListInsertNode(L, nullptr, 1);
-  EXPECT_EQ(L->status, kListNoNode);
+  EXPECT_EQ(L->status, ErrorCode::ListNoNode);
   auto* node = platform::NewRec<LinkNode>();
   ListInsertNode(L, node, 0);
-  EXPECT_EQ(L->status, kListBadPos);
+  EXPECT_EQ(L->status, ErrorCode::ListBadPos);
   ListAppendNode(L, node);
-  EXPECT_EQ(L->status, kListOk);
+  EXPECT_EQ(L->status, ErrorCode::Ok);
   EXPECT_EQ(ListNode(L, 1), node);
 }
 
 TEST_F(LinkListTest, NilListSetsListError) {
   LinkList* nil = nullptr;
   auto expect_906 = [](auto&& op) {
-    ListError = kListOk;
+    ListError = ErrorCode::Ok;
     op();
-    EXPECT_EQ(ListError, kListNil);
+    EXPECT_EQ(ListError, ErrorCode::ListNil);
   };
   expect_906([&] { EXPECT_EQ(ListGet(nil, 1), nullptr); });
   expect_906([&] { EXPECT_EQ(ListGetStr(nil, 1), ""_s); });
@@ -325,10 +326,10 @@ TEST_F(LinkListTest, ExhaustedHeapGivesNilHeaderAndFailedInsert) {
   int added = 0;
   for (;;) {
     ListAddStr(L, ShortString::Chars('x', 200));
-    if (L->status != kListOk) break;
+    if (L->status != ErrorCode::Ok) break;
     ++added;
   }
-  EXPECT_EQ(L->status, kListNoNode);
+  EXPECT_EQ(L->status, ErrorCode::ListNoNode);
   EXPECT_EQ(L->count, added);
   while (platform::MaxAvail() >= sizeof(LinkList)) {
     void* p = platform::GetMem(8);
@@ -336,10 +337,10 @@ TEST_F(LinkListTest, ExhaustedHeapGivesNilHeaderAndFailedInsert) {
     ListAdd(L, p, 8);
   }
   LinkList* other = nullptr;
-  ListError = kListOk;
+  ListError = ErrorCode::Ok;
   ListNew(other);
   EXPECT_EQ(other, nullptr);
-  EXPECT_EQ(ListError, kListNil);
+  EXPECT_EQ(ListError, ErrorCode::ListNil);
 }
 
 TEST_F(LinkListTest, SequentialWalkFollowsTheCursor) {

@@ -97,9 +97,9 @@ TEST_F(ImageTest, MissingBlocksHaveNoExtent) {
   ImageExtent(77, w1, h1);
   EXPECT_EQ(w1, 0);
   EXPECT_EQ(h1, 0);
-  memory::VMMError = 0;
+  memory::VMMError = ErrorCode::Ok;
   RestoreImage(77);
-  EXPECT_EQ(memory::VMMError, 1024);
+  EXPECT_EQ(memory::VMMError, ErrorCode::VmmNil);
 }
 
 TEST_F(ImageTest, SliceRowsShrinksByTwentiethsUntilTheSliceFits) {

@@ -258,14 +258,14 @@ TEST_F(StackingTest, AfterAMemoryShortageNothingIsRepaintedOrClosedAll) {
   Open(kA);
   Open(kB);
   const auto shown = Screen();
-  memory::VMMError = 1020;
+  memory::VMMError = ErrorCode::VmmShortage;
   PaintLog.clear();
   RefreshAllWindows();
   CloseAllWindows();
   EXPECT_TRUE(PaintLog.empty());
   EXPECT_EQ(WindowCount(), 2);
   EXPECT_EQ(Screen(), shown);
-  memory::VMMError = 0;
+  memory::VMMError = ErrorCode::Ok;
   RefreshAllWindows();
   EXPECT_EQ(PaintLog.size(), 2u);
 }
@@ -283,7 +283,7 @@ class HeapSqueeze {
   }
   ~HeapSqueeze() {
     platform::FreeMem(block_, size_);
-    memory::VMMError = 0;
+    memory::VMMError = ErrorCode::Ok;
   }
   bool Holds() const { return block_ != nullptr; }
 

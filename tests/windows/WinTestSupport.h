@@ -12,6 +12,8 @@
 
 #include "platform/png/Png.h"
 #include "windows/WinsMan.h"
+// The tests of the window modules look inside their records.
+#include "windows/private/WindowRec.h"
 
 namespace wintest {
 

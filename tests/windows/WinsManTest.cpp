@@ -64,15 +64,15 @@ TEST_F(WinsManTest, ListIsBottomFirstAndOpeningMovesToTheTop) {
 
 TEST_F(WinsManTest, MissingHandlesSetTheListStatus) {
   CreateWindow(10, 10, 100, 100, "", "", WF_FRAME);
-  WindowList->status = 0;
+  WindowList->status = ErrorCode::Ok;
   EXPECT_EQ(WindowPos(static_cast<WindowHandle>(99)), 0);
-  EXPECT_EQ(WindowList->status, 901);
-  WindowList->status = 0;
+  EXPECT_EQ(WindowList->status, ErrorCode::ListPastEnd);
+  WindowList->status = ErrorCode::Ok;
   EXPECT_EQ(WindowPos(WindowHandle::None), 0);
-  EXPECT_EQ(WindowList->status, 901);
-  WindowList->status = 0;
+  EXPECT_EQ(WindowList->status, ErrorCode::ListPastEnd);
+  WindowList->status = ErrorCode::Ok;
   EXPECT_EQ(FindWindow(static_cast<WindowHandle>(99)), nullptr);
-  EXPECT_EQ(WindowList->status, 1107);
+  EXPECT_EQ(WindowList->status, ErrorCode::WinsManNoWindow);
   EXPECT_EQ(WindowHandleAt(0), WindowHandle::None);
   EXPECT_EQ(WindowHandleAt(2), WindowHandle::None);
   EXPECT_EQ(WindowAt(2), nullptr);

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "help/HelpFormat.h"
+#include "help/reader/HelpFormat.h"
 #include "platform/types/Cp866.h"
 #include "platform/types/ShortString.h"
 #include "text/TextOps.h"

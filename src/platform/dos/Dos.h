@@ -31,9 +31,9 @@
 //     copies it there first, and the data directory's files cannot be deleted, renamed or
 //     changed otherwise (access denied). Directory searches list the two together, the
 //     user's entries first in case of the same name.
-//   - Files created in a shared directory (sticky or writable by all, like /tmp) are created
-//     for the user alone (mode 0600), never through a symbolic link, and never over a file
-//     of another user or one with other links (access denied, 5).
+//   - Files created in a shared directory (sticky, or writable by the group or by all, like
+//     /tmp) are created for the user alone (mode 0600), never through a symbolic link, and
+//     never over a file of another user or one with other links (access denied, 5).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +62,7 @@ inline constexpr int kIoNotAssigned = 102;
 inline constexpr int kIoNotOpen = 103;
 inline constexpr int kIoNotInput = 104;
 inline constexpr int kIoNotOutput = 105;
+inline constexpr int kIoBadFormat = 106;
 // Critical errors of devices.
 inline constexpr int kDosDeviceNotReady = 152;
 inline constexpr int kDosDeviceWriteFault = 160;
@@ -111,6 +112,11 @@ struct FileVar {
   std::uint32_t buf_end = 0;
   std::uint8_t own_buf[128] = {};
   ShortString name;
+  // Set before Rewrite/RewriteText: the file is written as a whole (WholeFile.h): Close puts
+  // the new file in place, or keeps the old one when a write failed.
+  bool whole = false;
+  bool write_failed = false;
+  std::uint32_t line_no = 0;  // text read: the number of the line ReadLine read last
 };
 
 // Binds f to a name (as an untyped file, or a text file) without opening it.
@@ -127,6 +133,9 @@ void ResetText(FileVar& f);
 void RewriteText(FileVar& f);
 void AppendText(FileVar& f);
 void Close(FileVar& f);
+// Closes f; a file being written whole is given up (the old file stays, a new name is not
+// created). Other files are closed as by Close.
+void Discard(FileVar& f);
 
 // Records; done receives the count moved, else a short transfer is error 100 / 101.
 void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done = nullptr);
@@ -136,7 +145,10 @@ std::int64_t FileSize(FileVar& f);
 std::int64_t FilePos(FileVar& f);
 
 // Text lines: CP866 bytes; reading takes CR LF, LF or CR as a line end and keeps at most
-// 255 characters of a line; writing ends lines with CR LF.
+// 255 characters of a line; a line longer than kMaxTextLine bytes is error 106 (bad data
+// format; line_no names it). Writing ends lines with CR LF. Reset and ResetText open only
+// regular files (anything else is access denied, 5), never blocking on a FIFO.
+inline constexpr std::uint32_t kMaxTextLine = 64 * 1024;
 void ReadLine(FileVar& f, ShortString& line);
 bool TextEof(FileVar& f);
 void WriteText(FileVar& f, const ShortString& s);

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/dos/WholeFile.h"
 
 namespace platform {
 
@@ -41,6 +43,37 @@ int CreateFile(const std::string& host) {
   return fd < 0 ? -errno : fd;
 }
 
+// Opens an existing file to read (or change) it; only a regular file is taken: a device
+// such as /dev/zero would never end, a FIFO would block the open. The descriptor, or -errno
+// (-EACCES for what is not a regular file).
+int OpenRegular(const std::string& host, int flags) {
+  int fd = open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -errno;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return -EACCES;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The files now written as a whole, by descriptor.
+std::map<int, WholeFile>& WholeFiles() {
+  static std::map<int, WholeFile> files;
+  return files;
+}
+
+// Opens host for a whole-file write (f.whole) or the old way; the descriptor, or -errno.
+int CreateFor(FileVar& f, const std::string& host) {
+  if (!f.whole) return CreateFile(host);
+  WholeFile w;
+  if (int e = w.Open(host); e != 0) return -e;
+  int fd = w.Fd();
+  WholeFiles()[fd] = std::move(w);
+  return fd;
+}
+
 bool OpenCommon(FileVar& f, bool text) {
   if (Busy()) return false;
   if (f.mode != fmClosed && f.mode != fmInput && f.mode != fmOutput && f.mode != fmInOut) {
@@ -56,6 +89,7 @@ bool OpenCommon(FileVar& f, bool text) {
     f.buf_size = sizeof f.own_buf;
   }
   f.buf_pos = f.buf_end = 0;
+  f.write_failed = false;
   return true;
 }
 
@@ -69,6 +103,8 @@ void InitName(FileVar& f, const ShortString& name, bool text) {
   f.buf_size = sizeof f.own_buf;
   f.buf_pos = f.buf_end = 0;
   f.name = name;
+  f.whole = false;
+  f.write_failed = false;
 }
 
 bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
@@ -76,7 +112,7 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     ssize_t w = write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      Fail(errno == ENOSPC || errno == EDQUOT ? kIoDiskFull : kIoDiskRead);
+      Fail(errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kIoDiskFull : kIoDiskRead);
       dos_internal::NotePrinterError(fd, PendingIOResult());
       return false;
     }
@@ -107,7 +143,7 @@ std::size_t ReadSome(int fd, std::uint8_t* p, std::size_t n) {
 }
 
 void FlushOut(FileVar& f) {
-  if (f.buf_pos > 0) WriteAll(f.handle, f.buf, f.buf_pos);
+  if (f.buf_pos > 0 && !WriteAll(f.handle, f.buf, f.buf_pos)) f.write_failed = true;
   f.buf_pos = 0;
 }
 
@@ -187,13 +223,8 @@ void Reset(FileVar& f, std::uint16_t rec_size) {
     if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
   }
   int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
-  int fd = open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorOf(errno, host));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return Fail(kDosAccessDenied);
-  }
+  int fd = OpenRegular(host, flags);
+  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -209,7 +240,7 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
   }
   std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFile(host);
+  int fd = CreateFor(f, host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
   f.handle = fd;
   f.rec_size = rec_size;
@@ -221,15 +252,11 @@ void ResetText(FileVar& f) {
   if (IsPrinterName(f.name)) return Fail(kDosAccessDenied);
   std::string host = HostPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Fail(ErrorOf(errno, host));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    return Fail(kDosAccessDenied);
-  }
+  int fd = OpenRegular(host, O_RDONLY);
+  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
   f.handle = fd;
   f.mode = fmInput;
+  f.line_no = 0;
 }
 
 void RewriteText(FileVar& f) {
@@ -240,7 +267,7 @@ void RewriteText(FileVar& f) {
   }
   std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
   if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFile(host);
+  int fd = CreateFor(f, host);
   if (fd < 0) return Fail(ErrorOf(-fd, host));
   f.handle = fd;
   f.mode = fmOutput;
@@ -255,9 +282,16 @@ void AppendText(FileVar& f) {
   std::string host = dos_internal::LogicalPath(f.name);
   if (host.empty()) return Fail(kDosPathNotFound);
   if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
-  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC |
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK |
                                   (dos_internal::IsSharedDir(dos_internal::ParentOf(host)) ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(ErrorOf(errno, host));
+  // Appending goes to a file: a FIFO or a directory would block or fail later.
+  struct stat ast;
+  if (fstat(fd, &ast) != 0 || S_ISFIFO(ast.st_mode) || S_ISDIR(ast.st_mode) || S_ISSOCK(ast.st_mode)) {
+    close(fd);
+    return Fail(kDosAccessDenied);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A DOS text file may end with Ctrl-Z; appending goes before it.
   off_t end = lseek(fd, 0, SEEK_END);
   if (end > 0) {
@@ -278,6 +312,15 @@ void Close(FileVar& f) {
   int printer_error = 0;
   if (dos_internal::IsPrinterHandle(f.handle)) {
     printer_error = dos_internal::ClosePrinter(f.handle);
+  } else if (auto it = WholeFiles().find(f.handle); it != WholeFiles().end()) {
+    // The new file takes the name only when every byte of it was written.
+    WholeFile w = std::move(it->second);
+    WholeFiles().erase(it);
+    if (f.write_failed) {
+      w.Abandon();
+    } else if (int e = w.Commit(); e != 0) {
+      printer_error = ErrorOf(e, std::string());
+    }
   } else {
     ::close(f.handle);
   }
@@ -285,6 +328,15 @@ void Close(FileVar& f) {
   f.mode = fmClosed;
   f.buf_pos = f.buf_end = 0;
   if (printer_error != 0) Fail(printer_error);
+}
+
+void Discard(FileVar& f) {
+  if (f.handle >= 0) {
+    if (auto it = WholeFiles().find(f.handle); it != WholeFiles().end()) {
+      f.write_failed = true;  // Close then gives the new file up
+    }
+  }
+  Close(f);
 }
 
 void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done) {
@@ -305,6 +357,7 @@ void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t*
   if (done) *done = 0;
   if (!CheckUntyped(f)) return;
   if (!WriteAll(f.handle, static_cast<const std::uint8_t*>(buf), std::size_t{count} * f.rec_size)) {
+    f.write_failed = true;
     // A short write: the records that made it are not known, report the failure.
     if (done) {
       SetIOResult(0);
@@ -339,6 +392,8 @@ std::int64_t FilePos(FileVar& f) {
 void ReadLine(FileVar& f, ShortString& line) {
   line = ShortString();
   if (!CheckText(f, fmInput)) return;
+  ++f.line_no;
+  std::uint32_t length = 0;
   while (FillIn(f)) {
     std::uint8_t c = f.buf[f.buf_pos];
     if (c == kCtrlZ) return;
@@ -348,6 +403,8 @@ void ReadLine(FileVar& f, ShortString& line) {
       if (FillIn(f) && f.buf[f.buf_pos] == '\n') ++f.buf_pos;
       return;
     }
+    // A line without end (a file of zeros, a binary file) is bad data, not endless reading.
+    if (++length > kMaxTextLine) return Fail(kIoBadFormat);
     line.Append(c);  // beyond 255 characters the rest of the line is skipped
   }
 }

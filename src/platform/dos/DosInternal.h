@@ -10,7 +10,8 @@ namespace platform::dos_internal {
 int ErrorOf(int err, const std::string& host_path);
 // The parent directory of a Linux path ("/" for the root and top-level names).
 std::string ParentOf(const std::string& host_path);
-// True when a new file in dir could be planted by others (sticky or writable by all).
+// True when a new file in dir could be planted by others: sticky, or writable by the group
+// or by all.
 bool IsSharedDir(const std::string& dir);
 // The drive number (1 A:, 2 B:, ...) of the current drive.
 int CurrentDrive();

@@ -247,6 +247,7 @@ int ErrorOf(int err, const std::string& host_path) {
       return kDosNotSameDevice;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:  // past the file-size limit: no room for the file, as on a full disk
       return kIoDiskFull;
     case EIO:
       return kIoDiskRead;
@@ -258,7 +259,8 @@ int ErrorOf(int err, const std::string& host_path) {
 bool IsSharedDir(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return false;
-  return (st.st_mode & (S_ISVTX | S_IWOTH)) != 0;
+  // Anyone besides the user who may write there (the group too) could plant a name.
+  return (st.st_mode & (S_ISVTX | S_IWOTH | S_IWGRP)) != 0;
 }
 
 int CurrentDrive() {

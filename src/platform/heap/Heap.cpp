@@ -1,5 +1,6 @@
 #include "platform/heap/Heap.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -90,17 +91,35 @@ void* TryAlloc(std::uint32_t want) {
   return nullptr;
 }
 
+// The value of PLOTIX_HEAP; false when it is not a number of at least kMinHeapSize.
+bool ParseHeapSetting(const char* env, unsigned long long& v) {
+  char* end = nullptr;
+  if (*env < '0' || *env > '9') return false;
+  errno = 0;
+  v = std::strtoull(env, &end, 10);
+  return errno == 0 && *end == '\0' && v >= kMinHeapSize;
+}
+
 std::uint32_t ConfiguredSize() {
   const char* env = std::getenv("PLOTIX_HEAP");
   if (env == nullptr || *env == '\0') return kDefaultHeapSize;
-  char* end = nullptr;
-  unsigned long long v = std::strtoull(env, &end, 10);
-  if (end == env || *end != '\0' || v < 4096) return kDefaultHeapSize;
+  unsigned long long v = 0;
+  // Refused at start (HeapSettingError); a program that did not ask gets the default.
+  if (!ParseHeapSetting(env, v)) return kDefaultHeapSize;
   if (v > (1ull << 30)) v = 1ull << 30;
   return static_cast<std::uint32_t>(v);
 }
 
 }  // namespace
+
+std::string HeapSettingError() {
+  const char* env = std::getenv("PLOTIX_HEAP");
+  if (env == nullptr || *env == '\0') return {};
+  unsigned long long v = 0;
+  if (ParseHeapSetting(env, v)) return {};
+  return std::string("PLOTIX_HEAP=") + env + ": нужно целое число байт, не меньше " +
+         std::to_string(kMinHeapSize) + "; программа не запущена";
+}
 
 void ResetHeap(std::uint32_t bytes) {
   if (arena.base != nullptr) {

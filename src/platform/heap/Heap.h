@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <type_traits>
 
 namespace platform {
@@ -22,6 +23,10 @@ extern HeapErrorFunc HeapError;
 
 inline constexpr std::uint32_t kDefaultHeapSize = 400000;
 
+// The smallest heap PLOTIX_HEAP may ask for.
+inline constexpr std::uint32_t kMinHeapSize = 4096;
+// Why PLOTIX_HEAP cannot be used (a message in UTF-8), empty when it can (or is not set).
+std::string HeapSettingError();
 // Sets up the arena (PLOTIX_HEAP, else the default) when it does not exist yet.
 void InitHeap();
 // Replaces the arena with a fresh one of the given size; every block of the old one is gone.

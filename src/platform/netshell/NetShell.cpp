@@ -21,6 +21,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kInfoSignature = "plotix-netshell 1";
+// Records (connection records, messages) and lock files: their owner writes them, everyone
+// of the spool reads them.
+constexpr unsigned kRecordMode = 0644;
 
 // Connections held by shells of this process, by spool directory. On file systems where
 // flock is carried out with POSIX record locks (NFS), a process never conflicts with its own
@@ -89,10 +92,40 @@ struct Record {
   }
 };
 
-// Reads a small record file; false when it is missing, too big or not ours.
-bool ReadRecord(const std::string& path, Record& rec) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+// Directories of the spool are opened without following a link, one name at a time from
+// the spool itself, and everything in them is reached through that descriptor: a link
+// planted as a directory (msg/001 -> /home/ann) is never listed, and nothing outside the
+// spool is ever read or removed.
+int OpenDir(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+int OpenDirAt(int parent, const std::string& name) {
+  return parent < 0 ? -1 : ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// A descriptor closed when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool ok() const { return fd >= 0; }
+};
+
+// Reads a small record file in dir; false when it is missing, too big, not a regular file
+// (a FIFO is never waited on) or not a record.
+bool ReadRecordAt(int dir, const std::string& name, Record& rec) {
+  if (dir < 0) return false;
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   std::string data;
   char buf[1024];
   for (;;) {
@@ -136,22 +169,23 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // Writes data under a temporary name in dir and renames it to final_name: a reader sees the
-// old file or the new one, never a part of it.
-bool WriteAtomic(const std::string& dir, const std::string& final_name, const std::string& data,
-                 unsigned file_mode, std::uint32_t& counter) {
+// old file or the new one, never a part of it. In a sticky directory the rename fails over
+// another user's file: only its owner replaces a record.
+bool WriteAtomicAt(int dir, const std::string& final_name, const std::string& data, std::uint32_t& counter) {
+  if (dir < 0) return false;
   char tmp[96];
-  std::snprintf(tmp, sizeof tmp, "/.tmp.%ld.%u", static_cast<long>(::getpid()), ++counter);
-  std::string tmp_path = dir + tmp;
-  int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  std::snprintf(tmp, sizeof tmp, ".tmp.%ld.%u", static_cast<long>(::getpid()), ++counter);
+  int fd = ::openat(dir, tmp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  ::fchmod(fd, file_mode);
+  ::fchmod(fd, kRecordMode);
   bool ok = WriteAll(fd, data);
   ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(tmp_path.c_str(), (dir + "/" + final_name).c_str()) == 0;
-  if (!ok) ::unlink(tmp_path.c_str());
+  if (ok) ok = ::renameat(dir, tmp, dir, final_name.c_str()) == 0;
+  if (!ok) ::unlinkat(dir, tmp, 0);
   return ok;
 }
 
+// A directory of the spool: made when missing, refused when it is a link or no directory.
 bool EnsureDir(const std::string& path, unsigned mode) {
   if (::mkdir(path.c_str(), 0700) == 0) {
     ::chmod(path.c_str(), mode);
@@ -176,10 +210,17 @@ bool MakeDirs(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> QueueFiles(const std::string& dir) {
+// The names of the messages in the queue directory dir, oldest first.
+std::vector<std::string> QueueFiles(int dir) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return names;
+  if (dir < 0) return names;
+  int copy = ::dup(dir);
+  if (copy < 0) return names;
+  DIR* d = ::fdopendir(copy);
+  if (!d) {
+    ::close(copy);
+    return names;
+  }
   while (dirent* e = ::readdir(d)) {
     std::string n = e->d_name;
     if (n.size() > 4 && n[0] != '.' && n.compare(n.size() - 4, 4, ".msg") == 0) names.push_back(n);
@@ -237,27 +278,61 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
   std::free(real);
   struct stat st;
   if (::stat(shell->dir_.c_str(), &st) != 0) return fail("cannot use the spool directory " + spool_dir);
-  shell->dir_mode_ = st.st_mode & 02777;  // the spool's own bits, setgid kept, sticky dropped
-  const unsigned file_mode = shell->dir_mode_ & 0666;
+  // The shell's directories take the spool's bits. A spool others may write in (a group's,
+  // or everyone's like /tmp) gives them the sticky bit too: anyone may add a message or a
+  // record, only its owner may remove or replace it.
+  const bool shared = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  shell->dir_mode_ = (st.st_mode & 02777) | (shared || (st.st_mode & S_ISVTX) ? S_ISVTX : 0u);
   const std::string conn_dir = shell->dir_ + "/conn";
   const std::string msg_dir = shell->dir_ + "/msg";
   if (!EnsureDir(conn_dir, shell->dir_mode_) || !EnsureDir(msg_dir, shell->dir_mode_))
     return fail("cannot create the shell's directories in " + shell->dir_);
+  Fd conn_fd(OpenDir(conn_dir));
+  Fd msg_fd(OpenDir(msg_dir));
+  if (!conn_fd.ok() || !msg_fd.ok()) return fail("cannot create the shell's directories in " + shell->dir_);
 
   auto& owned = OwnedHere();
   for (int n = 1; n <= kNetMaxConnections; ++n) {
     if (owned.count({shell->dir_, n})) continue;
-    std::string lock_path = conn_dir + "/" + Num3(n) + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, file_mode);
+    const std::string lock_name = Num3(n) + ".lock";
+    int fd = ::openat(conn_fd.fd, lock_name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                      kRecordMode);
     if (fd < 0) continue;
-    ::fchmod(fd, file_mode);  // the umask may have cut the bits; fails harmlessly when not ours
+    struct stat lst;
+    if (::fstat(fd, &lst) != 0 || !S_ISREG(lst.st_mode)) {  // a FIFO or a device planted
+      ::close(fd);
+      continue;
+    }
+    ::fchmod(fd, kRecordMode);  // the umask may have cut the bits; fails harmlessly when not ours
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
       continue;
     }
+    // The connection's queue must be a directory of this user: a link or a file in its place
+    // is removed when we may, and another user's queue (left by an earlier user of the number)
+    // cannot be ours; the next number is tried then.
+    const std::string q = Num3(n);
+    int qfd = OpenDirAt(msg_fd.fd, q);
+    if (qfd < 0 && errno != ENOENT) {
+      ::unlinkat(msg_fd.fd, q.c_str(), 0);
+      qfd = OpenDirAt(msg_fd.fd, q);
+    }
+    if (qfd < 0 && ::mkdirat(msg_fd.fd, q.c_str(), 0700) == 0) qfd = OpenDirAt(msg_fd.fd, q);
+    struct stat qst;
+    if (qfd < 0 || ::fstat(qfd, &qst) != 0 || qst.st_uid != ::geteuid() || ::fchmod(qfd, shell->dir_mode_) != 0) {
+      if (qfd >= 0) ::close(qfd);
+      ::close(fd);
+      continue;
+    }
+    ::close(qfd);
     shell->connection_ = n;
     shell->lock_fd_ = fd;
-    break;
+    shell->ClearQueue();
+    if (shell->WriteInfo()) break;
+    // Another user's record of this number stays theirs (sticky conn/): try the next.
+    shell->connection_ = 0;
+    shell->lock_fd_ = -1;
+    ::close(fd);
   }
   if (shell->connection_ == 0) return fail("no free connection in " + shell->dir_);
   owned.insert({shell->dir_, shell->connection_});
@@ -269,24 +344,24 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
   shell->object_id_ = ObjectIdOf(shell->login_);
   shell->login_time_ = std::time(nullptr);
   shell->mode_ = 0;
-  shell->ClearQueue();
-  if (!EnsureDir(msg_dir + "/" + Num3(shell->connection_), shell->dir_mode_) || !shell->WriteInfo())
-    return fail("cannot write the connection record in " + shell->dir_);  // the destructor frees it
+  if (!shell->WriteInfo()) return fail("cannot write the connection record in " + shell->dir_);
   return shell;
 }
 
 NetShell::~NetShell() {
   if (connection_ == 0) return;
-  ::unlink((dir_ + "/conn/" + Num3(connection_) + ".info").c_str());
+  Fd conn(OpenDir(dir_ + "/conn"));
+  if (conn.ok()) ::unlinkat(conn.fd, (Num3(connection_) + ".info").c_str(), 0);
   ClearQueue();
   OwnedHere().erase({dir_, connection_});
   if (lock_fd_ >= 0) ::close(lock_fd_);  // closing drops the lock
 }
 
 void NetShell::ClearQueue() {
-  std::string q = dir_ + "/msg/" + Num3(connection_);
-  for (const std::string& n : QueueFiles(q))
-    ::unlink((q + "/" + n).c_str());
+  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd q(OpenDirAt(msg.fd, Num3(connection_)));
+  for (const std::string& n : QueueFiles(q.fd))
+    ::unlinkat(q.fd, n.c_str(), 0);
 }
 
 bool NetShell::WriteInfo() {
@@ -300,7 +375,8 @@ bool NetShell::WriteInfo() {
   data += "\nsession=" + std::to_string(session_);
   data += "\npid=" + std::to_string(static_cast<long>(::getpid()));
   data += "\nhost=" + HostName() + "\n";
-  return WriteAtomic(dir_ + "/conn", Num3(connection_) + ".info", data, dir_mode_ & 0666, counter_);
+  Fd conn(OpenDir(dir_ + "/conn"));
+  return WriteAtomicAt(conn.fd, Num3(connection_) + ".info", data, counter_);
 }
 
 NetConnectionInfo NetShell::Info(int connection) const {
@@ -309,14 +385,17 @@ NetConnectionInfo NetShell::Info(int connection) const {
   if (!OwnedHere().count({dir_, connection})) {
     // Alive only while someone holds the lock: a shared lock is refused then.
     std::string lock_path = dir_ + "/conn/" + Num3(connection) + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return info;
-    bool alive = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct stat st;
+    bool alive = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
+                 errno == EWOULDBLOCK;
     ::close(fd);  // also drops the shared lock when we got it
     if (!alive) return info;
   }
   Record rec;
-  if (!ReadRecord(dir_ + "/conn/" + Num3(connection) + ".info", rec)) return info;
+  Fd conn_dir(OpenDir(dir_ + "/conn"));
+  if (!ReadRecordAt(conn_dir.fd, Num3(connection) + ".info", rec)) return info;
   unsigned long long conn = 0, type = 0, id = 0, time = 0, mode = 0, session = 0;
   ShortString name;
   if (!rec.GetNum("conn", conn) || conn != static_cast<unsigned>(connection) || !rec.GetText("name", name) ||
@@ -343,8 +422,13 @@ std::uint8_t NetShell::Send(int connection, const ShortString& text) {
   NetConnectionInfo to = Info(connection);
   if (!to.in_use) return kNetNoConnection;
   if (to.broadcast_mode == 1 || to.broadcast_mode == 2) return kNetRefused;
-  std::string q = dir_ + "/msg/" + Num3(connection);
-  if (static_cast<int>(QueueFiles(q).size()) >= kNetMaxQueued) return kNetQueueFull;
+  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd q(OpenDirAt(msg.fd, Num3(connection)));
+  if (!q.ok()) return kNetFailure;
+  // Senders count and add under the queue's lock, so that the limit holds for any number of
+  // them at once (the reader only takes messages away).
+  if (::flock(q.fd, LOCK_EX) != 0) return kNetFailure;
+  if (static_cast<int>(QueueFiles(q.fd).size()) >= kNetMaxQueued) return kNetQueueFull;
   struct timespec ts;
   ::clock_gettime(CLOCK_REALTIME, &ts);
   unsigned long long ns = static_cast<unsigned long long>(ts.tv_sec) * 1000000000ull + ts.tv_nsec;
@@ -358,20 +442,20 @@ std::uint8_t NetShell::Send(int connection, const ShortString& text) {
   char name[96];
   std::snprintf(name, sizeof name, "%020llu-%03d-%08x-%08x.msg", ns, connection_,
                 static_cast<unsigned>(session_), ++counter_);
-  return WriteAtomic(q, name, data, dir_mode_ & 0666, counter_) ? kNetOk : kNetFailure;
+  return WriteAtomicAt(q.fd, name, data, counter_) ? kNetOk : kNetFailure;  // closing q unlocks
 }
 
 bool NetShell::Fetch(ShortString& text, NetMessageSender& sender) {
   text = ShortString();
   sender = NetMessageSender();
   last_sender_ = NetMessageSender();
-  std::string q = dir_ + "/msg/" + Num3(connection_);
-  for (const std::string& n : QueueFiles(q)) {
-    std::string path = q + "/" + n;
+  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd q(OpenDirAt(msg.fd, Num3(connection_)));
+  for (const std::string& n : QueueFiles(q.fd)) {
     Record rec;
-    bool read = ReadRecord(path, rec);
+    bool read = ReadRecordAt(q.fd, n, rec);
     // Whoever unlinks it has it (there is one reader per queue, but be sure).
-    if (::unlink(path.c_str()) != 0 || !read) continue;
+    if (::unlinkat(q.fd, n.c_str(), 0) != 0 || !read) continue;
     unsigned long long to = 0, from = 0, time = 0;
     ShortString name, body;
     if (!rec.GetNum("to", to) || to != session_ || !rec.GetNum("from", from) || from < 1 ||

@@ -16,16 +16,23 @@
 //                   ends in any way, so a connection whose program has died is free again and
 //                   is not counted as logged in, whatever files it left behind.
 //   conn/NNN.info   the connection's record (login name, object type and ID, login time,
-//                   broadcast mode, a session number, pid and host), replaced atomically.
+//                   broadcast mode, a session number, pid and host), replaced atomically and
+//                   removed when the connection is given back.
 //   msg/NNN/        the broadcast messages waiting for connection NNN, one file each, written
 //                   under a temporary name and renamed into place, so that no reader ever sees
 //                   half a message. A message carries the connection that really sent it, as
 //                   the shell recorded it; it is addressed to one session of the connection,
 //                   so a message sent to a program that has since gone is never handed to the
-//                   next user of the same number.
-// New directories and files take the permission bits of the spool directory (without its
-// sticky bit), so that a group of users sharing a group-writable spool see each other.
-//
+//                   next user of the same number. Senders count the queue (at most 64) and add
+//                   to it under the queue directory's flock.
+// Permissions: conn/, msg/ and the queues take the spool's bits; when others than its owner
+// may write in the spool (a group, or everyone), they also get the sticky bit, and each queue
+// belongs to the user of its connection: anyone may add a message or a record, only its
+// owner (or the queue's) may remove or replace it. Records, messages and lock files are 0644.
+// A connection whose old queue or record belongs to another user is skipped.
+// Nothing is trusted in the spool: directories are opened without following links (a link
+// planted as a queue is removed, never listed), records are opened without blocking and read
+// only when they are regular files (a FIFO is skipped), and only regular small records count.
 // Broadcast modes: 0 receive all messages (the default), 1 server messages only, 2 store
 // server messages only, 3 store all messages. All messages between workstations are user
 // messages, so modes 1 and 2 refuse them. This shell has no display line of its own: in

@@ -1,5 +1,7 @@
 #include "platform/runtime/Runtime.h"
 
+#include <utility>
+
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +47,10 @@ std::uint32_t SegOfsOf(std::uintptr_t addr) {
   return static_cast<std::uint32_t>(addr);
 }
 
+void (*TerminateCleanup)() = nullptr;
+
 void Terminate(int code) {
+  if (auto cleanup = std::exchange(TerminateCleanup, nullptr)) cleanup();
   std::fflush(nullptr);
   std::_Exit(code & 0xFF);
 }

@@ -19,8 +19,11 @@ extern ExitProcType ExitProc;
 [[noreturn]] void Halt(int code);
 // Sets the error address (the caller's when addr is 0), then ends as Halt does.
 [[noreturn]] void RunError(int code, std::uintptr_t addr = 0);
-// Ends the process at once: no exit procedure runs.
+// Ends the process at once: no exit procedure runs. Only TerminateCleanup, when set, runs
+// first: it removes what the process made for itself alone and nobody else would ever clear
+// (the private swap directory).
 [[noreturn]] void Terminate(int code);
+extern void (*TerminateCleanup)();
 
 // A code address as the 32-bit segment:offset pair that reports and logs show (segment in
 // the high word): its distance from the start of the program image, so that the same fault

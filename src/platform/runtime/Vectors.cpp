@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/runtime/Runtime.h"
 
 namespace platform {
@@ -12,7 +13,6 @@ volatile std::uint8_t Port60 = 0;
 
 namespace {
 
-constexpr int kRunErrorDivide = 200;
 constexpr int kExitInterrupted = 255;
 // Ctrl-Breaks left unhandled this long mean the program no longer polls: the next SIGINT
 // then ends the process the ordinary Unix way, so that it can always be stopped.
@@ -23,7 +23,7 @@ volatile std::sig_atomic_t pending_breaks = 0;
 std::uintptr_t fault_addr = 0;
 
 void DivideError() {
-  RunError(kRunErrorDivide, fault_addr);
+  RunError(ErrorCode::DivisionByZero, fault_addr);
 }
 void CtrlBreak() {
   Halt(kExitInterrupted);
@@ -34,7 +34,7 @@ void OnSigFpe(int, siginfo_t* info, void*) {
   fault_addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
   RaiseInterrupt(kVecDivide);
   // A handler that returns cannot resume the faulting division.
-  RunError(kRunErrorDivide, fault_addr);
+  RunError(ErrorCode::DivisionByZero, fault_addr);
 }
 
 void OnSigInt(int) {

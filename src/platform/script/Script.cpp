@@ -1,5 +1,7 @@
 #include "platform/script/Script.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -316,16 +318,41 @@ void UseInputScript(std::vector<ScriptCommand> commands) {
 }
 
 bool LoadInputScript(const std::string& path, std::string& error) {
+  // A script is a file (or a pipe) of bounded lines: a directory, a device such as /dev/zero
+  // or an endless stream is refused at start instead of read for ever.
+  constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+  constexpr std::size_t kMaxScriptLine = std::size_t{64} << 10;
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    error = "input script " + path + ": not a regular file";
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     error = "input script " + path + ": cannot be read";
     return false;
   }
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  std::string text;
+  char chunk[8192];
+  while (text.size() <= kMaxScriptBytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxScriptBytes) {
+    error = "input script " + path + ": larger than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
+    return false;
+  }
+  std::size_t number = 1;
+  for (std::size_t start = 0; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start > kMaxScriptLine) {
+      error = "input script " + path + ", line " + std::to_string(number) + " is too long";
+      return false;
+    }
+    start = end + 1;
+  }
   std::vector<ScriptCommand> commands;
   std::string why;
-  if (!ParseScript(buffer.str(), commands, why)) {
+  if (!ParseScript(text, commands, why)) {
     error = "input script " + path + ", " + why;
     return false;
   }

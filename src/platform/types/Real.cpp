@@ -2,20 +2,15 @@
 
 #include <cmath>
 
-#include "platform/runtime/Runtime.h"
-
-namespace {
-constexpr int kRunErrorDivByZero = 200;
-constexpr int kRunErrorOverflow = 205;
-}  // namespace
+#include "platform/runtime/ErrorCode.h"
 
 Real Real::FromDouble(double d) {
   Real r;
   if (d == 0.0 || std::isnan(d)) {
-    if (std::isnan(d)) platform::RunError(207);  // invalid floating-point operation
+    if (std::isnan(d)) platform::RunError(ErrorCode::InvalidFloatOperation);
     return r;
   }
-  if (std::isinf(d)) platform::RunError(kRunErrorOverflow);
+  if (std::isinf(d)) platform::RunError(ErrorCode::FloatOverflow);
   bool negative = d < 0;
   int e2 = 0;
   double m = std::frexp(std::fabs(d), &e2);  // |d| = m * 2^e2, 0.5 <= m < 1
@@ -28,7 +23,7 @@ Real Real::FromDouble(double d) {
   }
   // value = 1.f * 2^(e2 - 1), stored exponent = e2 - 1 + 129
   int exponent = e2 + 128;
-  if (exponent > 255) platform::RunError(kRunErrorOverflow);
+  if (exponent > 255) platform::RunError(ErrorCode::FloatOverflow);
   if (exponent < 1) return r;  // underflow gives 0
   std::uint64_t frac = mant & ((std::uint64_t{1} << 39) - 1);
   r.b_[0] = static_cast<std::uint8_t>(exponent);
@@ -48,7 +43,7 @@ double Real::ToDouble() const {
 }
 
 Real operator/(Real a, Real b) {
-  if (b.IsZero()) platform::RunError(kRunErrorDivByZero);
+  if (b.IsZero()) platform::RunError(ErrorCode::DivisionByZero);
   return Real::FromDouble(a.ToDouble() / b.ToDouble());
 }
 
@@ -60,7 +55,7 @@ Real Frac(Real x) {
 namespace {
 // An integer result outside the 64-bit range is an invalid floating-point operation.
 std::int64_t ToInteger(double d) {
-  if (!(d > -9.2e18 && d < 9.2e18)) platform::RunError(207);
+  if (!(d > -9.2e18 && d < 9.2e18)) platform::RunError(ErrorCode::InvalidFloatOperation);
   return static_cast<std::int64_t>(d);
 }
 }  // namespace

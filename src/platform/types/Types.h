@@ -12,8 +12,7 @@ enum class WindowHandle : std::uint32_t { None = 0 };
 // Handle of a memory-manager block; 0 means none.
 using VMMHandle = std::uint32_t;
 
-// One code space for every error of the system.
-using ErrorCode = std::uint16_t;
+// One code space for every error of the system: ErrorCode (platform/runtime/ErrorCode.h).
 
 // A rectangle in pixels, both edges included.
 struct Rect {

@@ -1,4 +1,4 @@
-#include "input/Menus.h"
+#include "input/choice/Menus.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/Choose.h"
-#include "input/KeyMouse.h"
+#include "input/choice/Choose.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/TextOps.h"
 #include "windows/ScreenStates.h"
@@ -16,11 +16,21 @@
 
 namespace input {
 
-std::int16_t ItemHeight = 13;
 std::uint8_t MenuFontSize = 0;
 std::uint8_t MenuCentred = 0;
-WindowHandle StatusWindow = WindowHandle::None;
-ShortString LastStatus;
+
+namespace {
+
+// The module's state: the tallest item label + 5 (set when a menu opens), and the status
+// window (None until the status line is first opened) with the text it shows.
+struct MenuStateRec {
+  std::int16_t ItemHeight = 13;
+  WindowHandle StatusWindow = WindowHandle::None;
+  ShortString LastStatus;
+};
+MenuStateRec Menu;
+
+}  // namespace
 
 const std::uint8_t kItemPattern[8] = {0xFD, 0xBF, 0xFF, 0xEF, 0xDF, 0xFF, 0xFD, 0xFF};
 const std::uint8_t kMenuBackPattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
@@ -85,7 +95,7 @@ void StatusPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::i
     DrawStatusFace(*static_cast<const ShortString*>(state.SlotObject[slot - 1]));
     return;
   }
-  DrawStatusFace(LastStatus);
+  DrawStatusFace(Menu.LastStatus);
 }
 
 void MenuPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
@@ -108,9 +118,9 @@ void MenuPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int
 
 // The window's client width, as ViewWidth gives it while the window is the drawing target.
 std::int16_t ClientWidth(WindowHandle window) {
-  const windows::WindowRec* rec = windows::FindWindow(window);
-  if (rec == nullptr) return gfx::ViewWidth();
-  return static_cast<std::int16_t>(rec->Screen.InnerView.x2 - rec->Screen.InnerView.x1);
+  Rect view;
+  if (!windows::GetInnerView(window, view)) return gfx::ViewWidth();
+  return static_cast<std::int16_t>(view.x2 - view.x1);
 }
 
 bool HasZones(const MenuDef& menu) {
@@ -120,20 +130,20 @@ bool HasZones(const MenuDef& menu) {
 }  // namespace
 
 void OpenStatusLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
-  if (StatusWindow != WindowHandle::None && windows::FindWindow(StatusWindow) != nullptr) return;
-  StatusWindow = windows::CreateWindow(x1, y1, x2, y2, "", "", windows::WF_PLAIN);
-  windows::OpenWindow(StatusWindow);
-  windows::DeactivateWindow(StatusWindow);
-  windows::AddPaintProc(StatusWindow, StatusPaint);
-  LastStatus = ShortString();
+  if (Menu.StatusWindow != WindowHandle::None && windows::FindWindow(Menu.StatusWindow) != nullptr) return;
+  Menu.StatusWindow = windows::CreateWindow(x1, y1, x2, y2, "", "", windows::WF_PLAIN);
+  windows::OpenWindow(Menu.StatusWindow);
+  windows::DeactivateWindow(Menu.StatusWindow);
+  windows::AddPaintProc(Menu.StatusWindow, StatusPaint);
+  Menu.LastStatus = ShortString();
   gfx::WorkArea.y2 = static_cast<std::int16_t>(y1 - 1);
 }
 
 void ShowStatus(const ShortString& text) {
-  LastStatus = text;
-  windows::ActivateWindow(StatusWindow);
+  Menu.LastStatus = text;
+  windows::ActivateWindow(Menu.StatusWindow);
   DrawStatusFace(text);
-  windows::DeactivateWindow(StatusWindow);
+  windows::DeactivateWindow(Menu.StatusWindow);
 }
 
 void OpenMenu(MenuDef& menu) {
@@ -151,25 +161,25 @@ void OpenMenu(MenuDef& menu) {
     widest = std::max(widest, w);
     tallest = std::max(tallest, RoundedHeight(menu.Items[i].Label));
   }
-  ItemHeight = static_cast<std::int16_t>(tallest + 5);
+  Menu.ItemHeight = static_cast<std::int16_t>(tallest + 5);
 
   if (menu.Mode == kMenuBar) {
     if (menu.X2 == 0) menu.X2 = static_cast<std::int16_t>(platform::GetMaxX());
-    menu.Y2 = static_cast<std::int16_t>(menu.Y1 + ItemHeight - 1 + 2 * windows::FrameHeight);
+    menu.Y2 = static_cast<std::int16_t>(menu.Y1 + Menu.ItemHeight - 1 + 2 * windows::FrameHeight);
     menu.Window = windows::CreateWindow(menu.X1, menu.Y1, menu.X2, menu.Y2, "", "", windows::WF_PLAIN);
     windows::OpenWindow(menu.Window);
     menu.Visible = static_cast<std::uint8_t>(count);
-    gfx::WorkArea.y1 = static_cast<std::int16_t>(ItemHeight + 1);
+    gfx::WorkArea.y1 = static_cast<std::int16_t>(Menu.ItemHeight + 1);
   } else {
     windows::SetButtonHeight();
     const int w = widest + 2 * windows::FrameWidth + 20 + 15;
     const int h =
-        menu.TopGap + 2 * windows::FrameHeight + count * (ItemHeight + 4) + windows::ButtonHeight + 2;
+        menu.TopGap + 2 * windows::FrameHeight + count * (Menu.ItemHeight + 4) + windows::ButtonHeight + 2;
     menu.X2 = static_cast<std::int16_t>(menu.X1 + w - 1);
     menu.Y2 = static_cast<std::int16_t>(menu.Y1 + h - 1);
     menu.Window = windows::CreateWindow(menu.X1, menu.Y1, menu.X2, menu.Y2, "", "", windows::WF_CLOSE);
     windows::OpenWindow(menu.Window);
-    const int fit = ItemHeight > 0 ? gfx::ViewHeight() / ItemHeight : count;
+    const int fit = Menu.ItemHeight > 0 ? gfx::ViewHeight() / Menu.ItemHeight : count;
     menu.Visible = static_cast<std::uint8_t>(std::clamp(fit, 0, count));
   }
 
@@ -177,7 +187,7 @@ void OpenMenu(MenuDef& menu) {
   windows::SetSlotObject(menu.Window, slot, &menu, kSlotMenu);
 
   const std::int16_t max_y = static_cast<std::int16_t>(platform::GetMaxY());
-  OpenStatusLine(0, static_cast<std::int16_t>(max_y - ItemHeight + 1),
+  OpenStatusLine(0, static_cast<std::int16_t>(max_y - Menu.ItemHeight + 1),
                  static_cast<std::int16_t>(platform::GetMaxX()), max_y);
   ShowStatus(kCreditText);
 
@@ -196,11 +206,11 @@ void OpenMenu(MenuDef& menu) {
       x += widths[i] + menu.Spacing;
     } else {
       z.x1 = 10;
-      z.y1 = static_cast<std::int16_t>((ItemHeight + 2) * i + menu.TopGap);
+      z.y1 = static_cast<std::int16_t>((Menu.ItemHeight + 2) * i + menu.TopGap);
       width = box_width;
     }
     z.x2 = static_cast<std::int16_t>(z.x1 + width - 1);
-    z.y2 = static_cast<std::int16_t>(z.y1 + ItemHeight - 1);
+    z.y2 = static_cast<std::int16_t>(z.y1 + Menu.ItemHeight - 1);
     z.key = item.Key;
     z.help_topic = item.HelpTopic;
     z.hot = text::UpCaseRus(text::HotChar(item.Label));
@@ -233,7 +243,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
     f.x = zx;
     f.y = zy;
     f.width = zw;
-    f.height = ItemHeight;
+    f.height = Menu.ItemHeight;
     f.icon = it.Icon;
     f.centred = MenuCentred != 0;
     gfx::HotColor = menu.HotColor;
@@ -248,7 +258,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
       const int letter = gfx::MarkedTextWidth(it.Label.Copy(mark + 1, 1));
       const int offset = MenuCentred ? (zw - 4 - 8 * gfx::StripMarks(it.Label).Length()) / 2 : 3;
       const int x1 = zx + offset + before;
-      const int y = zy + ItemHeight - 3;
+      const int y = zy + Menu.ItemHeight - 3;
       platform::SetColor(menu.HotColor);
       gfx::DrawLine(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
                     static_cast<std::int16_t>(x1 + letter), static_cast<std::int16_t>(y));

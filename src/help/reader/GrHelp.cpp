@@ -1,6 +1,6 @@
-#include "help/GrHelp.h"
+#include "help/reader/GrHelp.h"
 
-#include "help/HelpFile.h"
+#include "help/reader/HelpFile.h"
 
 namespace help {
 

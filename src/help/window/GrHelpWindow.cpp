@@ -1,12 +1,12 @@
-#include "help/GrHelpWindow.h"
+#include "help/window/GrHelpWindow.h"
 
 #include "dialogs/MsgBox.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "help/GrHelp.h"
-#include "help/HelpFile.h"
-#include "input/Choose.h"
-#include "input/KeyMouse.h"
+#include "help/reader/GrHelp.h"
+#include "help/reader/HelpFile.h"
+#include "input/choice/Choose.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "util/LinkList.h"
@@ -108,6 +108,10 @@ void ZoneHelp(std::int32_t topic) {
   ShowHelp(HelpTitle, topic);
 }
 
+void SetHelpContext(std::int32_t topic) {
+  HelpSettings.HelpContext = topic;
+}
+
 bool HelpShowing() {
   return Showing;
 }
@@ -119,6 +123,7 @@ void InitGrHelp() {
   PreviousFilter = input::KeyFilter;
   input::KeyFilter = HelpKeyFilter;
   input::ZoneHelpProc = ZoneHelp;
+  input::ZoneTopicProc = SetHelpContext;
 }
 
 void DoneGrHelp() {
@@ -126,6 +131,7 @@ void DoneGrHelp() {
   Started = false;
   if (input::KeyFilter == HelpKeyFilter) input::KeyFilter = PreviousFilter;
   if (input::ZoneHelpProc == ZoneHelp) input::ZoneHelpProc = nullptr;
+  if (input::ZoneTopicProc == SetHelpContext) input::ZoneTopicProc = nullptr;
   PreviousFilter = nullptr;
 }
 

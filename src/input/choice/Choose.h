@@ -43,6 +43,9 @@ inline constexpr int kMaxFaceLabel = 108;
 // Help for a zone's topic, asked by the middle button. Installed by the help window; nothing
 // happens while it is nil.
 extern void (*ZoneHelpProc)(std::int32_t topic);
+// Tells help the topic of the highlighted zone, so that F1 asks for it. Installed by the help
+// window; nothing is told while it is nil.
+extern void (*ZoneTopicProc)(std::int32_t topic);
 
 // Adds a zone at the end of the list (created when nil).
 void AddZone(util::LinkList*& zones, const ChoiceZone& zone);

@@ -1,11 +1,10 @@
-#include "input/Choose.h"
+#include "input/choice/Choose.h"
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "help/HelpFile.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/graph/Graph.h"
 #include "text/TextOps.h"
@@ -15,6 +14,7 @@
 namespace input {
 
 void (*ZoneHelpProc)(std::int32_t topic) = nullptr;
+void (*ZoneTopicProc)(std::int32_t topic) = nullptr;
 
 KeySet MakeKeySet(std::initializer_list<int> codes) {
   KeySet set;
@@ -170,7 +170,7 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
   bool draw = true;
   for (;;) {
     if (draw) {
-      help::HelpSettings.HelpContext = ZoneTopic(zones, current);
+      if (ZoneTopicProc != nullptr) ZoneTopicProc(ZoneTopic(zones, current));
       InvertZoneAt(zones, current);
       draw = false;
     }
@@ -182,7 +182,7 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
       if (k == 0 && has_window) {
         // A filter took the key (help, normally): its window may have covered ours.
         windows::ActivateWindow(window);
-        help::HelpSettings.HelpContext = ZoneTopic(zones, current);
+        if (ZoneTopicProc != nullptr) ZoneTopicProc(ZoneTopic(zones, current));
         if (gfx::ReDrawAll) {
           draw = true;
           continue;

@@ -1,24 +1,24 @@
-#include "input/Recording.h"
+#include "input/keys/Recording.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/KeyMouse.h"
+#include "input/keys/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
+#include "text/ConWrite.h"
 #include "util/FilesPaths.h"
 
 namespace input {
 
 namespace {
 
-// Run-time error of a failed range check.
-constexpr int kRangeError = 201;
 // Records moved per file transfer (the 400-byte buffer).
 constexpr std::uint32_t kDemoChunkBytes = 400;
 
@@ -48,7 +48,7 @@ std::int64_t WaitedMs(Real& mark) {
 // block cannot be had.
 std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
   const std::int64_t total = std::int64_t{a->rows} * a->columns;
-  if (index < 1 || index > total) platform::RunError(kRangeError);
+  if (index < 1 || index > total) platform::RunError(ErrorCode::RangeCheck);
   const auto block = static_cast<std::uint16_t>((index - 1) / a->per_block + 1);
   std::int64_t slot = index % a->per_block;
   if (slot == 0) slot = a->per_block;
@@ -62,7 +62,7 @@ std::uint8_t* ElementAt(BigArrayRec* a, std::int64_t index) {
     a->cached_handle = 0;
     const auto* h = static_cast<const VMMHandle*>(util::ListGet(a->blocks, block));
     if (h == nullptr) return nullptr;
-    if (memory::LockBlock(*h) == 0) {
+    if (memory::LockBlock(*h) == ErrorCode::Ok) {
       memory::BlockPtr(*h, base);
       if (base != nullptr) {
         a->cached_block = block;
@@ -335,24 +335,36 @@ KeyCode PlaybackKey() {
 void FinishDemo() {
   if (KeyMode == kKeysRecording) {
     platform::FileVar f;
-    if (util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE) != 0) return;
-    const std::uint32_t bytes =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(DemoCounter) * kDemoRecordSize, kDemoMaxFileBytes);
-    const std::uint32_t buf_size = std::min(bytes, kDemoChunkBytes);
-    auto* buf = static_cast<std::uint8_t*>(platform::GetMem(buf_size));
-    std::int32_t done = 0;
-    while (buf != nullptr && done < DemoCounter) {
-      const std::int32_t n =
-          std::min<std::int32_t>(static_cast<std::int32_t>(buf_size / kDemoRecordSize), DemoCounter - done);
-      for (std::int32_t i = 0; i < n; ++i)
-        BigArrayGet(DemoEvents, 1, done + i + 1, buf + i * kDemoRecordSize);
-      platform::BlockWrite(f, buf, static_cast<std::uint32_t>(n));
-      if (platform::PendingIOResult() != 0) break;  // disk full: what was written stays
-      done += n;
+    int code = util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE | util::OF_WHOLE);
+    if (code == 0) {
+      const std::uint32_t bytes = std::min<std::uint32_t>(static_cast<std::uint32_t>(DemoCounter) * kDemoRecordSize,
+                                                          kDemoMaxFileBytes);
+      // The records go out through a small buffer of our own: short of heap the recording is
+      // still written.
+      std::uint8_t buf[kDemoChunkBytes];
+      const std::uint32_t buf_size = std::max<std::uint32_t>(std::min(bytes, kDemoChunkBytes), kDemoRecordSize);
+      std::int32_t done = 0;
+      while (done < DemoCounter) {
+        const std::int32_t n =
+            std::min<std::int32_t>(static_cast<std::int32_t>(buf_size / kDemoRecordSize), DemoCounter - done);
+        for (std::int32_t i = 0; i < n; ++i)
+          BigArrayGet(DemoEvents, 1, done + i + 1, buf + i * kDemoRecordSize);
+        platform::BlockWrite(f, buf, static_cast<std::uint32_t>(n));
+        if (platform::PendingIOResult() != 0) break;  // disk full: the old recording stays
+        done += n;
+      }
+      code = platform::IOResult();
+      const int closed = util::CloseFile(f);
+      if (code == 0) code = closed;
+      if (code == 0) code = platform::IOResult();
     }
-    platform::FreeMem(buf, buf_size);
-    platform::IOResult();
-    util::CloseFile(f);
+    if (code != 0) {
+      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " +
+                       errors::ErrorText(static_cast<std::uint16_t>(code)) + ".");
+      // The keys stay recorded: a later try may still write them.
+      platform::IOResult();
+      return;
+    }
   }
   ClearDemo();
 }

@@ -26,11 +26,14 @@ KeyCode HelpKeyFilter(KeyCode key);
 // The middle-button help of the choice loop: ShowHelp (HelpTitle, topic).
 void ZoneHelp(std::int32_t topic);
 
+// The topic of the highlighted choice zone becomes HelpContext.
+void SetHelpContext(std::int32_t topic);
+
 // True while a help window (or its failure box) is on the screen.
 bool HelpShowing();
 
 // Module start: chains the F1 filter in front of the existing key filter and installs the
-// middle-button help. Starting again does nothing.
+// middle-button help and the highlighted zone's topic. Starting again does nothing.
 void InitGrHelp();
 // Takes the filter and the middle-button help out again (the filter chain goes back to what
 // it was when they are still the ones in front).

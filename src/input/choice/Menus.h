@@ -56,15 +56,10 @@ struct MenuDef {
 
 using CommandProc = void (*)(std::uint16_t command);
 
-// The tallest item label + 5; set when a menu opens.
-extern std::int16_t ItemHeight;
 // Font and character size of the menu items and the status line (the font number is gfx::MenuFont).
 extern std::uint8_t MenuFontSize;
 // Item labels centred on their faces (0: 3 pixels from the left edge).
 extern std::uint8_t MenuCentred;
-// The status window, None until the status line is first opened, and the text it shows.
-extern WindowHandle StatusWindow;
-extern ShortString LastStatus;
 
 // The credit at the left of the status line.
 inline constexpr ShortString kCreditText = "Tavrel Inc . │ "_s;

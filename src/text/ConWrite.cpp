@@ -1,4 +1,4 @@
-#include "text/Console.h"
+#include "text/ConWrite.h"
 
 #include <cstdio>
 #include <string>

@@ -1,0 +1,585 @@
+// The real program (build/plotix), headless, from scripts typed as a person types, against the
+// faults of a user's machine:
+// - a kill at every single write while the settings and a table are saved leaves each file
+//   as it was or as it is to be, byte for byte (strace injects the kill);
+// - a sweep of small heaps, with and without extended memory and /NoHalt, through a demo
+//   session ends normally or with the shortage message, never in a crash or a hang;
+// - endless or wrong input (/dev/zero, a directory, a line without end) is refused at start
+//   in little memory; PLOTIX_HEAP below its minimum is refused;
+// - a file-size limit while saving gives the failure box, keeps the old table, and the run
+//   goes on to its normal end; a settings file that cannot be written says so and why;
+// - a recording is never written through a link planted in a temporary directory others may
+//   write in; an emergency exit leaves no private swap directory behind;
+// - the network spool: the connection record is removed at a normal exit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png/Png.h"
+#include "platform/types/Cp866.h"
+#include "support/RunSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Slurp;
+
+const std::string kNormalEnd = "Программа завершена нормально. Код завершения : ";
+const std::string kShortage = "Недостаточно памяти для работы модуля VMM!";
+const std::string kSaving = "Сохраняю файл инициализации...";
+
+// A program of its own in a directory of its own (the settings file and the error log live
+// beside the program); a hard link costs nothing, a copy where links are not possible.
+struct Install {
+  fs::path dir;
+  explicit Install(const std::string& name) {
+    dir = fs::path(testing::TempDir()) / ("e2e_robust_" + std::to_string(getpid()) + "_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "tmp");
+    const fs::path program(PLOTIX_BINARY);
+    std::error_code ec;
+    fs::create_hard_link(program, dir / "plotix", ec);
+    if (ec) fs::copy_file(program, dir / "plotix");
+    for (const auto& e : fs::directory_iterator(program.parent_path()))
+      if (e.path().extension() == ".ZUL") fs::copy_file(e.path(), dir / e.path().filename());
+  }
+  ~Install() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  fs::path Ini() const { return dir / "SAVE" / "standard.ini"; }
+};
+
+struct Outcome {
+  int status = -1;
+  bool timed_out = false;
+  long max_rss_kb = 0;
+  std::string out, err;
+  bool Exited() const { return !timed_out && WIFEXITED(status); }
+  int Code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+  bool Killed() const { return !timed_out && WIFSIGNALED(status); }
+  std::string LastLine() const {
+    std::string s = out;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+      s.pop_back();
+    const std::size_t nl = s.rfind('\n');
+    return nl == std::string::npos ? s : s.substr(nl + 1);
+  }
+  bool Says(const std::string& line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
+};
+
+// Runs a shell command line in its own process group; ended (the group killed) after
+// timeout_s. The peak memory is that of the largest process of the run.
+Outcome Spawn(const std::string& command, const fs::path& dir, int timeout_s = 60) {
+  Outcome r;
+  // Redirections inside the command (< /dev/zero) win over these.
+  const std::string line = "cd '" + dir.string() + "' && { " + command + "; } > out.txt 2> err.txt < /dev/null";
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
+  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  pid_t pid = -1;
+  const int e = posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
+  posix_spawnattr_destroy(&attr);
+  EXPECT_EQ(e, 0) << line;
+  if (e != 0) return r;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+  struct rusage usage {};
+  for (;;) {
+    const pid_t done = wait4(pid, &r.status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      r.timed_out = true;
+      kill(-pid, SIGKILL);
+      wait4(pid, &r.status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.max_rss_kb = usage.ru_maxrss;
+  r.out = Slurp(dir / "out.txt");
+  r.err = Slurp(dir / "err.txt");
+  return r;
+}
+
+struct Options {
+  Options(std::string a = "", std::string e = "") : args(std::move(a)), env(std::move(e)) {}
+  std::string args;    // the program's switches
+  std::string env;     // NAME=value ... for the program
+  std::string before;  // shell commands before it (ulimit ...)
+  std::string wrap;    // a command the program runs under (strace ...)
+  int timeout_s = 60;
+};
+
+Outcome RunPlotix(const Install& in, const std::string& script, const Options& o = {}) {
+  std::ofstream(in.dir / "input.txt") << script;
+  const std::string cmd = o.before + "exec env PLOTIX_VIDEO=headless TEMP='" + (in.dir / "tmp").string() +
+                          "' PLOTIX_INPUT=input.txt " + o.env + " " + o.wrap + " ./plotix " + o.args;
+  return Spawn(cmd, in.dir, o.timeout_s);
+}
+
+// Idle moments after a step, as the other scripted tests of the program give them.
+std::string Settle() {
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+std::string K(const std::string& name) {
+  return "key " + name + "\n" + Settle();
+}
+std::string T(const std::string& text) {
+  return "text " + text + "\n" + Settle();
+}
+std::string Shot(const fs::path& file) {
+  return "shot " + file.string() + "\n";
+}
+// The results submenu: item 1 table, 2 chart, 3 print, 4 save.
+std::string Results(int item) {
+  std::string s = K("F3") + K("Home");
+  for (int i = 1; i < item; ++i)
+    s += K("Down");
+  return s + K("Enter");
+}
+// Saving the table under a name; `over` answers the question about an existing file with
+// "СТЕРЕТЬ СТАРЫЙ" (replace it).
+std::string SaveTable(const fs::path& name, bool over) {
+  return Results(4) + K("Ctrl-Y") + T(name.string()) + K("Enter") + (over ? T("С") : "");
+}
+const std::string kLeave = K("Alt-X") + K("Enter");
+// The sample network's table on the screen (demonstration mode).
+const std::string kDemoTable = K("F5") + K("Esc");
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// An old file long enough to be written in several pieces, unlike anything the program writes.
+std::string OldFile(const std::string& what) {
+  std::string s;
+  for (int i = 0; i < 40; ++i)
+    s += cp866::FromUtf8("; старый файл: " + what + ", строка " + std::to_string(i)) + "\r\n";
+  return s;
+}
+
+bool HaveStrace() {
+  return std::system("strace -V > /dev/null 2>&1") == 0;
+}
+
+// --- Whole files --------------------------------------------------------------------------------
+
+// Killed at write K of the run, for K = 1, 2, ... until a run is not killed: every file of the
+// case is then its old bytes or its new bytes, never a mix, a stump or nothing.
+TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
+  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
+  struct Case {
+    const char* name;
+    bool table;  // a table saved over an old one before the session ends
+  };
+  for (const Case c : {Case{"session_end", false}, Case{"table_over_old", true}}) {
+    SCOPED_TRACE(c.name);
+    Install in(c.name);
+    const fs::path table = in.dir / "table.txt";
+    const std::string old_ini = OldFile("настройки");
+    const std::string old_table = OldFile("таблица");
+    auto plant = [&] {
+      WriteFile(in.Ini(), old_ini);
+      if (c.table) WriteFile(table, old_table);
+      for (const auto& e : fs::directory_iterator(in.dir / "SAVE"))  // what a killed run left
+        if (e.path().filename() != "standard.ini") fs::remove(e.path());
+      for (const auto& e : fs::directory_iterator(in.dir))
+        if (e.path().filename().string().rfind(".table.txt.", 0) == 0) fs::remove(e.path());
+    };
+    const std::string script = kDemoTable + (c.table ? SaveTable(table, true) : "") + kLeave;
+    plant();
+    const Outcome reference = RunPlotix(in, script, {"DEMO"});
+    ASSERT_TRUE(reference.Exited() && reference.Code() == 0) << reference.out << reference.err;
+    const std::string new_ini = Slurp(in.Ini());
+    const std::string new_table = c.table ? Slurp(table) : "";
+    ASSERT_NE(new_ini, old_ini);
+    if (c.table) {
+      ASSERT_NE(new_table, old_table);
+    }
+
+    int kills = 0, old_seen = 0, new_seen = 0;
+    bool finished = false;
+    for (int k = 1; k <= 400 && !finished; ++k) {
+      plant();
+      Options o{"DEMO"};
+      o.wrap = "strace -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" + std::to_string(k);
+      const Outcome r = RunPlotix(in, script, o);
+      ASSERT_FALSE(r.timed_out) << "write " << k;
+      if (!r.Killed()) {
+        EXPECT_EQ(r.Code(), 0) << "write " << k << "\n" << r.err;
+        finished = true;
+      } else {
+        ++kills;
+      }
+      const std::string ini = Slurp(in.Ini());
+      EXPECT_TRUE(ini == old_ini || ini == new_ini) << "settings after a kill at write " << k << ": "
+                                                    << ini.size() << " bytes";
+      (ini == old_ini ? old_seen : new_seen) += 1;
+      if (c.table) {
+        const std::string t = Slurp(table);
+        EXPECT_TRUE(t == old_table || t == new_table) << "table after a kill at write " << k << ": "
+                                                      << t.size() << " bytes";
+      }
+    }
+    EXPECT_TRUE(finished) << "still killed after 400 writes";
+    // Several pieces of each file were written: the kills fell inside the saving.
+    EXPECT_GE(kills, c.table ? 20 : 6);
+    EXPECT_GT(old_seen, 0);
+    EXPECT_GT(new_seen, 0);
+    std::printf("%s: killed at each of %d writes; settings old %d times, new %d times\n", c.name, kills,
+                old_seen, new_seen);
+  }
+}
+
+// A limit on file sizes (ulimit -f 1: 512 bytes) below the table's size: the write fails (the
+// program is not killed by SIGXFSZ), the failure box shows as it does for a full disk, the old
+// table stays, and the session goes on to its normal end.
+TEST(WholeFiles, AFileSizeLimitWhileSavingGivesTheFailureBoxAndTheRunGoesOn) {
+  Install in("fsize");
+  const fs::path table = in.dir / "table.txt";
+  const std::string old_table = OldFile("таблица") + OldFile("ещё");
+  WriteFile(table, old_table);
+  const std::string old_ini = OldFile("настройки");
+  WriteFile(in.Ini(), old_ini);
+  // The pictures go to FIFOs read by this test, which no file-size limit reaches.
+  const fs::path fifo = in.dir / "box.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto read_fifo = [](fs::path p) {
+    int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK);
+    std::string data;
+    bool writer_seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (fd >= 0 && std::chrono::steady_clock::now() < deadline) {
+      struct pollfd pfd {fd, POLLIN, 0};
+      if (poll(&pfd, 1, 50) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        data.append(buf, static_cast<std::size_t>(n));
+        writer_seen = true;
+      } else if (n == 0 && writer_seen) {
+        break;
+      } else if (n == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    if (fd >= 0) close(fd);
+    return data;
+  };
+  auto box = std::async(std::launch::async, read_fifo, fifo);
+  Options limited{"DEMO"};
+  limited.before = "ulimit -f 1; ";
+  const Outcome r = RunPlotix(in, kDemoTable + SaveTable(table, true) + Shot(fifo) + K("Enter") + kLeave, limited);
+  const std::string box_png = box.get();
+  EXPECT_TRUE(r.Exited()) << "status " << r.status;
+  EXPECT_EQ(r.Code(), 0) << r.err;
+  EXPECT_EQ(r.LastLine(), kNormalEnd + "0.");
+  EXPECT_EQ(Slurp(table), old_table);
+  // The settings are larger than the limit too: not saved, the old ones kept, and said so.
+  EXPECT_TRUE(r.Says(kSaving + " не сохранён!")) << r.out;
+  EXPECT_NE(r.out.find("Нет места на диске."), std::string::npos) << r.out;
+  EXPECT_EQ(Slurp(in.Ini()), old_ini);
+
+  // The same box for a device that is full.
+  Install ref("fsize_ref");
+  const Outcome full = RunPlotix(
+      ref, kDemoTable + SaveTable("/dev/full", false) + Shot(ref.dir / "box.png") + K("Enter") + kLeave, {"DEMO"});
+  ASSERT_EQ(full.Code(), 0) << full.err;
+  const std::string ref_png = Slurp(ref.dir / "box.png");
+  ASSERT_FALSE(ref_png.empty());
+  platform::IndexedImage got, want;
+  std::string error;
+  WriteFile(in.dir / "box.png", box_png);
+  ASSERT_TRUE(platform::ReadIndexedPng((in.dir / "box.png").string(), got, &error)) << error;
+  ASSERT_TRUE(platform::ReadIndexedPng((ref.dir / "box.png").string(), want, &error)) << error;
+  EXPECT_TRUE(e2e::SamePixels(got, want)) << "the failure box of a full disk was expected";
+  // And it is a box: the table's screen without it is another picture.
+  Install plain("fsize_plain");
+  const Outcome table_only = RunPlotix(plain, kDemoTable + Shot(plain.dir / "table.png") + kLeave, {"DEMO"});
+  ASSERT_EQ(table_only.Code(), 0);
+  platform::IndexedImage table_screen;
+  ASSERT_TRUE(platform::ReadIndexedPng((plain.dir / "table.png").string(), table_screen, &error)) << error;
+  EXPECT_FALSE(e2e::SamePixels(got, table_screen));
+}
+
+// A settings file that cannot be written is not reported as saved: the line says it was not,
+// the next line why; the program neither spins on it at start nor at the end.
+TEST(WholeFiles, SettingsThatCannotBeSavedSayWhy) {
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case c : {Case{"device_full", "Нет места на диске"}, Case{"directory", "Отказано в доступе к файлу"}}) {
+    SCOPED_TRACE(c.name);
+    Install in(c.name);
+    std::string named;
+    if (std::string(c.name) == "device_full") {
+      // The program's own INI file names the settings file.
+      WriteFile(in.dir / "plotix.INI", cp866::FromUtf8("[Пользователь]\r\nФайл конфигурации=C:\\dev\\full\r\n"));
+      named = "C:\\dev\\full";
+    } else {
+      fs::create_directories(in.Ini());
+    }
+    Options o;
+    o.timeout_s = 20;
+    const Outcome r = RunPlotix(in, kLeave, o);
+    ASSERT_TRUE(r.Exited()) << "status " << r.status << (r.timed_out ? " (timed out)" : "");
+    EXPECT_EQ(r.Code(), 0) << r.err;
+    EXPECT_TRUE(r.Says(kSaving + " не сохранён!")) << r.out;
+    EXPECT_EQ(r.out.find(" Ok!"), std::string::npos) << r.out;
+    const std::size_t why = r.out.find("Настройки не записаны в ");
+    ASSERT_NE(why, std::string::npos) << r.out;
+    const std::string line = r.out.substr(why, r.out.find('\n', why) - why);
+    EXPECT_NE(line.find(std::string(": ") + c.reason + "."), std::string::npos) << line;
+    if (!named.empty()) {
+      EXPECT_NE(line.find(named), std::string::npos) << line;
+    }
+    EXPECT_EQ(r.LastLine(), kNormalEnd + "0.");
+  }
+}
+
+// --- Memory -------------------------------------------------------------------------------------
+
+// Every heap from 60 000 to 150 000 bytes in steps of 5 000, with and without extended
+// memory, with and without /NoHalt, through a demo session: a normal end, or the shortage
+// message (and then the normal end of a halt, or of a session that went on without what it
+// could not get). Never a crash, never a hang. The runs go in parallel.
+TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
+  struct Case {
+    int heap;
+    bool xms;
+    bool no_halt;
+    std::string Name() const {
+      return std::to_string(heap) + (xms ? "_xms" : "_noxms") + (no_halt ? "_nohalt" : "");
+    }
+  };
+  std::vector<Case> cases;
+  for (int heap = 60000; heap <= 150000; heap += 5000)
+    for (bool xms : {true, false})
+      for (bool no_halt : {false, true})
+        cases.push_back({heap, xms, no_halt});
+  const std::string script = kDemoTable + Results(2) + Results(1) + K("Esc") + K("F1") + K("Esc") + kLeave;
+  auto run = [&](const Case& c) {
+    Install in("sweep_" + c.Name());
+    Options o{c.no_halt ? "DEMO /NoHalt" : "DEMO",
+              "PLOTIX_HEAP=" + std::to_string(c.heap) + (c.xms ? "" : " PLOTIX_XMS=0")};
+    o.timeout_s = 120;
+    return RunPlotix(in, script, o);
+  };
+  std::vector<Outcome> runs(cases.size());
+  const std::size_t width = 8;
+  for (std::size_t start = 0; start < cases.size(); start += width) {
+    std::vector<std::future<Outcome>> batch;
+    for (std::size_t i = start; i < std::min(cases.size(), start + width); ++i)
+      batch.push_back(std::async(std::launch::async, run, cases[i]));
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      runs[start + i] = batch[i].get();
+  }
+  int shortages = 0, halted = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Outcome& r = runs[i];
+    SCOPED_TRACE(c.Name());
+    ASSERT_FALSE(r.timed_out) << "hung";
+    ASSERT_TRUE(r.Exited()) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0) << "\n"
+                            << r.err;
+    const bool shortage = r.out.find(kShortage) != std::string::npos;
+    shortages += shortage;
+    // The normal end, or a session that went on short of memory until its script ran out.
+    EXPECT_TRUE(r.LastLine() == kNormalEnd + std::to_string(r.Code()) + ".") << r.out;
+    if (r.Code() != 0) {
+      EXPECT_EQ(r.Code(), 3) << r.err;
+      EXPECT_TRUE(shortage) << "ended before its script without the shortage message\n" << r.out;
+    }
+    if (shortage && !c.no_halt) {
+      ++halted;
+      EXPECT_EQ(r.Code(), 0) << "a shortage halts with exit code 0";
+    }
+    EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+  }
+  // The sweep reaches both sides: heaps too small for the session and heaps that carry it.
+  EXPECT_GT(shortages, 0);
+  EXPECT_LT(shortages, static_cast<int>(cases.size()));
+  std::printf("heap sweep: %zu runs, %d with the shortage message (%d halted), none crashed or hung\n",
+              cases.size(), shortages, halted);
+}
+
+// PLOTIX_HEAP must name a heap the program can start in; anything else is refused before
+// the program starts, naming the value and the minimum.
+TEST(Memory, AHeapSettingBelowTheMinimumIsRefused) {
+  struct Case {
+    const char* value;
+    bool refused;
+  };
+  Install in("heap_setting");
+  for (const Case c : {Case{"100", true}, Case{"4095", true}, Case{"0", true}, Case{"-5", true},
+                       Case{"abc", true}, Case{"4096x", true}, Case{"4096", false}, Case{"400000", false}}) {
+    SCOPED_TRACE(c.value);
+    const Outcome r = Spawn(std::string("env PLOTIX_HEAP='") + c.value + "' ./plotix --batch --demo", in.dir, 20);
+    ASSERT_TRUE(r.Exited());
+    if (c.refused) {
+      EXPECT_EQ(r.Code(), 1);
+      EXPECT_NE(r.err.find(std::string("PLOTIX_HEAP=") + c.value + ":"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("4096"), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+    } else {
+      EXPECT_EQ(r.Code(), 0) << r.err;
+      EXPECT_TRUE(r.err.empty()) << r.err;
+      EXPECT_FALSE(r.out.empty());
+    }
+  }
+}
+
+// A recording asked for with /DD keeps every key of a session that goes on short of memory
+// (/NoHalt), and is written at its end.
+TEST(Memory, ARecordingKeepsEveryKeyOfASessionShortOfMemory) {
+  struct Case {
+    int heap;
+    bool xms;
+  };
+  for (const Case c : {Case{75000, true}, Case{75000, false}, Case{95000, false}}) {
+    SCOPED_TRACE(c.heap);
+    Install in("dd_small_heap_" + std::to_string(c.heap) + (c.xms ? "x" : ""));
+    Options o{"/DD /NoHalt", "PLOTIX_HEAP=" + std::to_string(c.heap) + (c.xms ? "" : " PLOTIX_XMS=0")};
+    const std::vector<std::string> keys = {"F5", "Esc", "F3", "Home", "Down", "Enter", "F1", "Esc", "Alt-X", "Enter"};
+    std::string script;
+    for (const std::string& k : keys)
+      script += K(k);
+    const Outcome r = RunPlotix(in, script, o);
+    ASSERT_TRUE(r.Exited()) << "status " << r.status;
+    // A box that could not be opened short of memory leaves its key unused: the script may
+    // run out before the exit question is answered.
+    EXPECT_TRUE(r.Code() == 0 || r.Code() == 3) << r.err;
+    EXPECT_EQ(r.LastLine(), kNormalEnd + std::to_string(r.Code()) + ".");
+    EXPECT_NE(r.out.find(kShortage), std::string::npos) << "the heap was meant to run short\n" << r.out;
+    EXPECT_EQ(Slurp(in.dir / "tmp" / "plotix.dem").size(), 4 * keys.size()) << r.out;
+    EXPECT_EQ(r.out.find("Запись нажатий клавиш"), std::string::npos) << r.out;
+  }
+}
+
+// --- Input --------------------------------------------------------------------------------------
+
+// Input that never ends or is no file is refused at start with a message, in little memory.
+TEST(Input, EndlessOrWrongInputIsRefusedAtStart) {
+  Install in("input");
+  fs::create_directories(in.dir / "adir");
+  WriteFile(in.dir / "long.txt", "key F5\n" + std::string(70000, 'x') + "\n");
+  WriteFile(in.dir / "long_net.txt", "0 1 7 10\n0 2 " + std::string(70000, '4') + " 40\n");
+  struct Case {
+    const char* name;
+    std::string command;
+    int code;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"batch_dev_zero", "./plotix --batch /dev/zero", 2, "plotix: /dev/zero is not a regular file"},
+      {"batch_stdin_zero", "./plotix --batch - < /dev/zero", 2, "plotix: standard input, line 1 is too long"},
+      {"batch_directory", "./plotix --batch adir", 2, "plotix: adir is not a regular file"},
+      {"batch_long_line", "./plotix --batch long_net.txt", 2, "plotix: long_net.txt, line 2 is too long"},
+      {"script_dev_zero", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=/dev/zero ./plotix", 2,
+       "input script /dev/zero: not a regular file"},
+      {"script_directory", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=adir ./plotix", 2,
+       "input script adir: not a regular file"},
+      {"script_long_line", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=long.txt ./plotix", 2,
+       "input script long.txt, line 2 is too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome r = Spawn("exec " + c.command, in.dir, 30);
+    ASSERT_FALSE(r.timed_out) << "still reading";
+    ASSERT_TRUE(r.Exited());
+    EXPECT_EQ(r.Code(), c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_LT(r.max_rss_kb, 100 * 1024) << "kilobytes at the peak";
+  }
+}
+
+// --- Temporary files and exits ------------------------------------------------------------------
+
+// A recording is never written through a link planted in a temporary directory that others
+// may write in (a group's too); in the user's own directory the user's link is followed.
+TEST(TempFiles, ALinkPlantedInASharedDirectoryIsNotFollowed) {
+  struct Case {
+    fs::perms mode;
+    bool shared;
+  };
+  using P = fs::perms;
+  const P own = P::owner_all;
+  for (const Case c : {Case{own | P::group_all, true}, Case{own | P::group_all | P::others_all, true},
+                       Case{own | P::group_all | P::others_all | P::sticky_bit, true}, Case{own, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    Install in("link");
+    const fs::path victim = in.dir / "victim.txt";
+    WriteFile(victim, "не трогать\n");
+    fs::create_symlink(victim, in.dir / "tmp" / "plotix.dem");
+    fs::permissions(in.dir / "tmp", c.mode);
+    const Outcome r = RunPlotix(in, K("F5") + K("Esc") + kLeave, {"/DD"});
+    fs::permissions(in.dir / "tmp", P::owner_all);
+    ASSERT_TRUE(r.Exited());
+    EXPECT_EQ(r.Code(), 0) << r.err;
+    if (c.shared) {
+      EXPECT_EQ(Slurp(victim), "не трогать\n");
+      EXPECT_TRUE(fs::is_symlink(in.dir / "tmp" / "plotix.dem"));
+      EXPECT_NE(r.out.find("Запись нажатий клавиш не сохранена"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(Slurp(victim), "не трогать\n");
+      EXPECT_EQ(Slurp(victim).size() % 4, 0u);
+      EXPECT_TRUE(fs::is_symlink(in.dir / "tmp" / "plotix.dem"));
+    }
+  }
+}
+
+// The emergency exit runs no exit procedure, yet leaves no private swap directory behind.
+TEST(TempFiles, AnEmergencyExitLeavesNoSwapDirectory) {
+  Install in("alt_pause");
+  const Outcome r = RunPlotix(in, kDemoTable + Results(2) + K("Alt-Pause"), {"DEMO", "PLOTIX_HEAP=120000 PLOTIX_XMS=0"});
+  ASSERT_TRUE(r.Exited());
+  EXPECT_EQ(r.Code(), 0);
+  EXPECT_EQ(r.out.find(kNormalEnd), std::string::npos) << "no report after the emergency exit\n" << r.out;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(in.dir / "tmp"))
+    left.push_back(e.path().filename().string());
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
+// --- The network spool ---------------------------------------------------------------------------
+
+// A normal end gives the connection back: its record does not stay in the spool.
+TEST(Spool, ANormalEndRemovesTheConnectionRecord) {
+  Install in("spool_exit");
+  const fs::path spool = in.dir / "spool";
+  const Outcome r = RunPlotix(in, kLeave, {"", "PLOTIX_NETSHELL='" + spool.string() + "' PLOTIX_LOGIN=ann"});
+  ASSERT_TRUE(r.Exited());
+  EXPECT_EQ(r.Code(), 0) << r.err;
+  ASSERT_TRUE(fs::is_directory(spool / "conn")) << "the program was attached";
+  std::vector<std::string> records;
+  for (const auto& e : fs::directory_iterator(spool / "conn"))
+    if (e.path().extension() == ".info") records.push_back(e.path().filename().string());
+  EXPECT_TRUE(records.empty()) << records.front();
+}
+
+}  // namespace
