@@ -43,8 +43,9 @@ inline double ChildrenSeconds() {
 // see the same machine: the reported time is the body's processor time per run (manual time),
 // the counter "ratio" that over the baseline's per run, and the label names the baseline.
 // Register such benchmarks with ->UseManualTime(). clock: ThreadSeconds or ChildrenSeconds.
+// Answers the body's time per run summed over the iterations.
 template <typename Body, typename Baseline>
-void Paired(benchmark::State& state, const char* baseline_name, Body body, Baseline baseline, int body_reps = 1,
+double Paired(benchmark::State& state, const char* baseline_name, Body body, Baseline baseline, int body_reps = 1,
             int base_reps = 1, double (*clock)() = ThreadSeconds) {
   double measured = 0, base = 0;
   for (auto _ : state) {
@@ -66,6 +67,7 @@ void Paired(benchmark::State& state, const char* baseline_name, Body body, Basel
   if (base > 0) state.counters["ratio"] = measured / base;
   state.counters["base_us"] = 1e6 * base / static_cast<double>(state.iterations());
   state.SetLabel(std::string("baseline: ") + baseline_name);
+  return measured;
 }
 
 class RecordingReporter : public benchmark::ConsoleReporter {

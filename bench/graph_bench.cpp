@@ -46,9 +46,9 @@ void MemcpyPage() {
 
 // Cases about as short as their baseline run 16 times a measurement, like the baseline.
 template <typename F>
-void AgainstMemset(benchmark::State& state, F body, int body_reps = 16) {
+double AgainstMemset(benchmark::State& state, F body, int body_reps = 16) {
   Start();
-  bench::Paired(state, "memset of the page", body, MemsetPage, body_reps, 16);
+  return bench::Paired(state, "memset of the page", body, MemsetPage, body_reps, 16);
 }
 template <typename F>
 void AgainstMemcpy(benchmark::State& state, F body) {
@@ -105,14 +105,12 @@ void TextBench(benchmark::State& state, int font) {
   const ShortString text = "Ранний срок начала работы 0-2: 12.5 дн.";  // 40 characters
   SetUserCharSize(1, 1, 1, 1);
   SetTextStyle(font, HorizDir, font == DefaultFont ? 1 : UserCharSize);
-  AgainstMemset(state, [&] {
+  const double seconds = AgainstMemset(state, [&] {
     for (int i = 0; i < kTexts; ++i)
       OutTextXY(0, (i * 7) % 320, text);
   }, 1);
-  // The time of one text of 40 characters.
-  state.counters["us_per_text"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kTexts * 1e-6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Microseconds for one text of 40 characters.
+  state.counters["us_per_text"] = 1e6 * seconds / (static_cast<double>(state.iterations()) * kTexts);
   SetTextStyle(DefaultFont, HorizDir, 1);
 }
 void BM_TextBitmap(benchmark::State& state) {
