@@ -226,7 +226,10 @@ int OpenMode(int driver, int mode) {
   v.width = m.width;
   v.height = m.height;
   v.colors = m.colors;
-  v.pages.assign(m.pages, std::vector<std::uint8_t>(static_cast<std::size_t>(m.width) * m.height, 0));
+  // Each page made zero in place (no zeroed page copied into the others).
+  v.pages.resize(static_cast<std::size_t>(m.pages));
+  for (std::vector<std::uint8_t>& page : v.pages)
+    page.assign(static_cast<std::size_t>(m.width) * m.height, 0);
   v.visual_page = v.active_page = 0;
   v.text_mode = false;
   g.driver = driver;
