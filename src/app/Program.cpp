@@ -131,37 +131,96 @@ constexpr std::uint16_t kCursorColour = 0x0607;
 
 }  // namespace
 
-void StartModules(int argc, char** argv) {
+namespace {
+
+// The modules in the order they start, lowest layer first, each with what starts it and what
+// puts its state back to the start values (none where the module keeps nothing between runs
+// but its exit procedure, which the exit chain's stop drops).
+struct Module {
+  const char* name;
+  void (*start)();
+  void (*stop)();
+};
+
+const Module kModules[] = {
+    // The machine: console, BIOS keyboard, mouse driver, clock and the screen.
+    {"machine", platform::StartMachine, platform::StopMachine},
+    {"files", util::InitFilesPaths, util::StopFilesPaths},
+    {"exits", errors::InitExitChain, errors::StopExitChain},
+    {"mouse", input::InitMouse, input::StopMouse},
+    {"graphics", gfx::InitGraphSupport, gfx::StopGraphSupport},
+    {"errors",
+     [] {
+       errors::ErrorInit();
+       errors::BeepDriver = SpeakerBeep;
+     },
+     [] { errors::BeepDriver = nullptr; }},
+    {"xms", memory::XmsInit, nullptr},
+    {"vmm",
+     [] {
+       memory::InitVMM();
+       memory::MouseCursorProc = SetMouseCursor;
+     },
+     [] {
+       memory::MouseCursorProc = nullptr;
+       memory::DoneVMM();
+     }},
+    {"states", windows::InitStateStack, windows::DoneStateStack},
+    {"windows", windows::InitWinsMan, windows::StopWinsMan},
+    {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, nullptr},
+    {"breakhook", errors::InitBreakHook, nullptr},
+    {"recording", input::InitRecording, nullptr},
+    {"keyboard", input::InitKeyboard, input::StopKeyboard},
+    {"helpfile", help::InitHelpFile, nullptr},
+    {"editor", dialogs::InitGrEdStr, nullptr},
+    {"viewer", viewer::InitListViewer, nullptr},
+    {"netservices", services::InitNetServices, nullptr},
+    {"helpwindow", help::InitGrHelp, nullptr},
+    {"drivers", gfx::RegisterLinkedGraphics, nullptr},
+    {"emergency", errors::InitEmergencyExit, nullptr},
+    // The printer device needs no start: "PRN" is opened by name when a job is written.
+    {"filedialog", dialogs::InitFileDialog, nullptr},
+    {"comface", services::InitComFace, nullptr},
+};
+
+// How many of kModules have been started.
+std::size_t StartedModules = 0;
+
+}  // namespace
+
+bool StartModules(int argc, char** argv, std::string_view last) {
+  std::size_t count = std::size(kModules);
+  if (!last.empty()) {
+    count = 0;
+    while (count < std::size(kModules) && last != kModules[count].name)
+      ++count;
+    if (count == std::size(kModules)) return false;
+    ++count;
+  }
   // The run-time library: command line and the interrupt vectors fed by the host's signals.
   platform::SetCommandLine(argc, argv);
   platform::InstallSignalVectors();
-  // The machine: console, BIOS keyboard, mouse driver, clock and the screen (graphics platform).
-  platform::StartMachine();
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
-  errors::BeepDriver = SpeakerBeep;
-  memory::XmsInit();
-  memory::InitVMM();
-  memory::MouseCursorProc = SetMouseCursor;
-  windows::InitStateStack();
-  windows::InitWinsMan();
-  util::InitTextBufs(errors::AddExitProc);
-  errors::InitBreakHook();
-  input::InitRecording();
-  input::InitKeyboard();
-  help::InitHelpFile();
-  dialogs::InitGrEdStr();
-  viewer::InitListViewer();
-  services::InitNetServices();
-  help::InitGrHelp();
-  gfx::RegisterLinkedGraphics();
-  errors::InitEmergencyExit();
-  // The printer device needs no start: "PRN" is opened by name when a job is written.
-  dialogs::InitFileDialog();
-  services::InitComFace();
+  for (StartedModules = 0; StartedModules < count; ++StartedModules)
+    kModules[StartedModules].start();
+  return true;
+}
+
+void StartModules(int argc, char** argv) {
+  StartModules(argc, argv, {});
+}
+
+void StopModules() {
+  while (StartedModules > 0) {
+    const Module& m = kModules[--StartedModules];
+    if (m.stop != nullptr) m.stop();
+  }
+}
+
+std::vector<std::string_view> ModuleNames() {
+  std::vector<std::string_view> names;
+  for (const Module& m : kModules)
+    names.push_back(m.name);
+  return names;
 }
 
 void SetupApplication() {
@@ -207,6 +266,9 @@ void SetupApplication() {
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
+  // From now on a SIGTERM, a SIGHUP or the end of the desktop session leaves as the answer
+  // Yes to the exit question does; nobody is there to be asked.
+  platform::EndRequested = LeaveProgram;
 }
 
 void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {

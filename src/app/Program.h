@@ -4,6 +4,8 @@
 // the commands it hands to HandleCommand: the version box, the help submenu and the exit
 // question. The calculation (110) and results (102) commands come in with the results side.
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "input/choice/Menus.h"
 #include "platform/types/Types.h"
@@ -40,6 +42,15 @@ extern input::MenuDef VEKHelp;
 // Starts every module of the program, lowest layer first, and installs the few procedures a
 // lower module calls upward (the error beep's sound, the memory manager's busy pointer).
 void StartModules(int argc, char** argv);
+// The same up to and including the module named `last` (one of ModuleNames); false, with
+// nothing started, for a name that is none of them. Probe programs and tests start as much
+// of the program as they need this way, in the program's own order.
+bool StartModules(int argc, char** argv, std::string_view last);
+// Stops the started modules, last first: each puts its state back to the start values, so
+// that the modules can be started again in the same process (tests; the heap is the caller's).
+void StopModules();
+// The names of the modules in their start order.
+std::vector<std::string_view> ModuleNames();
 
 // SaveBack and ReDrawAll for the set-up, the fourteen steps of the set-up, both windows.
 void SetupApplication();

@@ -1,6 +1,9 @@
 #include "app/Send.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/netshell/NetShell.h"
@@ -67,6 +70,16 @@ int RunSend(const std::vector<std::string_view>& args) {
     return kSendExitFailed;
   }
 
+  // A spool directory that is not there has nobody to reach; attaching to it would make it.
+  if (const char* spool = std::getenv("PLOTIX_NETSHELL"); spool != nullptr && *spool != '\0') {
+    struct stat st;
+    const bool there = stat(spool, &st) == 0;
+    if (!there || !S_ISDIR(st.st_mode)) {
+      std::fprintf(stderr, "%s: %s (PLOTIX_NETSHELL) %s; сообщение не отправлено\n", kProgram, spool,
+                   there ? "- не каталог" : "- такого каталога сети нет");
+      return kSendExitFailed;
+    }
+  }
   services::InitNetServices();
   if (services::NetShellVersion == 0) {
     std::fprintf(stderr, "%s: no network shell (PLOTIX_NETSHELL names none that can be used)\n", kProgram);

@@ -20,6 +20,12 @@ void InitExitChain() {
   platform::ExitProc = RunExitChain;
 }
 
+void StopExitChain() {
+  if (platform::ExitProc == RunExitChain) platform::ExitProc = platform_exit_proc;
+  platform_exit_proc = nullptr;
+  ExitChain = nullptr;
+}
+
 void AddExitProc(ExitProcType p) {
   if (p != nullptr) util::ListAdd(ExitChain, AsItem(p), 0);
 }

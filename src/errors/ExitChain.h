@@ -15,6 +15,8 @@ extern util::LinkList* ExitChain;
 
 // Creates the chain and puts RunExitChain in place of the platform's exit procedure.
 void InitExitChain();
+// Back to the state before InitExitChain: no chain, the platform's exit procedure in place.
+void StopExitChain();
 void AddExitProc(ExitProcType p);
 // pos 1 is the front.
 void InsertExitProc(ExitProcType p, std::int32_t pos);

@@ -12,6 +12,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/video/Video.h"
 #include "services/Params.h"
 #include "util/FilesPaths.h"
 
@@ -93,6 +94,14 @@ Area FullScreen() {
 
 }  // namespace
 
+void StopGraphSupport() {
+  WorkArea = ClipArea = SavedClipArea = Area{};
+  FontTable = nullptr;  // it lived in the heap of the run
+  ScreenStateSlot = nullptr;
+  GraphDriver = 0;
+  CurrentFont = 0;
+}
+
 void InitGraphSupport() {
   WorkArea = ClipArea = SavedClipArea = Area{};
   platform::GraphFilePath = GraphFileOnDisk;
@@ -153,6 +162,7 @@ void InitGraphics(int& driver, int& mode, const ShortString& dir) {
   const int result = platform::GraphResult();
   if (result != platform::grOk) {
     platform::ConsoleWriteLn("Ошибка графики : " + platform::GraphErrorMsg(result));
+    if (!platform::ScreenFailure.empty()) platform::ConsoleWriteLn(ShortString::FromUtf8(platform::ScreenFailure));
     platform::Halt(0);
   }
   GraphDriver = static_cast<std::int16_t>(driver);

@@ -78,6 +78,8 @@ extern const AdapterSwitch AdapterSwitches[kAdapterSwitches];
 // Start of the graphics support module: clears the rectangles, finds BgiDir, builds
 // FontTable. Runs before any graphics.
 void InitGraphSupport();
+// Back to the state before InitGraphSupport: no font table, no saved screen state.
+void StopGraphSupport();
 // Registers the linked-in CGA and EGAVGA drivers, the small and the triplex font.
 void RegisterLinkedGraphics();
 // The driver and mode SetGraph asks for: detection, the mode replacements and the switches.

@@ -56,6 +56,11 @@ void InitFilesPaths() {
   if (OpenFiles == nullptr) ListNew(OpenFiles);
 }
 
+void StopFilesPaths() {
+  ProgramDir = ShortString();
+  OpenFiles = nullptr;
+}
+
 ShortString ExpandMotherDir(const ShortString& s) {
   static const ShortString kMacro = "%MOTHER_DIR";
   int at = text::UpStr(s).Pos(kMacro);

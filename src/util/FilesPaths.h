@@ -46,6 +46,8 @@ extern LinkList* OpenFiles;
 
 // Start-up: sets ProgramDir and creates OpenFiles.
 void InitFilesPaths();
+// Back to the state before InitFilesPaths (the list lived in the heap of the run).
+void StopFilesPaths();
 
 ShortString ExpandMotherDir(const ShortString& s);
 ShortString AddBackslash(const ShortString& path);

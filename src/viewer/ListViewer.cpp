@@ -12,7 +12,6 @@
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
-#include "platform/script/Script.h"
 #include "platform/types/Real.h"
 #include "text/TextOps.h"
 #include "windows/WindowsL.h"
@@ -77,12 +76,11 @@ windows::WindowRec* Rec(const Viewer& v) {
   return v.window != WindowHandle::None ? windows::FindWindow(v.window) : nullptr;
 }
 
-// A key typed while a page is drawn stops the drawing. Looking at the keyboard here is no wait
-// for input: an input script hands over its next step only when the program waits, not in
-// the middle of a page. Playback keys count as typed.
+// A key typed while a page is drawn stops the drawing. Playback keys count as typed. (An
+// input script hands over its next step only once the program has settled at a wait, never
+// at a poll in the middle of a page, unless the key is typed ahead.)
 bool KeyArrived() {
-  if (input::KeyMode == input::kKeysPlayback || !platform::InputScriptActive()) return input::KeyReady();
-  return platform::KeysWaiting() > 0;
+  return input::KeyReady();
 }
 
 // The height of a line in the current font, never 0 (an empty text may have no height in a

@@ -468,4 +468,12 @@ void DoneStateStack() {
   util::ListFree(StateStack);
 }
 
+void StopWinsMan() {
+  DoneWinsMan();
+  WindowList = nullptr;
+  NextWindowHandle = 0;
+  FrameHeight = 2;
+  ButtonHeight = 10;
+}
+
 }  // namespace windows

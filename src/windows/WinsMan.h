@@ -132,5 +132,7 @@ void InitWinsMan();
 void DoneWinsMan();
 void InitStateStack();
 void DoneStateStack();
+// DoneWinsMan, and the window handles and frame sizes back to their start values.
+void StopWinsMan();
 
 }  // namespace windows

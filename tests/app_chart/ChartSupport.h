@@ -1,7 +1,7 @@
 #pragma once
 // What the chart tests share: graphics started in memory at 640x350 (no screen), the chart
 // window's client area as the viewport, pixels of the active page, and golden images of
-// tests/golden/app/ref.
+// tests/golden/app.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +25,7 @@ void SetClient(int x1, int y1, int x2, int y2);
 int PixelAt(int x, int y);
 // The rectangle x, y, w, h of the active page (screen coordinates).
 platform::IndexedImage Region(int x, int y, int w, int h);
-// Compares with <CHART_GOLDEN_DIR>/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes it instead.
+// Compares with tests/golden/app/<name>.png (support/Golden.h).
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image);
 
 }  // namespace charttest

@@ -34,10 +34,8 @@ const char* kNormalEnd = "Программа завершена нормальн
 
 using e2e::Slurp;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-  fs::path dir;
+struct RunResult : e2e::RunResult {
+  RunResult(e2e::RunResult r) : e2e::RunResult(std::move(r)) {}
   std::map<std::string, IndexedImage> shots;
   const IndexedImage& Shot(const std::string& name) {
     auto it = shots.find(name);
@@ -49,33 +47,22 @@ struct RunResult {
   }
 };
 
-// "@DIR@" in a script or the environment stands for the run's own directory: names typed in
-// the save dialog and the printer file are given whole.
-std::string InDir(std::string text, const fs::path& dir) {
-  for (std::size_t at; (at = text.find("@DIR@")) != std::string::npos;)
-    text.replace(at, 5, dir.string());
-  return text;
-}
+// "@DIR@" in a script or the environment stands for the run's own directory (the runner puts
+// it in): names typed in the save dialog and the printer file are given whole.
 
 // Runs the program in a fresh directory. `prefix` goes before the command (xvfb-run).
 RunResult RunPlotix(const std::string& name, const std::string& script, const std::string& args = "",
                     const std::string& env = "", const std::string& prefix = "",
                     const std::string& video = "env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless") {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_accept_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "input.txt") << InDir(script, dir);
-  const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " " + video + " TEMP='" +
-                          (dir / "tmp").string() + "' " + InDir(env, dir) +
-                          " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = e2e::Words(env);
+  o.prefix = e2e::Words(prefix);
+  o.headless = video.find("headless") != std::string::npos;
+  for (const std::string& w : e2e::Words(video))
+    if (w.find('=') != std::string::npos && w.rfind("PLOTIX_VIDEO=", 0) != 0) o.env.push_back(w);
+  return e2e::Run(PLOTIX_BIN, script, o);
 }
 
 std::string LastLine(std::string s) {
@@ -91,21 +78,14 @@ void ExpectNormalEnd(const RunResult& r, const std::string& what) {
   EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << what << "\n" << r.err;
 }
 
-// The choice loops drop keys typed ahead: every step is followed by idle moments.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return "text " + text + "\n";
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n" + Pause();
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 std::string Shot(const std::string& name) {
   return "shot " + name + "\n";
@@ -150,12 +130,13 @@ const std::vector<Work> kNetwork = {{"0", "1", "3", "2"},
 
 // The batch mode's table of the network in the file.
 std::string BatchTable(const fs::path& network) {
-  const fs::path out = fs::path(testing::TempDir()) /
-                       ("e2e_accept_batch_" + std::to_string(getpid()) + "_" + network.filename().string());
-  const std::string cmd =
-      "'" PLOTIX_BIN "' --batch '" + network.string() + "' --cp866 > '" + out.string() + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  return Slurp(out);
+  e2e::RunOptions o;
+  o.script = false;
+  o.args = {"--batch", network.string(), "--cp866"};
+  o.name = "batch_" + network.filename().string();
+  const RunResult r = e2e::Run(PLOTIX_BIN, "", o);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  return r.out;
 }
 
 std::string NetworkBatchTable() {
@@ -487,17 +468,14 @@ TEST(Switches, SettingsFileRecordsTheSwitches) {
       {"/XMS- /XMS+ /ReDraw- /CCx", {"UseXMS=Yes", "ReDrawAll=No", "UsePages=No", "ClearColor=15"}},
   };
   for (const Case& c : cases) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("e2e_accept_ini_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const fs::path dir = e2e::TestDir("ini");
     fs::copy_file(PLOTIX_BIN, dir / "plotix");
-    std::ofstream(dir / "input.txt") << script;
-    const std::string cmd = "cd '" + dir.string() +
-                            "' && env -u DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt ./plotix " +
-                            c.args + " > out.txt 2> err.txt < /dev/null";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args << Slurp(dir / "err.txt");
-    const std::string out = Slurp(dir / "out.txt");
+    e2e::RunOptions o;
+    o.in_dir = dir;
+    o.args = e2e::Words(c.args);
+    const e2e::RunResult r = e2e::Run((dir / "plotix").string(), script, o);
+    EXPECT_EQ(r.exit_code, 0) << c.args << r.Dump();
+    const std::string out = r.out;
     EXPECT_NE(out.find("Сохраняю файл инициализации... Ok!"), std::string::npos) << c.args << out;
     EXPECT_EQ(LastLine(out), kNormalEnd) << c.args;
     const std::string ini = "\n" + Slurp(dir / "SAVE" / "standard.ini");

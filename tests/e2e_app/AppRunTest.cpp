@@ -21,6 +21,7 @@
 #include "platform/png/Png.h"
 #include "platform/types/Real.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -34,42 +35,28 @@ using e2e::Slurp;
 RunResult RunProgram(const char* program, const std::string& name, const std::string& script,
                      const std::string& args = "", const std::string& wrapper = "",
                      const std::string& video = "PLOTIX_VIDEO=headless") {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_app_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && " + wrapper + " env " + video + " TEMP='" +
-                          (dir / "tmp").string() + "' PLOTIX_INPUT=input.txt '" + program + "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.prefix = e2e::Words(wrapper);
+  o.headless = video.find("headless") != std::string::npos;
+  for (const std::string& w : e2e::Words(video))
+    if (w.rfind("PLOTIX_VIDEO=", 0) != 0) o.env.push_back(w);
+  return e2e::Run(program, script, o);
 }
 
 RunResult RunPlotix(const std::string& name, const std::string& script, const std::string& args = "") {
   return RunProgram(PLOTIX_BINARY, name, script, args);
 }
 
-// A key, a text or a click is followed by idle moments, so that the flushes of the choice
-// that takes it, and of the box or menu it opens, have passed before the next step comes.
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string Key(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string Text(const std::string& letters) {
-  return "text " + letters + "\n" + Settle();
+  return "text " + letters + "\n";
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n" + Settle();
+  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
@@ -93,40 +80,7 @@ using e2e::SamePixels;
 
 // The image against tests/golden/app_main/<name>.png.
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& actual) {
-  const std::string ref = std::string(APP_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::string error;
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  std::string error;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, actual)) return testing::AssertionSuccess();
-  const std::string out = std::string(APP_GOLDEN_OUT) + "/" + name;
-  platform::WriteIndexedPng(out + ".actual.png", actual);
-  std::ostringstream msg;
-  msg << name << " differs from " << ref << "; actual in " << out << ".actual.png";
-  if (expected.width != actual.width || expected.height != actual.height) {
-    msg << " (size " << actual.width << "x" << actual.height << ", expected " << expected.width << "x"
-        << expected.height << ")";
-    return testing::AssertionFailure() << msg.str();
-  }
-  platform::IndexedImage diff = actual;
-  bool first = true;
-  for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-    const bool same = actual.pixels[i] == expected.pixels[i];
-    if (!same && first) {
-      msg << "; first difference at " << i % actual.width << ", " << i / actual.width << ": expected "
-          << int(expected.pixels[i]) << ", actual " << int(actual.pixels[i]);
-      first = false;
-    }
-    diff.pixels[i] = same ? 0 : 15;
-  }
-  platform::WriteIndexedPng(out + ".diff.png", diff);
-  return testing::AssertionFailure() << msg.str() << "; PLOTIX_UPDATE_GOLDEN=1 updates the reference";
+  return e2e::MatchesGolden("app_main", name, actual);
 }
 
 // The last line the program wrote to standard output.
@@ -287,12 +241,8 @@ bool HaveXvfb() {
 TEST(ProgramWindow, TheSdlWindowShowsTheSameStartScreenAndLeavesByAltX) {
   if (!HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
-  // Real time passes in the window: the settling steps are longer there.
-  std::string settle;
-  for (int i = 0; i < 4; ++i)
-    settle += Settle();
   const RunResult r = RunProgram(
-      PLOTIX_BINARY, "sdl", settle + Shot("start.png") + "key Alt-X\n" + settle + "key Enter\n" + settle, "",
+      PLOTIX_BINARY, "sdl", Shot("start.png") + "key Alt-X\n" + "key Enter\n", "",
       "xvfb-run -a -s '-screen 0 1280x1024x24'", "PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
   ExpectNormalEnd(r);
   EXPECT_TRUE(MatchesGolden("start_640x350", r.Shot("start.png")));

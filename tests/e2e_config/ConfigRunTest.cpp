@@ -28,6 +28,7 @@
 #include "platform/png/Png.h"
 #include "platform/types/Cp866.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -72,34 +73,25 @@ struct RunOptions {
 };
 
 RunResult RunPlotix(const Install& in, const std::string& script, const RunOptions& o = RunOptions()) {
-  std::ofstream(in.dir / "input.txt") << script;
-  std::string exec = "./plotix " + o.args;
+  e2e::RunOptions run;
+  run.in_dir = in.dir;
+  run.args = e2e::Words(o.args);
+  run.env = e2e::Words(o.env);
   if (o.file_limit_kb > 0)
-    exec = "sh -c \"trap '' XFSZ; ulimit -f " + std::to_string(o.file_limit_kb) + "; exec " + exec + "\"";
-  const std::string cmd = "cd '" + in.dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" +
-                          (in.dir / "tmp").string() + "' PLOTIX_INPUT=input.txt " + o.env + " " + exec +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
+    run.prefix = {"sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(o.file_limit_kb) + "; exec \"$0\" \"$@\""};
+  const e2e::RunResult result = e2e::Run((in.dir / "plotix").string(), script, run);
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(in.dir / "out.txt");
-  r.err = Slurp(in.dir / "err.txt");
+  r.exit_code = result.exit_code;
+  r.out = result.out;
+  r.err = result.err;
   return r;
 }
 
-// Idle moments after a step, so that the choice that takes a key, and the box or menu it
-// opens, have settled before the next step comes.
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string Key(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string Text(const std::string& letters) {
-  return "text " + letters + "\n" + Settle();
+  return "text " + letters + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
@@ -243,7 +235,7 @@ void ExpectNormalEnd(const RunResult& r) {
 TEST(ConfigFile, FirstRunWritesEveryKeyInOrderWithTheSwitchesEffects) {
   for (const std::string args : {"/nohalt /xms-", "/NoHalt /XMS-", "/NOHALT /xMs-"}) {
     Install in("first_run");
-    const RunResult r = RunPlotix(in, "wait 20\n" + Leave(), {args});
+    const RunResult r = RunPlotix(in, Leave(), {args});
     ExpectNormalEnd(r);
     EXPECT_EQ(Joined(IniLines(in.Ini())),
               Joined(ExpectedIni(in, {{"HaltOnMemError", "No"}, {"UseXMS", "No"}})))
@@ -253,7 +245,7 @@ TEST(ConfigFile, FirstRunWritesEveryKeyInOrderWithTheSwitchesEffects) {
 
 TEST(ConfigFile, SecondRunReadsTheFontsBackAndRewritesEverythingElse) {
   Install in("second_run");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {"/nohalt /xms-"}));
+  ExpectNormalEnd(RunPlotix(in, Leave(), {"/nohalt /xms-"}));
   // The user edits the file between the runs: two fonts and two other keys.
   std::vector<std::string> lines = IniLines(in.Ini());
   for (auto& l : lines) {
@@ -264,31 +256,31 @@ TEST(ConfigFile, SecondRunReadsTheFontsBackAndRewritesEverythingElse) {
   }
   WriteIni(in.Ini(), lines);
 
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  ExpectNormalEnd(RunPlotix(in, Leave()));
   const std::vector<std::string> second = IniLines(in.Ini());
   EXPECT_EQ(Joined(second), Joined(ExpectedIni(in, {{"Шрифт меню", "0"}, {"Шрифт заголовков окон", "3"}})));
 
   // A third run has nothing to change.
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  ExpectNormalEnd(RunPlotix(in, Leave()));
   EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(second));
 }
 
 TEST(ConfigFile, ScrollLockAtStartWritesTheSoundOff) {
   Install in("scroll_lock");
-  ExpectNormalEnd(RunPlotix(in, "lock scroll on\nwait 20\n" + Leave()));
+  ExpectNormalEnd(RunPlotix(in, "lock scroll on\n" + Leave()));
   EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {{"Звук", "No"}})));
 }
 
 TEST(ConfigFile, TwoHundredLineScreenNeitherReadsNorWritesTheFonts) {
   Install in("ega");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {"/EGA"}));
+  ExpectNormalEnd(RunPlotix(in, Leave(), {"/EGA"}));
   EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {}, false)));
 
   // A font section already in the file stays exactly as it was.
   Install again("ega_kept");
   const std::vector<std::string> fonts = {"[Шрифты]", "Шрифт меню=7", "Шрифт просмотра=9", "FontExt=.CHR"};
   WriteIni(again.Ini(), fonts);
-  ExpectNormalEnd(RunPlotix(again, "wait 20\n" + Leave(), {"/EGA"}));
+  ExpectNormalEnd(RunPlotix(again, Leave(), {"/EGA"}));
   const std::vector<std::string> lines = IniLines(again.Ini());
   ASSERT_GE(lines.size(), fonts.size());
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), fonts);
@@ -321,7 +313,7 @@ TEST(ConfigFile, SwitchesShowInTheValuesWritten) {
   };
   for (const auto& c : cases) {
     Install in("switches");
-    ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {c.args}));
+    ExpectNormalEnd(RunPlotix(in, Leave(), {c.args}));
     EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, c.values))) << c.args;
   }
 }
@@ -329,21 +321,21 @@ TEST(ConfigFile, SwitchesShowInTheValuesWritten) {
 // "/FONT" puts the menus back on font 1 whatever the settings file says.
 TEST(ConfigFile, FontSwitchOverridesTheMenuFontOfTheFile) {
   Install in("font_switch");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  ExpectNormalEnd(RunPlotix(in, Leave()));
   std::vector<std::string> lines = IniLines(in.Ini());
   for (auto& l : lines)
     if (l == "Шрифт меню=1") l = "Шрифт меню=0";
   WriteIni(in.Ini(), lines);
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave()));
+  ExpectNormalEnd(RunPlotix(in, Leave()));
   EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {{"Шрифт меню", "0"}})));
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(), {"/font"}));
+  ExpectNormalEnd(RunPlotix(in, Leave(), {"/font"}));
   EXPECT_EQ(Joined(IniLines(in.Ini())), Joined(ExpectedIni(in, {})));
 }
 
 TEST(ConfigFile, NetworkShellIsNoted) {
   Install in("netware");
   fs::create_directories(in.dir / "net");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Leave(),
+  ExpectNormalEnd(RunPlotix(in, Leave(),
                             {"", "PLOTIX_NETSHELL='" + (in.dir / "net").string() + "' PLOTIX_LOGIN=ANNA"}));
   std::vector<std::string> expected = ExpectedIni(in);
   expected.insert(expected.end(), {"", "[Netware]", "Use=Yes"});
@@ -354,7 +346,7 @@ TEST(ConfigFile, NetworkShellIsNoted) {
 
 TEST(Desktop, FifteenStripesOfTwentyThreeLines) {
   Install in("stripes");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Shot("start.png") + Leave()));
+  ExpectNormalEnd(RunPlotix(in, Shot("start.png") + Leave()));
   platform::IndexedImage img;
   std::string error;
   ASSERT_TRUE(platform::ReadIndexedPng((in.dir / "start.png").string(), img, &error)) << error;
@@ -383,7 +375,7 @@ TEST(Desktop, PcSwitchDrawsTheHotLettersOfBoxesInYellow) {
   platform::IndexedImage standard, pc;
   for (auto [args, img] : {std::pair{"", &standard}, std::pair{"/pc", &pc}}) {
     Install in("pc");
-    ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Key("Alt-X") + Shot("question.png") + Key("Enter"), {args}));
+    ExpectNormalEnd(RunPlotix(in, Key("Alt-X") + Shot("question.png") + Key("Enter"), {args}));
     std::string error;
     ASSERT_TRUE(platform::ReadIndexedPng((in.dir / "question.png").string(), *img, &error)) << error;
   }
@@ -398,7 +390,7 @@ TEST(Desktop, PcSwitchDrawsTheHotLettersOfBoxesInYellow) {
 
 TEST(Recording, DdRecordsEveryKeyOfTheSession) {
   Install in("record");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Text("a") + "wait 300\n" + Text("b") + Leave(), {"/DD"}));
+  ExpectNormalEnd(RunPlotix(in, Text("a") + "wait 300\n" + Text("b") + Leave(), {"/DD"}));
   const std::string dem = Slurp(in.dir / "tmp" / "plotix.dem");
   ASSERT_EQ(dem.size(), 4u * 4u);
   auto word = [&](std::size_t at) {
@@ -415,7 +407,7 @@ TEST(Recording, DdRecordsEveryKeyOfTheSession) {
 
 TEST(Recording, DdWithDemoRecordsNothing) {
   Install in("record_demo");
-  ExpectNormalEnd(RunPlotix(in, "wait 20\n" + Text("a") + Leave(), {"/DD /DEMO"}));
+  ExpectNormalEnd(RunPlotix(in, Text("a") + Leave(), {"/DD /DEMO"}));
   EXPECT_FALSE(fs::exists(in.dir / "tmp" / "plotix.dem"));
 }
 
@@ -446,27 +438,7 @@ platform::IndexedImage ReadShot(const Install& in, const std::string& name) {
 }
 
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& actual) {
-  const std::string ref = std::string(CONFIG_GOLDEN_DIR) + "/" + name + ".png";
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
-    std::string error;
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  std::string error;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, actual)) return testing::AssertionSuccess();
-  const std::string out = std::string(CONFIG_GOLDEN_OUT) + "/" + name + ".actual.png";
-  platform::WriteIndexedPng(out, actual);
-  for (std::size_t i = 0; i < actual.pixels.size() && i < expected.pixels.size(); ++i)
-    if (actual.pixels[i] != expected.pixels[i])
-      return testing::AssertionFailure()
-             << name << " differs from " << ref << " at " << i % actual.width << ", " << i / actual.width
-             << ": expected " << int(expected.pixels[i]) << ", actual " << int(actual.pixels[i])
-             << "; actual in " << out;
-  return testing::AssertionFailure() << name << " has another size than " << ref << "; actual in " << out;
+  return e2e::MatchesGolden("config", name, actual);
 }
 
 // Answers every disk error dialog that may come up meanwhile with "ignore" (a letter that
@@ -483,7 +455,7 @@ TEST(DiskError, RetryAsksAgainAndAbortingTheProgramEnds) {
   // The windows of the set-up cannot keep their backgrounds in swap files: the dialog comes
   // up during the start, retry offered first.
   const RunResult r =
-      RunPlotix(in, "wait 20\n" + Shot("box.png") + Text("П") + Shot("again.png") + Text("Р"), NoSwap());
+      RunPlotix(in, Shot("box.png") + Text("П") + Shot("again.png") + Text("Р"), NoSwap());
   const auto box = ReadShot(in, "box.png");
   EXPECT_TRUE(MatchesGolden("disk_error_box", box));
   // Retry repeats the failed step, which fails again: the same dialog once more.
@@ -501,7 +473,7 @@ TEST(DiskError, IgnoreAndAbortTheOperationGoOn) {
   for (const auto& [answer, name] : answers) {
     Install in("disk_ignore");
     const RunResult r = RunPlotix(in,
-                                  "wait 20\n" + Text(answer) + Shot("next.png") + IgnoreAny() + Key("Alt-X") +
+                                  Text(answer) + Shot("next.png") + IgnoreAny() + Key("Alt-X") +
                                       IgnoreAny() + Key("Enter") + IgnoreAny(),
                                   NoSwap());
     ExpectNormalEnd(r);
@@ -514,7 +486,7 @@ TEST(DiskError, IgnoreAndAbortTheOperationGoOn) {
 TEST(DiskError, NoDialogWhenSwapFilesCanBeWritten) {
   Install in("disk_fine");
   ExpectNormalEnd(
-      RunPlotix(in, "wait 20\n" + Key("F9") + Key("Esc") + Leave(), {"", "PLOTIX_HEAP=150000 PLOTIX_XMS=0"}));
+      RunPlotix(in, Key("F9") + Key("Esc") + Leave(), {"", "PLOTIX_HEAP=150000 PLOTIX_XMS=0"}));
   EXPECT_EQ(DialogsLogged(in), 0);
 }
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/Program.h"
 #include "dialogs/GrEdStr.h"
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
@@ -94,20 +95,9 @@ std::string Aborted() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "drivers");
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitWinsMan();
-  windows::InitStateStack();
-  input::InitKeyboard();
-  dialogs::InitGrEdStr();
-  gfx::RegisterLinkedGraphics();
 
   gfx::SetGraph();
   FilterBefore = input::KeyFilter;

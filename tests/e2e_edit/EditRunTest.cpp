@@ -14,6 +14,7 @@
 
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -48,22 +49,16 @@ std::string Quote(const std::string& s) {
 // the script's shot lines wrote are read back. `prepare` may put files into the directory.
 RunResult RunProbe(const std::string& name, const std::vector<std::string>& args, const std::string& script,
                    void (*prepare)(const fs::path&) = nullptr) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  if (prepare) prepare(dir);
-  std::ofstream(dir / "input.txt") << script;
-  std::string cmd = "cd " + Quote(dir.string()) +
-                    " && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " +
-                    Quote(EDIT_PROBE);
-  for (const std::string& a : args)
-    cmd += " " + Quote(a);
-  cmd += " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = args;
+  if (prepare) o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(EDIT_PROBE, script, o);
+  const fs::path dir = run.dir;
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(dir / "out.txt"));
-  r.err = Slurp(dir / "err.txt");
+  r.exit_code = run.exit_code;
+  r.out = e2e::Lines(run.out);
+  r.err = run.err;
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().extension() == ".png") {
       platform::IndexedImage img;
@@ -99,30 +94,9 @@ platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int
   return c;
 }
 
-// Compares with tests/golden/dialogs/ref/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes it instead.
+// Compares with tests/golden/dialogs/<name>.png (support/Golden.h).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    fs::create_directories(GOLDEN_DIR);
-    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess();
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  auto fail = [&]() {
-    const std::string actual = name + ".actual.png";
-    platform::WriteIndexedPng(actual, image);
-    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
-  };
-  if (expected.width != image.width || expected.height != image.height) return fail() << "size differs";
-  for (int i = 0; i < image.width * image.height; ++i)
-    if (expected.pixels[i] != image.pixels[i])
-      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
-                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
-  return testing::AssertionSuccess();
+  return e2e::MatchesGolden("dialogs", name, image);
 }
 
 // --- The keys of the editor -----------------------------------------------------------------
@@ -397,22 +371,11 @@ TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
 
 // --- The output file ------------------------------------------------------------------------
 
-// The message boxes drop keys typed ahead of them (and the key fetch takes the next line of
-// the script for one typed ahead), so a box's keys are kept apart by waits, and a run ends
-// with enough of them for every drop on the way out. Three are enough; four leave room.
-constexpr int kWaitsPerKey = 4;
+// The keys of the boxes: a key name, or a whole line.
 std::string BoxKeys(const std::vector<std::string>& keys) {
-#ifndef WAITS
-#define WAITS 6
-#endif
   std::string s;
-  for (const std::string& k : keys) {
-    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";  // a key name, or a whole line
-    for (int i = 0; i < kWaitsPerKey; ++i)
-      s += "wait 1\n";
-  }
-  for (int i = 0; i < 12; ++i)
-    s += "wait 1\n";
+  for (const std::string& k : keys)
+    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";
   return s;
 }
 
@@ -452,7 +415,7 @@ class OutputFile : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(OutputFile, FollowsTheAnswers) {
   const OutputCase& c = GetParam();
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_edit_" + std::string(c.name));
+  const fs::path dir = e2e::TestDir(c.name);  // where RunProbe runs
   const std::string name = std::string(c.file).find_first_not_of(' ') == std::string::npos
                                ? std::string(c.file)
                                : (dir / c.file).string();
@@ -479,7 +442,7 @@ std::string DosName(const fs::path& p) {
 }
 
 TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_enter";
+  const fs::path dir = e2e::TestDir("ask_enter");  // where RunProbe runs
   const RunResult r = RunProbe("ask_enter", {"output", (dir / "new.txt").string(), "1"}, BoxKeys({"Enter"}));
   EXPECT_EQ(r.exit_code, 0) << Dump(r);
   EXPECT_EQ(Result(r, "output"), "output 1 name [" + DosName(dir / "new.txt") + "]") << Dump(r);
@@ -488,7 +451,7 @@ TEST(OutputFileAsk, EnterInTheDialogTakesTheName) {
 }
 
 TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_new_name";
+  const fs::path dir = e2e::TestDir("ask_new_name");  // where RunProbe runs
   const RunResult r = RunProbe(
       "ask_new_name", {"output", (dir / "old.txt").string(), "1"},
       BoxKeys({"Enter", "Enter", "Ctrl-Y", "text " + DosName(dir / "other.txt"), "Enter"}), MakeOldFile);
@@ -500,7 +463,7 @@ TEST(OutputFileAsk, NewNameShowsTheDialogAgain) {
 }
 
 TEST(OutputFileAsk, EscInTheDialogEndsWithoutAMessage) {
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e_edit_ask_esc";
+  const fs::path dir = e2e::TestDir("ask_esc");  // where RunProbe runs
   const RunResult r =
       RunProbe("ask_esc", {"output", (dir / "old.txt").string(), "1"}, BoxKeys({"Esc"}), MakeOldFile);
   EXPECT_EQ(r.exit_code, 0) << Dump(r);

@@ -13,6 +13,7 @@
 //   clicks N                     at the end: tones the key clicks sounded
 #include <cstdio>
 
+#include "app/Program.h"
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
@@ -47,17 +48,11 @@ void ReportClicks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "drivers");
   SpeakerBefore = platform::SpeakerHook;
   platform::SpeakerHook = CountTone;
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  input::InitKeyboard();
-  gfx::RegisterLinkedGraphics();
   errors::AddExitProc(ReportClicks);
 
   gfx::SetGraph();

@@ -36,19 +36,16 @@ std::vector<std::string> Lines(const std::string& text) {
 // Runs the probe in a directory of its own with the environment, switches and script.
 RunResult RunProbe(const std::string& name, const std::string& env, const std::string& switches,
                    const std::string& script) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_gfx_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd =
-      "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless " + env +
-      " PLOTIX_INPUT=input.txt '" GFX_PROBE "' " + switches + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(switches);
+  o.env = e2e::Words(env);
+  const e2e::RunResult run = e2e::Run(GFX_PROBE, script, o);
   RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(dir / "out.txt"));
-  r.err = Slurp(dir / "err.txt");
-  fs::remove_all(dir);
+  r.exit_code = run.exit_code;
+  r.out = Lines(run.out);
+  r.err = run.err;
+  fs::remove_all(run.dir);
   return r;
 }
 

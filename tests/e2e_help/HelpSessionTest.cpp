@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "../help_window/HelpRun.h"
+#include "support/Golden.h"
 
 namespace {
 
@@ -62,14 +63,14 @@ TEST(HelpSession, F1OnTheMainMenuShowsTopicZeroAndEscGivesTheMenuBack) {
   const auto help = r.Shot("help.png");
   EXPECT_FALSE(SamePixels(help, before)) << "F1 opened no window";
   EXPECT_TRUE(SameOutside(help, before, kX1, kY1, kX2, kY2)) << "the help window is centred, 8/10 high";
-  EXPECT_TRUE(helprun::MatchesGolden(GOLDEN_DIR, GOLDEN_OUT, "topic0", help));
+  EXPECT_TRUE(e2e::MatchesGolden("help", "topic0", help));
   // Each arrow moves the text a line; back up, the first page is as it was.
   const auto down = r.Shot("down.png"), down2 = r.Shot("down2.png");
   EXPECT_FALSE(SamePixels(down, help));
   EXPECT_FALSE(SamePixels(down2, down));
   EXPECT_TRUE(SamePixels(r.Shot("up.png"), help));
   EXPECT_FALSE(SamePixels(r.Shot("pgdn.png"), down2));
-  EXPECT_TRUE(helprun::MatchesGolden(GOLDEN_DIR, GOLDEN_OUT, "topic0_end", r.Shot("end.png")));
+  EXPECT_TRUE(e2e::MatchesGolden("help", "topic0_end", r.Shot("end.png")));
   EXPECT_TRUE(SamePixels(r.Shot("after.png"), before)) << "Esc leaves the screen as before F1";
 }
 

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "dialogs/MsgBox.h"
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
@@ -286,19 +287,9 @@ void SceneTall() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::InstallSignalVectors();
-  platform::StartMachine();
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitStateStack();
-  windows::InitWinsMan();
-  input::InitKeyboard();
+  // The program's own start-up short of the help window, whose key filter would take F1 from
+  // the menus; then the linked-in drivers and fonts, which come after it.
+  app::StartModules(argc, argv, "netservices");
   gfx::RegisterLinkedGraphics();
 
   // The application's set-up, as far as these modules go.

@@ -2,9 +2,6 @@
 // help submenu picked by arrows, hot letters, function keys and the mouse; the choice loop's
 // edge cases; the message boxes; and golden pictures of the bar, a pull-down box, a Yes/No
 // question and an error box.
-//
-// Every choice flushes the keyboard after a key, so the scripts type like a person: each key
-// or click is followed by a few idle moments (`wait`) before the next one comes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +17,8 @@
 
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
+#include "support/Golden.h"
+#include "support/Run.h"
 
 namespace {
 
@@ -57,22 +56,14 @@ struct RunResult {
 
 using e2e::Slurp;
 
-// The idle moments after a key or click: enough for the flushes of one choice and of the
-// box or menu it opens.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& letter) {
-  return "text " + letter + "\n" + Pause();
+  return "text " + letter + "\n";
 }
 std::string Click(int x, int y, const std::string& button = "left") {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n" + Pause();
+  return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n";
 }
 std::string Click(const Zone& z, const std::string& button = "left") {
   return Click(z.cx(), z.cy(), button);
@@ -111,20 +102,15 @@ void ParseLayout(RunResult& r) {
 struct ProbeRun : RunResult {
   ProbeRun(const std::string& name, const std::string& args, const std::string& script,
            const std::string& env = "") {
-    // Tests run as processes of their own, side by side.
-    dir = fs::path(testing::TempDir()) / ("e2e_menus_" + name + "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "input.txt") << script;
-    const std::string cmd =
-        "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless " + env +
-        " PLOTIX_INPUT=input.txt '" MENU_PROBE "' " + args + " > out.txt 2> err.txt < /dev/null";
-    const int status = std::system(cmd.c_str());
-    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(Slurp(dir / "out.txt"));
-    for (std::string l; std::getline(in, l);)
-      out.push_back(l);
-    err = Slurp(dir / "err.txt");
+    e2e::RunOptions o;
+    o.name = name;
+    o.args = e2e::Words(args);
+    o.env = e2e::Words(env);
+    const e2e::RunResult run = e2e::Run(MENU_PROBE, script, o);
+    exit_code = run.exit_code;
+    dir = run.dir;
+    out = e2e::Lines(run.out);
+    err = run.err;
     ParseLayout(*this);
   }
   ~ProbeRun() { fs::remove_all(dir); }
@@ -230,7 +216,7 @@ TEST(MainMenu, HighlightStartsOnTheLastItemWhenCurrentIsTooLarge) {
 TEST(MainMenu, EscAndTheRightButtonDoNothingInTheBar) {
   const std::vector<Zone>& bar = Layout().at("VEKMAINPro");
   const std::string script = "shot before.png\n" + K("Esc") + Click(bar[2], "right") + "mouse 600 200\n" +
-                             Pause() + "shot after.png\n" + K("Enter") + kLeave;
+                             "shot after.png\n" + K("Enter") + kLeave;
   ProbeRun r("barcancel", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({110, 30})) << r.Dump();
@@ -272,7 +258,7 @@ TEST(HelpMenu, HotLettersKeysAndClicksPickEveryItem) {
 TEST(HelpMenu, EscAndTheRightButtonCloseTheBoxWithNothingPicked) {
   // The highlight on the help item, where F1 leaves it.
   const std::string script = K("End") + K("Left") + "shot before.png\n" + K("F1") + K("Esc") + K("F1") +
-                             "press right\nrelease right\n" + Pause() + "shot after.png\n" + kLeave;
+                             "press right\nrelease right\n" + "shot after.png\n" + kLeave;
   ProbeRun r("help_cancel", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.With("help "), Lines({0, 0}, "help ")) << r.Dump();
@@ -322,7 +308,7 @@ TEST(ChooseLoop, EscReturnsMinusOneAndLeavesNoHighlight) {
 
 TEST(ChooseLoop, EnterPicksTheHighlightedZoneAndTheRightButtonCancels) {
   ProbeRun r("enter", "zones 3",
-             K("Right") + K("Right") + K("Enter") + "press right\nrelease right\n" + Pause() + K("Tab") +
+             K("Right") + K("Right") + K("Enter") + "press right\nrelease right\n" + K("Tab") +
                  K("Enter"));
   EXPECT_EQ(r.With("choose "), (std::vector<std::string>{"choose 3 same 1 user 0", "choose -1 same 1 user 0",
                                                          "choose 4 same 1 user 0"}))
@@ -339,8 +325,8 @@ TEST(ChooseLoop, PressOnOneZoneAndReleaseOnAnotherPicksNothing) {
   ASSERT_EQ(layout.zones.count("choice"), 1u) << layout.Dump();
   const std::vector<Zone>& z = layout.zones.at("choice");
   const std::string drag = "mouse " + std::to_string(z[1].cx()) + " " + std::to_string(z[1].cy()) +
-                           "\npress left\nwait 5\nwait 5\nmouse " + std::to_string(z[2].cx()) + " " +
-                           std::to_string(z[2].cy()) + "\nrelease left\n" + Pause();
+                           "\npress left\nmouse " + std::to_string(z[2].cx()) + " " +
+                           std::to_string(z[2].cy()) + "\nrelease left\n";
   ProbeRun r("drag", "zones 2", drag + K("Enter") + Click(z[3]));
   EXPECT_EQ(r.With("choose "), (std::vector<std::string>{"choose 1 same 1 user 0", "choose 4 same 1 user 0"}))
       << r.Dump();
@@ -397,8 +383,8 @@ TEST(MessageBoxes, YesNoAnswersByClicks) {
 }
 
 TEST(MessageBoxes, InfoBoxSwallowsTheKeyThatClosesIt) {
-  // The box flushes the keyboard as it opens: the key comes after a pause.
-  ProbeRun r("info", "info", Pause() + K("x") + K("y"));
+  // The box flushes the keyboard as it opens; the key comes once it waits.
+  ProbeRun r("info", "info", K("x") + K("y"));
   EXPECT_TRUE(r.Has("next key 121")) << r.Dump();
 }
 
@@ -429,31 +415,11 @@ TEST(MessageBoxes, TrailingLineBreakAddsNoButtonAndLeftLinesStartAtIndentTen) {
 // --- Golden pictures --------------------------------------------------------------------------
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const fs::path& shot) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  platform::IndexedImage actual, expected;
+  platform::IndexedImage actual;
   std::string error;
   if (!platform::ReadIndexedPng(shot.string(), actual, &error))
     return ::testing::AssertionFailure() << "no screenshot " << shot << ": " << error;
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  if (update != nullptr && std::string(update) == "1") {
-    fs::create_directories(GOLDEN_DIR);
-    if (!platform::WriteIndexedPng(ref, actual, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-  }
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure() << "no reference " << ref << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  const auto fail = [&] {
-    const std::string out = name + ".actual.png";
-    platform::WriteIndexedPng(out, actual);
-    return ::testing::AssertionFailure() << "actual written to " << fs::absolute(out) << ": ";
-  };
-  if (actual.width != expected.width || actual.height != expected.height)
-    return fail() << "size " << actual.width << "x" << actual.height;
-  for (int i = 0; i < actual.width * actual.height; ++i)
-    if (actual.pixels[i] != expected.pixels[i])
-      return fail() << "first difference at " << i % actual.width << ", " << i / actual.width << ": "
-                    << int(actual.pixels[i]) << ", expected " << int(expected.pixels[i]);
-  return ::testing::AssertionSuccess();
+  return e2e::MatchesGolden("menus", name, actual);
 }
 
 TEST(MenuGolden, BarPullDownYesNoAndErrorBox) {

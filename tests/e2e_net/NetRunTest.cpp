@@ -42,18 +42,11 @@ constexpr auto kPatience = std::chrono::seconds(60);
 
 using e2e::Slurp;
 
-// The idle moments after a key: enough for the flushes of one box and the one it opens.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return "text " + text + "\n";
 }
 std::string Gate(const std::string& name) {
   return "shot " + name + ".fifo\n";
@@ -239,7 +232,7 @@ class NetRun : public testing::Test {
   ExpectedBox Expect(const std::string& kind, const std::string& title, const std::string& text) {
     const fs::path home = dir_ / ("probe" + std::to_string(++probes_));
     fs::create_directories(home);
-    std::ofstream(home / "input.txt") << Shot("box") + K("Esc") + Pause();
+    std::ofstream(home / "input.txt") << Shot("box") + K("Esc");
     const int code = WaitExit(Spawn(home, {BOX_PROBE, kind, title, text},
                                     {"PLOTIX_VIDEO=headless", "PLOTIX_INPUT=input.txt"}, "probe"));
     EXPECT_EQ(code, 0) << Slurp(home / "probe.err");
@@ -287,11 +280,11 @@ TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
   // Boris answers the message with the hot letter of "Ответить" and a text; Anna's copy then
   // shows his answer. Both leave at the end.
   const pid_t boris =
-      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + T("О") + Shot("answer") +
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + T("О") + Shot("answer") +
                          T("see you at five") + K("Enter") + Shot("sent") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   const pid_t anna =
-      Start("ANNA", Gate("ready") + Gate("go") + Pause() + Shot("answer") + K("Enter") + kLeave);
+      Start("ANNA", Gate("ready") + Gate("go") + Shot("answer") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
 
   // Anna sends from the shell prompt: a connection of her own, given up when --send ends.
@@ -317,7 +310,7 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
   // for: an unknown name gives "Нет такого пользователя!" and the question again; then Boris
   // names Dora, a workstation the test itself plays, which receives "[1]" and the answer.
   const pid_t boris =
-      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Down") + K("Enter") +
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Down") + K("Enter") +
                          Shot("whom") + T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") +
                          Shot("again") + T("dora") + K("Enter") + Shot("text") + T("hello Dora") +
                          K("Enter") + Shot("sent") + K("Enter") + kLeave);
@@ -349,7 +342,7 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
 TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   // After ".81!" the copy stays in the message dialog: it shows each message as it comes and
   // does not go back to its menu (nor read its script) until ".82!" arrives.
-  const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Pause() + Gate("two") + K("Enter") +
+  const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Gate("two") + K("Enter") +
                                        Shot("marker") + Gate("three") + K("Enter") + Gate("back") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   std::string err;
@@ -385,7 +378,7 @@ TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
   // Characters 13 and 14 would start a line and a button of the box: a message that carries
   // them shows them as blanks, and the box keeps its two buttons.
   const pid_t boris =
-      Start("BORIS", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::string err;
   ASSERT_EQ(SendAs("CARL", {"BORIS", "yes\x0E~О~тветить\rno"}, &err), 0) << err;
@@ -401,7 +394,7 @@ TEST_F(NetRun, SendCommandResults) {
   std::unique_ptr<platform::NetShell> placeholder = platform::NetShell::Attach(Spool(), "");
   ASSERT_TRUE(placeholder);
   const pid_t anna =
-      Start("ANNA", Gate("ready") + Gate("go") + Pause() + Shot("message") + K("Enter") + kLeave);
+      Start("ANNA", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   placeholder.reset();
   std::string err;

@@ -18,32 +18,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-};
-
+using e2e::RunResult;
 using e2e::Slurp;
 
 fs::path WorkDir(const std::string& name) {
-  fs::path dir = fs::path(testing::TempDir()) / ("e2e_platform_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
+  return e2e::TestDir(name);
 }
 
-// Runs the demo in `dir` with the environment settings and the script text.
+// Runs the demo in `dir` with the environment settings (as env takes them: NAME=value, -u NAME)
+// and the script text, under the wrapper (xvfb-run) if there is one.
 RunResult RunDemo(const fs::path& dir, const std::string& env, const std::string& script,
                   const std::string& wrapper = "") {
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && " + wrapper + " env " + env +
-                          " PLOTIX_INPUT=input.txt '" PLATFORM_DEMO "' > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  return r;
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.prefix = e2e::Words(wrapper);
+  const std::vector<std::string> words = e2e::Words(env);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == "-u" && i + 1 < words.size())
+      o.env.push_back("-" + words[++i]);
+    else
+      o.env.push_back(words[i]);
+  }
+  o.headless = env.find("PLOTIX_VIDEO=headless") != std::string::npos;
+  if (!o.headless) o.env.push_back("PLOTIX_VIDEO=sdl");
+  return e2e::Run(PLATFORM_DEMO, script, o);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -100,7 +98,7 @@ TEST(DemoHeadless, ScriptedSessionReadsEveryKeyAndClickThenEndsWithCode3) {
   EXPECT_EQ(r.err, "input script exhausted\n");
   const std::vector<std::string> lines = Lines(r.out);
   EXPECT_EQ(WithoutElapsed(lines), kSessionKeys);
-  // The wait of 1.5 s passed at once on the virtual clock, and exactly.
+  // The wait of 1.5 s after the key before passed at once on the virtual clock, and exactly.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "elapsed 1500"), lines.end()) << r.out;
 
   platform::IndexedImage shot;

@@ -4,7 +4,7 @@
 //
 //   key K flags F        a key (KeyCode K) and the BIOS shift-state byte in hex
 //   click X Y B          a button went down (B: 1 left, 2 right, 4 middle); a square is drawn
-//   elapsed MS           after the key "t": program time since the start
+//   elapsed MS           after the key "t": program time since the key before it
 //   ctrl-break           interrupt 1Bh was raised
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +96,7 @@ int main() {
 
   Fill(0, 0, 639, 349, 1);
   Fill(10, 10, 629, 40, 7);  // the strip where keys leave their marks
-  const std::uint64_t start = MsNow();
+  std::uint64_t last_key = MsNow();
   int slot = 0;
   std::uint8_t buttons = 0;
   char line[80];
@@ -108,9 +108,10 @@ int main() {
       Print(line);
       if (k == 27 || k == -45) break;
       if (k == 't') {
-        std::snprintf(line, sizeof line, "elapsed %llu", static_cast<unsigned long long>(MsNow() - start));
+        std::snprintf(line, sizeof line, "elapsed %llu", static_cast<unsigned long long>(MsNow() - last_key));
         Print(line);
       }
+      last_key = MsNow();
       const int x = 12 + (slot % 38) * 16;
       Fill(x, 12, x + 13, 38, static_cast<std::uint8_t>((k < 0 ? -k : k) % 15 + 1));
       ++slot;

@@ -136,18 +136,11 @@ Outcome RunPlotix(const Install& in, const std::string& script, const Options& o
   return Spawn(cmd, in.dir, o.timeout_s);
 }
 
-// Idle moments after a step, as the other scripted tests of the program give them.
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Settle();
+  return "text " + text + "\n";
 }
 std::string Shot(const fs::path& file) {
   return "shot " + file.string() + "\n";

@@ -96,12 +96,13 @@ void RunVmm() {
 }
 
 void RunBuffer() {
-  util::TextBufOpen("SAVE\\buffer.txt", 0);
+  // Named from the program's directory, as the settings are; the second name differs in case.
+  util::TextBufOpen(util::ProgramDir + "SAVE\\buffer.txt", 0);
   util::LinkList* lines = nullptr;
   util::ListNew(lines);
   util::ListAddStr(lines, "[Раздел]");
   util::ListAddStr(lines, "ключ=1");
-  util::WriteTextLines("save\\BUFFER.TXT", lines, ShortString(), 0);
+  util::WriteTextLines(util::ProgramDir + "save\\BUFFER.TXT", lines, ShortString(), 0);
   util::ListFree(lines);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/Program.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
 #include "errors/Errors.h"
@@ -31,8 +32,8 @@
 #include "windows/WinsMan.h"
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "filedialog");
   ShortString mask = "*.*"_s;
   bool type_first = true;
   for (int i = 1; i < argc; ++i) {
@@ -40,21 +41,7 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "listfirst")) type_first = false;
   }
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
   errors::ErrorLogOn = false;
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitWinsMan();
-  windows::InitStateStack();
-  input::InitKeyboard();
-  dialogs::InitGrEdStr();
-  viewer::InitListViewer();
-  gfx::RegisterLinkedGraphics();
-  dialogs::InitFileDialog();
   gfx::SetGraph();
 
   gfx::SelectFont(gfx::FileDialogFont, 0, static_cast<std::uint16_t>(platform::GetMaxY() / 250 + 4));

@@ -28,10 +28,7 @@ void MakeTree(const fs::path& dir) {
 
 probe::Run RunDialog(const std::string& name, const std::string& args,
                      const std::vector<std::string>& steps) {
-  const fs::path dir =
-      fs::path(::testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
-  return probe::RunIn(name, FILEDLG_PROBE, "PLOTIX_DRIVE_D='" + (dir / "disk").string() + "'", args, steps,
-                      MakeTree);
+  return probe::RunIn(name, FILEDLG_PROBE, "PLOTIX_DRIVE_D=@DIR@/disk", args, steps, MakeTree);
 }
 
 std::string Outcome(const probe::Run& r) {

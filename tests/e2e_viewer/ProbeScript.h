@@ -1,9 +1,6 @@
 #pragma once
 // What the scripted runs of the viewer and file dialog probes share: input scripts made of
 // steps, and running a probe in a directory of its own.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/Run.h"
 
 namespace probe {
 
@@ -31,25 +30,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A script from steps: "Down", "Down x3" and "text abc" are typed one key at a time, each
-// followed by idle time (the viewer and the line editor flush the keyboard and wait for the
-// buttons to be released after every key, which an input script sees as waits); "click X Y
-// [B]" gets idle time after it too; any other step ("shot F", "mouse X Y") is written as it is.
+// A script from steps: "Down", "Down x3" and "text abc" are typed one key at a time; any
+// other step ("shot F", "click X Y [B]", "mouse X Y") is written as it is.
 inline std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto idle = [&]() {
-    for (int i = 0; i < 8; ++i)
-      s += "wait 1\n";
-  };
-  auto key = [&](const std::string& k) {
-    s += "key " + k + "\n";
-    idle();
-  };
+  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
       s += step + "\n";
-      if (verb == "click") idle();
     } else if (verb == "text") {
       for (char c : step.substr(5))
         key(std::string(1, c));
@@ -75,21 +64,18 @@ struct Run {
 template <typename Prepare>
 Run RunIn(const std::string& name, const std::string& program, const std::string& env,
           const std::string& args, const std::vector<std::string>& steps, Prepare prepare) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = e2e::Words(env);
+  o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(program, MakeScript(steps), o);
   Run r;
-  r.dir = fs::path(::testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
+  r.exit_code = run.exit_code;
+  r.out = Lines(run.out);
+  r.err = run.err;
+  r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
-  prepare(r.dir);
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt " + env + " '" +
-      program + "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(r.dir / "out.txt"));
-  r.err = Slurp(r.dir / "err.txt");
   return r;
 }
 
@@ -105,6 +91,7 @@ inline std::string Dump(const Run& r) {
 #include <gtest/gtest.h>
 
 #include "platform/png/Png.h"
+#include "support/Golden.h"
 
 namespace probe {
 
@@ -123,32 +110,7 @@ inline platform::IndexedImage Crop(const platform::IndexedImage& shot, int x, in
 // Compares with tests/golden/viewer/<name>.png (PLOTIX_UPDATE_GOLDEN=1 writes it).
 inline ::testing::AssertionResult MatchesGolden(const std::string& name,
                                                 const platform::IndexedImage& image) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess();
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  const std::string actual = fs::absolute(name + ".actual.png").string();
-  if (expected.width != image.width || expected.height != image.height) {
-    platform::WriteIndexedPng(actual, image);
-    return ::testing::AssertionFailure()
-           << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
-           << expected.height << "; actual in " << actual;
-  }
-  for (int i = 0; i < image.width * image.height; ++i)
-    if (expected.pixels[i] != image.pixels[i]) {
-      platform::WriteIndexedPng(actual, image);
-      return ::testing::AssertionFailure()
-             << "first difference at " << i % image.width << ", " << i / image.width << ": "
-             << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]) << "; actual in " << actual;
-    }
-  return ::testing::AssertionSuccess();
+  return e2e::MatchesGolden("viewer", name, image);
 }
 
 }  // namespace probe

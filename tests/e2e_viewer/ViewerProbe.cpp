@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Program.h"
 #include "dialogs/GrEdStr.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
@@ -74,8 +75,8 @@ ShortString MakeLine(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "drivers");
 
   bool choose = false, nowin = false, cover = false, ref = false, typeahead = false;
   int lines = 200, remember = 0, font = 0, ref_top = 1, ref_col = 1;
@@ -105,20 +106,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
   errors::ErrorLogOn = false;
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitWinsMan();
-  windows::InitStateStack();
-  input::InitKeyboard();
-  dialogs::InitGrEdStr();
-  viewer::InitListViewer();
-  gfx::RegisterLinkedGraphics();
   gfx::SetGraph();
 
   util::LinkList* list = nullptr;

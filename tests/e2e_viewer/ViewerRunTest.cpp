@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ProbeScript.h"
+#include "support/Run.h"
 #include "platform/png/Png.h"
 #include "support/RunSupport.h"
 
@@ -53,24 +54,15 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time, each
-// followed by idle time (the viewer flushes the keyboard and waits for the buttons to be
-// released after every key, which an input script sees as waits); any other step ("shot F",
-// "click X Y", "mouse X Y", "press B") is written as it is.
+// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time; any other
+// step ("shot F", "click X Y", "mouse X Y", "press B") is written as it is.
 std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto key = [&](const std::string& k) {
-    s += "key " + k + "\n";
-    for (int i = 0; i < 4; ++i)
-      s += "wait 1\n";
-  };
+  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
       s += step + "\n";
-      if (verb == "click")
-        for (int i = 0; i < 4; ++i)
-          s += "wait 1\n";
     } else if (verb == "text") {
       for (char c : step.substr(5))
         key(std::string(1, c));
@@ -95,20 +87,16 @@ Box ParseBox(const RunResult& r, const std::string& word) {
 // Runs the probe in a directory of its own; the directory (with its screenshots) stays until
 // the test ends.
 RunResult RunProbe(const std::string& name, const std::string& args, const std::vector<std::string>& steps) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, MakeScript(steps), o);
   RunResult r;
-  r.dir = fs::path(testing::TempDir()) / ("e2e_viewer_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir);
+  r.exit_code = run.exit_code;
+  r.out = Lines(run.out);
+  r.err = run.err;
+  r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt '" +
-      VIEWER_PROBE "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Lines(Slurp(r.dir / "out.txt"));
-  r.err = Slurp(r.dir / "err.txt");
   r.client = ParseBox(r, "client");
   r.vbar = ParseBox(r, "vbar");
   r.hbar = ParseBox(r, "hbar");

@@ -14,6 +14,7 @@
 // "/REDRAW" runs with ReDrawAll on, SaveBack off, and repaints on the hidden page.
 #include <cstdio>
 
+#include "app/Program.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
@@ -146,21 +147,8 @@ void Key(KeyCode k) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::InstallSignalVectors();
-  platform::StartMachine();
-  // The module start-up order, as far as these modules go.
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
-  memory::XmsInit();
-  memory::InitVMM();
-  InitStateStack();
-  InitWinsMan();
-  input::InitKeyboard();
-  gfx::RegisterLinkedGraphics();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "drivers");
   gfx::SetGraph();
 
   input::KeyClickOn = false;

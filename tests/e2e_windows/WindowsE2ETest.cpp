@@ -25,20 +25,11 @@ using e2e::Slurp;
 
 RunResult RunDemo(const std::string& name, const std::string& script, const std::string& env = "",
                   const std::string& args = "") {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_windows_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd =
-      "cd '" + dir.string() + "' && env PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() + "' " + env +
-      " PLOTIX_INPUT=input.txt '" WINDOWS_DEMO "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = e2e::Words(env);
+  return e2e::Run(WINDOWS_DEMO, script, o);
 }
 
 using e2e::SamePixels;

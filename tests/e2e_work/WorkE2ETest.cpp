@@ -26,19 +26,8 @@ struct View {
 
 using e2e::Slurp;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out, err;
-  fs::path dir;
-  platform::IndexedImage Shot(const std::string& name) const {
-    platform::IndexedImage img;
-    std::string error;
-    EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img, &error)) << error;
-    return img;
-  }
-  bool Says(const std::string& line) const {
-    return ("\n" + out).find("\n" + line + "\n") != std::string::npos;
-  }
+struct RunResult : e2e::RunResult {
+  RunResult(e2e::RunResult r) : e2e::RunResult(std::move(r)) {}
   // The "work ..." lines of the report, in order.
   std::vector<std::string> Works() const {
     std::vector<std::string> works;
@@ -61,20 +50,15 @@ struct RunResult {
 RunResult RunIn(const std::string& binary, const std::string& name, const std::string& script,
                 const std::string& args, const std::string& env, const std::string& prefix = "",
                 const std::string& video = "env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless") {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_work_" + name);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && " + prefix + " " + video + " TEMP='" +
-                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" + binary + "' " +
-                          args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = e2e::Words(env);
+  o.prefix = e2e::Words(prefix);
+  o.headless = video.find("headless") != std::string::npos;
+  for (const std::string& w : e2e::Words(video))
+    if (w.find('=') != std::string::npos && w.rfind("PLOTIX_VIDEO=", 0) != 0) o.env.push_back(w);
+  return e2e::Run(binary, script, o);
 }
 
 RunResult RunProbe(const std::string& name, const std::string& script, const std::string& args = "",
@@ -93,18 +77,11 @@ RunResult RunPlotixSdl(const std::string& name, const std::string& script, const
                "env PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
 }
 
-// The choice loops drop keys typed ahead: every key is followed by idle moments.
-std::string Pause() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string K(const std::string& name) {
-  return "key " + name + "\n" + Pause();
+  return "key " + name + "\n";
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n" + Pause();
+  return "text " + text + "\n";
 }
 std::string Shot(const std::string& name) {
   return "shot " + name + "\n";
@@ -152,13 +129,13 @@ std::vector<Work> ReadNetwork(const fs::path& file) {
 }
 
 std::string BatchTable(const fs::path& network) {
-  // Tests run as processes side by side: each one its own output file.
-  const fs::path out = fs::path(testing::TempDir()) / ("e2e_work_batch_" + std::to_string(getpid()) + "_" +
-                                                       network.filename().string());
-  const std::string cmd =
-      "'" PLOTIX_BIN "' --batch '" + network.string() + "' --cp866 > '" + out.string() + "'";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  return Slurp(out);
+  e2e::RunOptions o;
+  o.script = false;
+  o.args = {"--batch", network.string(), "--cp866"};
+  o.name = "batch_" + network.filename().string();
+  const RunResult r = e2e::Run(PLOTIX_BIN, "", o);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  return r.out;
 }
 
 using e2e::SamePixels;

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "app/Program.h"
 #include "app/Commands.h"
 #include "app/Network.h"
 #include "app/Program.h"
@@ -103,23 +104,9 @@ input::MenuDef MainMenu() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "filedialog");
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitStateStack();
-  windows::InitWinsMan();
-  util::InitTextBufs(errors::AddExitProc);
-  input::InitKeyboard();
-  dialogs::InitGrEdStr();
-  viewer::InitListViewer();
-  dialogs::InitFileDialog();
-  gfx::RegisterLinkedGraphics();
 
   gfx::SaveBack = false;
   gfx::ReDrawAll = true;

@@ -22,7 +22,7 @@ void StartGraphics(const std::vector<std::string>& switches = {}, const char* ad
 // The rectangle x, y, w, h of the active page as an indexed image with the EGA palette.
 platform::IndexedImage Region(int x, int y, int w, int h);
 
-// Compares an image with tests/golden/gfx/ref/<name>.png, colour index for colour index.
+// Compares an image with tests/golden/gfx/<name>.png, colour index for colour index.
 // PLOTIX_UPDATE_GOLDEN=1 writes the reference instead. On a mismatch the actual image is
 // written beside the test binary as <name>.actual.png.
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image);

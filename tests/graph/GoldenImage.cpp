@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/video/Video.h"
+#include "support/Golden.h"
 
 namespace graph_test {
 
@@ -86,39 +87,13 @@ IndexedImage Capture(int x, int y, int w, int h) {
 }
 
 std::string CompareGolden(const std::string& name, const IndexedImage& actual) {
-  const std::string ref = std::string(PLOTIX_GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  if (update && *update == '1') {
-    if (!WriteIndexedPng(ref, actual)) return "cannot write " + ref;
-    return {};
-  }
-  const std::string out = std::string(PLOTIX_GOLDEN_OUT) + "/" + name;
-  IndexedImage expected;
-  if (!ReadIndexedPng(ref, expected)) {
-    WriteIndexedPng(out + ".actual.png", actual);
-    return "no reference " + ref + " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  }
-  if (expected.width != actual.width || expected.height != actual.height) {
-    WriteIndexedPng(out + ".actual.png", actual);
-    return "size differs from " + ref;
-  }
-  std::string first;
-  IndexedImage diff{actual.width, actual.height, std::vector<std::uint8_t>(actual.pixels.size(), 0)};
-  for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-    if (actual.pixels[i] == expected.pixels[i]) continue;
-    diff.pixels[i] = 12;
-    if (first.empty()) {
-      char buf[160];
-      std::snprintf(buf, sizeof buf, "first difference at (%d, %d): expected %d, actual %d",
-                    static_cast<int>(i % actual.width), static_cast<int>(i / actual.width),
-                    expected.pixels[i], actual.pixels[i]);
-      first = buf;
-    }
-  }
-  if (first.empty()) return {};
-  WriteIndexedPng(out + ".actual.png", actual);
-  WriteIndexedPng(out + ".diff.png", diff);
-  return name + ": " + first + "; see " + out + ".actual.png, update with PLOTIX_UPDATE_GOLDEN=1";
+  platform::IndexedImage image;
+  image.width = actual.width;
+  image.height = actual.height;
+  image.pixels = actual.pixels;
+  image.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  const testing::AssertionResult r = e2e::MatchesGolden("graph", name, image);
+  return r ? std::string() : std::string(r.message());
 }
 
 }  // namespace graph_test

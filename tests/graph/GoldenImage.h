@@ -1,8 +1,8 @@
 #pragma once
 // Golden images of the rasterizer tests: regions of the active page compared, colour index by
-// colour index, with reviewed 4-bit indexed PNGs (EGA palette) in tests/golden/graph/ref.
-// A mismatch writes <case>.actual.png and <case>.diff.png beside the test binary; setting
-// PLOTIX_UPDATE_GOLDEN=1 rewrites the references instead (look at them before committing).
+// colour index, with reviewed indexed PNGs (EGA palette) in tests/golden/graph, through the
+// shared comparison of tests/support (support/Golden.h: where a mismatch goes, how references
+// are refreshed).
 #include <cstdint>
 #include <string>
 #include <vector>

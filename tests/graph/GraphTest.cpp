@@ -2,6 +2,8 @@
 // text metrics and the font files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -151,7 +153,7 @@ TEST(GraphStart, FailuresGiveTheirResultCodes) {
 TEST(GraphStart, DriverFilesAreCheckedAndFoundInAnyCase) {
   AdapterEnv env("IBM8514");
   const std::string dir = testing::TempDir() + "plotix_drv/";
-  std::system(("mkdir -p " + dir).c_str());
+  std::filesystem::create_directories(dir);
   {
     std::ofstream bad(dir + "ibm8514.zul", std::ios::binary);
     bad << "not a driver";
@@ -167,7 +169,7 @@ TEST(GraphStart, DriverFilesAreCheckedAndFoundInAnyCase) {
   driver = IBM8514;
   InitGraph(driver, mode, ShortString::FromUtf8(dir));
   EXPECT_EQ(GraphResult(), grInvalidDriver);
-  std::system(("rm -rf " + dir).c_str());
+  std::filesystem::remove_all(dir);
 }
 
 TEST(GraphStart, RegistrationRejectsBadData) {

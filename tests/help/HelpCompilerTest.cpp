@@ -16,6 +16,7 @@
 #include "help/reader/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
+#include "support/Run.h"
 
 namespace {
 
@@ -38,13 +39,14 @@ Outcome Compile(const std::string& name, const std::string& source, const fs::pa
   fs::path dir = fs::path(HELP_TEST_DIR) / "compiler";
   fs::create_directories(dir);
   fs::path src = dir / (name + ".txt");
-  fs::path err = dir / (name + ".err");
   std::ofstream(src, std::ios::binary) << source;
   fs::remove(out);
-  std::string cmd = std::string("'") + HELPC_PATH + "' '" + src.string() + "' '" + out.string() + "' 2>'" +
-                    err.string() + "'";
-  int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(err)};
+  e2e::RunOptions o;
+  o.script = false;
+  o.name = name;
+  o.args = {src.string(), out.string()};
+  const e2e::RunResult r = e2e::Run(HELPC_PATH, "", o);
+  return {r.exit_code, r.err};
 }
 
 class HelpCompiler : public helptest::HelpEnv {
@@ -167,11 +169,13 @@ TEST_F(HelpCompiler, RefusesAFileTooLargeForOneBlock) {
 }
 
 TEST_F(HelpCompiler, NeedsASourceAndAnOutput) {
-  int rc = std::system((std::string("'") + HELPC_PATH + "' 2>/dev/null").c_str());
-  EXPECT_NE(WEXITSTATUS(rc), 0);
-  rc =
-      std::system((std::string("'") + HELPC_PATH + "' /nonexistent/help.txt /tmp/x.HLP 2>/dev/null").c_str());
-  EXPECT_NE(WEXITSTATUS(rc), 0);
+  e2e::RunOptions o;
+  o.script = false;
+  o.name = "no_arguments";
+  EXPECT_NE(e2e::Run(HELPC_PATH, "", o).exit_code, 0);
+  o.name = "missing_source";
+  o.args = {"/nonexistent/help.txt", (e2e::TestDir("out") / "x.HLP").string()};
+  EXPECT_NE(e2e::Run(HELPC_PATH, "", o).exit_code, 0);
 }
 
 // ---- the program's own help ----

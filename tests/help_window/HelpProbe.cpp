@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Program.h"
 #include "dialogs/MsgBox.h"
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
@@ -260,22 +261,8 @@ bool Flag(int argc, char** argv, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::InstallSignalVectors();
-  platform::StartMachine();
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  input::InitMouse();
-  gfx::InitGraphSupport();
-  errors::ErrorInit();
-  memory::XmsInit();
-  memory::InitVMM();
-  windows::InitStateStack();
-  windows::InitWinsMan();
-  input::InitKeyboard();
-  viewer::InitListViewer();
-  help::InitGrHelp();
-  gfx::RegisterLinkedGraphics();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "drivers");
 
   gfx::SaveBack = false;
   gfx::ReDrawAll = true;

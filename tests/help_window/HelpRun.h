@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/Run.h"
 
 namespace helprun {
 
@@ -26,30 +27,20 @@ inline std::string Slurp(const fs::path& p) {
   return s.str();
 }
 
-// A script from steps. "Down" or "Down x3" is a key (typed N times), "click X Y [B]" a click;
-// both are followed by idle time, so that the flushes of the loop that takes them have passed
-// before the next step comes. Any other step ("shot F", "mouse X Y", "lock scroll on") is
-// written as it is.
+// A script from steps. "Down" or "Down x3" is a key (typed N times); any other step
+// ("click X Y [B]", "shot F", "mouse X Y", "lock scroll on") is written as it is.
 inline std::string MakeScript(const std::vector<std::string>& steps) {
   std::string s;
-  auto idle = [&]() {
-    for (int i = 0; i < 8; ++i)
-      s += "wait 5\n";
-  };
   for (const std::string& step : steps) {
     const std::string verb = step.substr(0, step.find(' '));
     if (verb == "shot" || verb == "mouse" || verb == "press" || verb == "release" || verb == "lock" ||
-        verb == "wait") {
+        verb == "wait" || verb == "click") {
       s += step + "\n";
-    } else if (verb == "click") {
-      s += step + "\n";
-      idle();
     } else {
       const auto x = step.find(" x");
       const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
       for (int i = 0; i < n; ++i) {
         s += "key " + step.substr(0, x) + "\n";
-        idle();
       }
     }
   }
@@ -93,25 +84,16 @@ struct Run {
 template <typename Prepare>
 Run RunIn(const std::string& name, const std::string& program, const std::string& args,
           const std::vector<std::string>& steps, Prepare prepare) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.prepare = prepare;
+  const e2e::RunResult run = e2e::Run(program, MakeScript(steps), o);
   Run r;
-  r.dir = fs::path(::testing::TempDir()) / ("plotix_help_" + std::to_string(getpid()) + "_" + name);
-  fs::remove_all(r.dir);
-  fs::create_directories(r.dir / "tmp");
-  prepare(r.dir);
-  std::ofstream(r.dir / "input.txt") << MakeScript(steps);
-  const std::string cmd =
-      "cd '" + r.dir.string() +
-      "' && env -u DISPLAY -u WAYLAND_DISPLAY PLOTIX_VIDEO=headless PLOTIX_INPUT=input.txt "
-      "TEMP='" +
-      (r.dir / "tmp").string() + "' '" + program + "' " + args + " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream in(Slurp(r.dir / "out.txt"));
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    r.out.push_back(l);
-  }
-  r.err = Slurp(r.dir / "err.txt");
+  r.dir = run.dir;
+  r.exit_code = run.exit_code;
+  r.out = e2e::Lines(run.out);
+  r.err = run.err;
   return r;
 }
 
@@ -122,33 +104,6 @@ inline Run RunIn(const std::string& name, const std::string& program, const std:
 
 inline bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
   return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
-
-// The image against <golden_dir>/<name>.png; PLOTIX_UPDATE_GOLDEN=1 writes the reference
-// instead (look at it before committing it). A mismatch writes <name>.actual.png in out_dir.
-inline ::testing::AssertionResult MatchesGolden(const std::string& golden_dir, const std::string& out_dir,
-                                                const std::string& name,
-                                                const platform::IndexedImage& image) {
-  const std::string ref = golden_dir + "/" + name + ".png";
-  std::string error;
-  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
-    fs::create_directories(golden_dir);
-    if (!platform::WriteIndexedPng(ref, image, &error)) return ::testing::AssertionFailure() << error;
-    return ::testing::AssertionSuccess() << "written " << ref;
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return ::testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  if (SamePixels(expected, image)) return ::testing::AssertionSuccess();
-  const std::string actual = out_dir + "/" + name + ".actual.png";
-  platform::WriteIndexedPng(actual, image);
-  std::size_t diffs = 0;
-  for (std::size_t i = 0; i < image.pixels.size() && i < expected.pixels.size(); ++i)
-    diffs += image.pixels[i] != expected.pixels[i];
-  return ::testing::AssertionFailure()
-         << name << " differs from " << ref << " in " << diffs << " pixels; actual in " << actual;
 }
 
 }  // namespace helprun

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/Program.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "input/keys/KeyMouse.h"
@@ -49,17 +50,9 @@ long long Now() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "keyboard");
 
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  errors::ErrorInit();
-  memory::XmsInit();
-  memory::InitVMM();
-  util::InitTextBufs(errors::AddExitProc);
-  input::InitKeyboard();
-  input::InitRecording();
   input::PlaybackEnd = ReportEnd;
   input::KeyClickOn = false;
 

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "platform/script/Script.h"
 #include "support/RunSupport.h"
 
 namespace {
@@ -79,27 +80,20 @@ struct RunResult {
 class RecRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("rec_run_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
+    dir_ = e2e::TestDir();
   }
   void TearDown() override { fs::remove_all(dir_); }
 
   RunResult Run(const std::string& env, const std::string& args, const std::string& script) {
-    std::ofstream(dir_ / "input.txt") << script;
-    const std::string cmd =
-        "cd '" + dir_.string() +
-        "' && env -u DISPLAY -u WAYLAND_DISPLAY -u TMP -u TMPDIR PLOTIX_VIDEO=headless TEMP='" +
-        (dir_ / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" REC_PROBE "' " + args +
-        " > out.txt 2> err.txt < /dev/null";
-    const int status = std::system(cmd.c_str());
+    e2e::RunOptions o;
+    o.in_dir = dir_;
+    o.args = e2e::Words(args);
+    o.env = e2e::Words(env);
+    const e2e::RunResult run = e2e::Run(REC_PROBE, script, o);
     RunResult r;
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::istringstream in(Slurp(dir_ / "out.txt"));
-    for (std::string l; std::getline(in, l);)
-      r.out.push_back(l);
-    r.err = Slurp(dir_ / "err.txt");
+    r.exit_code = run.exit_code;
+    r.out = e2e::Lines(run.out);
+    r.err = run.err;
     return r;
   }
   fs::path Recording() const { return dir_ / "tmp" / "plotix.dem"; }
@@ -108,7 +102,9 @@ class RecRun : public testing::Test {
 };
 
 // A session: the waits between the keys, and the keys with the pauses they must be stored
-// with (the first counted from the start; above 63 seconds 63000).
+// with (the first counted from the start; above 63 seconds 63000). A wait counts from the key
+// before it; a key comes no sooner than the settle time after the one before, the pause of a
+// quick typist.
 const char kSession[] =
     "wait 500\n"
     "key a\n"
@@ -120,8 +116,9 @@ const char kSession[] =
     "wait 20\n"
     "key Alt-X\n"
     "key Esc\n";
-const std::vector<Event> kSessionEvents = {{97, 500},    {-68, 1230}, {72, 0}, {105, 0},
-                                           {-72, 63000}, {-45, 20},   {27, 0}};
+constexpr unsigned kSettle = platform::kScriptSettleMs;
+const std::vector<Event> kSessionEvents = {{97, 500},    {-68, 1230},      {72, kSettle}, {105, kSettle},
+                                           {-72, 63000}, {-45, kSettle}, {27, kSettle}};
 
 TEST_F(RecRun, ASessionOfNKeysLeavesNRecords) {
   const RunResult r = Run("", "record", kSession);
@@ -225,14 +222,17 @@ TEST_F(RecRun, PlaybackSubtractsTheProgramsOwnTime) {
 
 TEST_F(RecRun, AltXDuringPlaybackPlaysOneMoreAndStops) {
   WriteEvents(dir_ / "play.dem", kPlayed);
-  const RunResult r = Run("", "play '" + (dir_ / "play.dem").string() + "'", "wait 0\nkey q\nkey Alt-X\n");
+  // Typed while the recording plays, not at a wait: the keys are typed ahead.
+  const RunResult r =
+      Run("", "play '" + (dir_ / "play.dem").string() + "'", "key q ahead\nkey Alt-X ahead\n");
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
   std::vector<int> keys;
   for (const auto& [k, at] : r.Keys())
     keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<int>{'a', -68, 13})) << r.Dump();  // q swallowed, not played
+  // q at the first key's poll is swallowed, Alt-X at the second lets one more play.
+  EXPECT_EQ(keys, (std::vector<int>{'a', -68})) << r.Dump();
   EXPECT_FALSE(r.Has("playback end"));
-  EXPECT_TRUE(r.Has("done played 3"));
+  EXPECT_TRUE(r.Has("done played 2"));
 }
 
 TEST_F(RecRun, AMissingRecordingIsNotPlayed) {

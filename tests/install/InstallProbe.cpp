@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Program.h"
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
@@ -35,13 +36,8 @@ int main(int argc, char** argv) {
   if (n <= 0) return 1;
   std::string self(exe, static_cast<std::size_t>(n));
   platform::SetProgramPath(self.substr(0, self.rfind('/') + 1) + "plotix");
-  platform::SetCommandLine(argc, argv);
-  platform::StartMachine();
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  gfx::InitGraphSupport();
-  memory::XmsInit();
-  memory::InitVMM();
+  // The program's own start-up, as far as this program needs it.
+  app::StartModules(argc, argv, "vmm");
 
   std::printf("data %s\nuser %s\n", platform::ProgramDataDir().c_str(), platform::ProgramUserDir().c_str());
   int help = help::LoadHelpFile(help::HelpFileName());

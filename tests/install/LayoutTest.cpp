@@ -81,9 +81,13 @@ class LayoutTest : public testing::Test {
     old_home_ = Env("HOME");
     setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
     setenv("HOME", (root_ / "home").c_str(), 1);
+    // Started from a directory of the user's, neither the program's nor its data's.
+    fs::create_directories(root_ / "work");
+    fs::current_path(root_ / "work");
     IOResult();
   }
   void TearDown() override {
+    fs::current_path(start_);
     Restore("XDG_DATA_HOME", old_xdg_);
     Restore("HOME", old_home_);
     fs::remove_all(root_);
@@ -113,6 +117,7 @@ class LayoutTest : public testing::Test {
     ASSERT_EQ(ProgramDataDir(), data_.string());
     ASSERT_EQ(ProgramUserDir(), user_.string());
   }
+  fs::path start_ = fs::current_path();
   fs::path root_, data_, user_;
   std::pair<bool, std::string> old_xdg_, old_home_;
 };
@@ -162,8 +167,13 @@ TEST_F(LayoutTest, ABuildTreeReadsAndWritesBesideTheProgram) {
   SetProgramPath((root_ / "build/plotix").string());
   EXPECT_EQ(ProgramDataDir(), ProgramUserDir());
   EXPECT_EQ(HostPath(util::ChangeExt(ParamStr(0), ".HLP")), (root_ / "build/plotix.HLP").string());
-  EXPECT_EQ(WriteDos("SAVE2.INI", "x"), 0);
+  const ShortString dir = util::AddBackslash(util::ExtractDir(ParamStr(0)));
+  EXPECT_EQ(WriteDos(dir + "SAVE2.INI", "x"), 0);
   EXPECT_TRUE(fs::exists(root_ / "build/SAVE2.INI"));
+  // A name without a directory is the user's, in the directory the program was started from.
+  EXPECT_EQ(WriteDos("plan.txt", "p"), 0);
+  EXPECT_EQ(Read(root_ / "work/plan.txt"), "p\r\n");
+  EXPECT_FALSE(fs::exists(root_ / "build/plan.txt"));
   EXPECT_FALSE(fs::exists(root_ / "xdg"));
 }
 
@@ -254,7 +264,7 @@ TEST_F(LayoutTest, ChangingAFileOfTheDataDirectoryChangesTheUsersCopy) {
   EXPECT_TRUE(fs::is_directory(user_ / "TABLES"));
 }
 
-TEST_F(LayoutTest, SearchesListBothSidesAndTheCurrentDirectoryStaysTheProgramsOwn) {
+TEST_F(LayoutTest, SearchesListBothSidesAndTheProgramsDirectoryIsEnteredByItsName) {
   Install();
   ShortString dir = util::AddBackslash(util::ExtractDir(ParamStr(0)));
   Write(user_ / "SANS.ZUL", "user's font, longer");
@@ -266,8 +276,16 @@ TEST_F(LayoutTest, SearchesListBothSidesAndTheCurrentDirectoryStaysTheProgramsOw
   std::vector<std::pair<std::string, std::uint32_t>> expected{
       {"EGAVGA.ZUL", 6}, {"MINE.ZUL", 1}, {"SANS.ZUL", 19}};
   EXPECT_EQ(found, expected);
-  // The start-up directory is the program's; a directory only the data has is entered by
-  // the program directory's name, and what is made there is the user's.
+  // The start-up directory is the one started from, and a relative name written there is
+  // neither side's.
+  EXPECT_EQ(util::CurrentDir(), DosPathOf((root_ / "work").string()) + "\\");
+  EXPECT_EQ(WriteDos("plan.txt", "p"), 0);
+  EXPECT_EQ(Read(root_ / "work/plan.txt"), "p\r\n");
+  EXPECT_FALSE(fs::exists(user_ / "plan.txt"));
+  // A directory only the data has is entered by the program directory's name, and what is
+  // made there is the user's.
+  ChDir(dir);
+  EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(util::CurrentDir(), dir);
   ChDir("SAVE");
   EXPECT_EQ(IOResult(), 0);

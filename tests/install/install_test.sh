@@ -22,6 +22,7 @@ expected_files() {
   local f
   printf '%s\n' bin/plotix share/applications/plotix.desktop \
     share/icons/hicolor/scalable/apps/plotix.svg share/man/man1/plotix.1.gz \
+    share/doc/plotix/copyright share/doc/plotix/changelog.Debian.gz \
     share/plotix/plotix.HLP share/plotix/SAVE/standard.ini
   for f in TRIP LITT SANS GOTH SCRI SIMP TSCR LCOM EURO BOLD CGA EGAVGA IBM8514; do
     echo "share/plotix/$f.ZUL"
@@ -69,7 +70,7 @@ run_installed() {
   # The program itself started headless: its input script runs out while it waits, and it
   # ends through its normal exit path, writing only below the user's home and the
   # temporary directory. (Until the interactive program is built, it says so and stops.)
-  printf 'wait 200\n' >"$work/$name.script"
+  printf '# nothing is typed\n' >"$work/$name.script"
   (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
     PLOTIX_INPUT="$work/$name.script" "$prefix/bin/plotix" >"$work/$name.start" 2>&1)
   rc=$?
@@ -165,7 +166,11 @@ if cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack
   [[ -f $deb && ${#debs[@]} == 1 ]] || fail "cpack made ${#debs[@]} packages"
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
   [[ $(dpkg-deb -f "$deb" Package) == plotix ]] || fail "package name $(dpkg-deb -f "$deb" Package)"
-  [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
+  # The package's version is the newest entry of its change log: the program's version and
+  # a Debian revision.
+  logged=$(zcat "$build/dist/changelog.Debian.gz" | sed -n '1s/^plotix (\([^)]*\)).*/\1/p')
+  [[ $logged == "$version"-* ]] || fail "changelog.Debian names version '$logged', not $version-N"
+  [[ $(dpkg-deb -f "$deb" Version) == "$logged" ]] || fail "package version $(dpkg-deb -f "$deb" Version), not $logged"
   [[ $(dpkg-deb -f "$deb" Architecture) == $(dpkg --print-architecture) ]] || fail "package architecture"
   depends=$(dpkg-deb -f "$deb" Depends)
   # Every library the program is linked with comes from a package it depends on.
@@ -185,6 +190,19 @@ if cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack
   diff "$work/expected.list" "$work/deb.list" >&2 || fail "the package's files differ from the expected list"
   dpkg-deb -x "$deb" "$work/deb"
   check_tree "$work/deb/usr" deb
+  # The copyright file in the machine-readable form, with the font data's acknowledgements.
+  copyright=$work/deb/usr/share/doc/plotix/copyright
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" ||
+    fail "copyright: not in the machine-readable format"
+  grep -q 'originally created by Dr\.' "$copyright" || fail "copyright: the Hershey fonts' acknowledgement is missing"
+  gzip -t "$work/deb/usr/share/doc/plotix/changelog.Debian.gz" || fail "changelog.Debian.gz is not gzip data"
+  # lintian (Debian package lintian) finds no error in the package.
+  if command -v lintian >/dev/null; then
+    lintian --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1
+    ! grep -q '^E: ' "$work/lintian.txt" || fail "lintian: $(grep '^E: ' "$work/lintian.txt")"
+  else
+    echo "lintian is not installed (Debian package lintian): the package's lint check is skipped" >&2
+  fi
   run_installed "$work/deb/usr" deb
 else
   fail "cpack: $(tail -20 "$work/cpack.log")"

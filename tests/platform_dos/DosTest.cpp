@@ -21,11 +21,14 @@ class DosTest : public testing::Test {
                                          testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "prog");
+    fs::create_directories(root_ / "work");
     setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
-    SetProgramPath((root_ / "prog" / "plotix").string());
+    // Started from a directory of the user's, not the program's.
+    StartIn(root_ / "work");
     IOResult();
   }
   void TearDown() override {
+    fs::current_path(start_);
     fs::permissions(root_, fs::perms::owner_all);
     fs::remove_all(root_);
     unsetenv("PLOTIX_DRIVE_D");
@@ -37,6 +40,12 @@ class DosTest : public testing::Test {
     s << f.rdbuf();
     return s.str();
   }
+  // The program started with dir as the process's working directory.
+  void StartIn(const fs::path& dir) {
+    fs::current_path(dir);
+    SetProgramPath((root_ / "prog" / "plotix").string());
+  }
+  fs::path start_ = fs::current_path();
   fs::path root_;
 };
 
@@ -48,17 +57,56 @@ TEST_F(DosTest, PathsMapOntoTheDisk) {
   } cases[] = {
       {"D:\\prog\\x.txt", root_ / "prog" / "x.txt"},
       {"D:/prog/x.txt", root_ / "prog" / "x.txt"},
-      {"SAVE\\standard.ini", root_ / "prog" / "save" / "standard.ini"},  // relative: program dir, case-blind
-      {"d:\\PROG\\..\\..\\..\\a", root_ / "a"},                          // never above the drive
+      {"D:\\PROG\\SAVE\\standard.ini", root_ / "prog" / "save" / "standard.ini"},  // case-blind
+      {"plan.txt", root_ / "work" / "plan.txt"},  // relative: the directory started from
+      {"..\\prog\\x.txt", root_ / "prog" / "x.txt"},
+      {"d:\\PROG\\..\\..\\..\\a", root_ / "a"},  // never above the drive
       {"C:\\tmp", "/tmp"},
-      {"\\prog", root_ / "prog"},  // the current drive is the program's (D:)
+      {"\\prog", root_ / "prog"},  // the current drive is the one started on (D:)
   };
   for (const Case& c : cases)
     EXPECT_EQ(HostPath(c.dos), c.host.string()) << c.dos;
   EXPECT_EQ(HostPath("Q:\\x"), "");  // no such drive
   EXPECT_EQ(ProgramPath(), ShortString("D:\\prog\\plotix"));
   EXPECT_EQ(DosPathOf("/usr/lib"), ShortString("C:\\usr\\lib"));
-  EXPECT_EQ(GetDir(0), ShortString("D:\\prog"));
+  EXPECT_EQ(GetDir(0), ShortString("D:\\work"));
+}
+
+// The current drive and directory at start are those of the process's working directory,
+// under the drive that holds it; one that is gone or on no drive gives the program's.
+TEST_F(DosTest, TheCurrentDirectoryStartsWhereTheProcessWasStarted) {
+  fs::create_directories(root_ / "work" / "Sub Dir");
+  fs::create_directories(root_ / "gone");
+  fs::create_directories(root_ / "elsewhere");
+  struct Case {
+    fs::path start;
+    const char* drives_cz;  // PLOTIX_DRIVE_C and _Z (both "/" by default), or nullptr
+    bool remove_start;
+    const char* current;
+    fs::path relative;  // where "x.txt" goes
+  } cases[] = {
+      {root_ / "work" / "Sub Dir", nullptr, false, "D:\\work\\Sub Dir", root_ / "work" / "Sub Dir" / "x.txt"},
+      {root_, nullptr, false, "D:\\", root_ / "x.txt"},
+      {"/", nullptr, false, "C:\\", "/x.txt"},
+      {root_ / "gone", nullptr, true, "D:\\prog", root_ / "prog" / "x.txt"},
+      // C: and Z: moved away from the root: a start directory outside every drive.
+      {"/tmp", (root_ / "elsewhere").c_str(), false, "D:\\prog", root_ / "prog" / "x.txt"},
+  };
+  for (const Case& c : cases) {
+    if (c.drives_cz) {
+      setenv("PLOTIX_DRIVE_C", c.drives_cz, 1);
+      setenv("PLOTIX_DRIVE_Z", c.drives_cz, 1);
+    }
+    StartIn(c.start);
+    if (c.remove_start) fs::remove(c.start);
+    SetProgramPath((root_ / "prog" / "plotix").string());
+    EXPECT_EQ(GetDir(0), ShortString::FromUtf8(c.current)) << c.start;
+    EXPECT_EQ(HostPath("x.txt"), c.relative.string()) << c.start;
+    EXPECT_EQ(ProgramPath(), ShortString("D:\\prog\\plotix")) << c.start;
+    unsetenv("PLOTIX_DRIVE_C");
+    unsetenv("PLOTIX_DRIVE_Z");
+    fs::current_path(start_);
+  }
 }
 
 TEST_F(DosTest, TextFilesWriteCrLfAndReadEveryLineEnd) {

@@ -165,6 +165,32 @@ TEST(ScriptParser, KeyNames) {
   }
 }
 
+// The typed-ahead form: the key (with or without a count) is marked, nothing else; a click's
+// release is marked so, as it comes once its press has been read.
+TEST(ScriptParser, AheadMarksTheKeyTypedAhead) {
+  struct Case {
+    const char* line;
+    int count;
+    bool ahead;
+  };
+  const Case cases[] = {{"key a ahead", 1, true},
+                        {"key Down x3 ahead", 3, true},
+                        {"key Down x3", 3, false},
+                        {"key a ahead # typed during the drawing", 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto k = Parse(c.line);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].op, ScriptOp::Key);
+    EXPECT_EQ(k[0].count, c.count);
+    EXPECT_EQ(k[0].ahead, c.ahead);
+  }
+  const auto click = Parse("click 1 2\npress left\nrelease left\n");
+  ASSERT_EQ(click.size(), 5u);
+  EXPECT_TRUE(click[2].ahead);   // the click's release
+  EXPECT_FALSE(click[4].ahead);  // a release of its own waits like any step
+}
+
 TEST(ScriptParser, BadLinesAreReportedWithTheirLineNumber) {
   const char* bad[] = {
       "key",           "key F13",      "key Enterr", "key ab",     "key a x0",
@@ -173,6 +199,7 @@ TEST(ScriptParser, BadLinesAreReportedWithTheirLineNumber) {
       "mouse 1 2 3",   "click 1 2 up", "press",      "press top",  "release left right",
       "wait",          "wait -5",      "wait 1.5",   "lock caps",  "lock shift on",
       "lock caps yes", "shot",         "shot a b",   "frobnicate", "Key Enter",
+      "key ahead",     "key a ahead ahead", "key a x2 x3 ahead",
   };
   for (const char* line : bad) {
     SCOPED_TRACE(line);
@@ -198,61 +225,100 @@ class PlayerTest : public testing::Test {
   void TearDown() override { InputIdle = nullptr; }
 };
 
+// Polls as a program at work does: something is drawn between two looks at the keyboard.
+// True when a key came in `polls` such looks.
+bool KeyWhileDrawing(int polls) {
+  for (int i = 0; i < polls; ++i) {
+    ++Video().generation;
+    if (KeyPressed()) return true;
+  }
+  return false;
+}
+
 TEST_F(PlayerTest, LeadingLockLinesApplyBeforeStartOthersInTurn) {
-  UseInputScript(Parse("lock scroll on\nlock num on\nkey a\nlock caps on\n"));
+  UseInputScript(Parse("lock scroll on\nlock num on\nkey a\nlock caps on\nkey b\n"));
   EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock);
-  EXPECT_EQ(InputScriptRemaining(), 2u);
+  EXPECT_EQ(InputScriptRemaining(), 3u);
   EXPECT_EQ(ReadKey(), 'a');
   EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock);
-  InputScriptStep();
+  EXPECT_EQ(ReadKey(), 'b');
   EXPECT_EQ(BiosKeyFlags(), kFlagScrollLock | kFlagNumLock | kFlagCapsLock);
+}
+
+// The next key comes only once the program has looked for input and found none, with nothing
+// drawn, for the settle time: never at a poll in the middle of drawing.
+TEST_F(PlayerTest, AKeyWaitsUntilTheProgramHasSettled) {
+  UseInputScript(Parse("key a\nkey b\n"));
+  const std::uint64_t t0 = MsNow();
+  EXPECT_FALSE(KeyWhileDrawing(1000));
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_GE(MsNow() - t0, kScriptSettleMs);
+  // Reading a key and drawing the answer: polls in between hand nothing over.
+  EXPECT_FALSE(KeyWhileDrawing(1000));
+  ++Video().generation;  // the last stroke
+  const std::uint64_t t1 = MsNow();
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_GE(MsNow() - t1, kScriptSettleMs);
+}
+
+TEST_F(PlayerTest, AKeyTypedAheadComesAtTheNextPollEvenWhileDrawing) {
+  UseInputScript(Parse("key a ahead\nkey b x2 ahead\nkey c\n"));
+  for (char want : {'a', 'b', 'b'}) {
+    ASSERT_TRUE(KeyWhileDrawing(1)) << want;
+    EXPECT_EQ(ReadKey(), want);
+  }
+  EXPECT_FALSE(KeyWhileDrawing(1000));
+  EXPECT_EQ(ReadKey(), 'c');
 }
 
 TEST_F(PlayerTest, OneKeyPerWaitSoTheBufferNeverOverflows) {
   UseInputScript(Parse("key x x40\ntext 0123456789012345678901234\n"));
   for (int i = 0; i < 40; ++i) {
-    ASSERT_TRUE(KeyPressed());
-    EXPECT_EQ(KeysWaiting(), 1);
     EXPECT_EQ(ReadKey(), 'x');
+    EXPECT_EQ(KeysWaiting(), 0);
   }
-  for (int i = 0; i < 25; ++i)
+  for (int i = 0; i < 25; ++i) {
     EXPECT_EQ(ReadKey(), '0' + i % 10);
+    EXPECT_EQ(KeysWaiting(), 0);
+  }
   EXPECT_EQ(InputScriptRemaining(), 0u);
+}
+
+// Reads the mouse as a program's wait does until it is not where and how it was.
+MouseRegs NextMouse() {
+  const MouseDriverState before = MouseDriver();
+  for (int i = 0; i < 100000; ++i) {
+    MouseRegs r;
+    r.ax = 3;
+    Int33(r);
+    if (r.bx != before.buttons || r.cx != before.x || r.dx != before.y) return r;
+  }
+  return MouseRegs{};
 }
 
 TEST_F(PlayerTest, APressIsReadBeforeItsRelease) {
   UseInputScript(Parse("click 30 40\nkey z\n"));
-  MouseRegs r;
-  // An event-loop pass: the keyboard is polled, then the mouse read.
-  EXPECT_FALSE(KeyPressed());  // hands over the move
-  r.ax = 3;
-  Int33(r);
-  EXPECT_EQ(r.cx, 30);
-  EXPECT_EQ(r.dx, 40);
-  EXPECT_FALSE(KeyPressed());  // hands over the press
-  EXPECT_FALSE(KeyPressed());  // the press is not read yet: nothing more comes
-  r = MouseRegs{};
-  r.ax = 3;
-  Int33(r);
-  EXPECT_EQ(r.bx, kMouseLeft);
-  r = MouseRegs{};
-  r.ax = 3;
-  Int33(r);  // nothing new: the release is handed over and read
-  EXPECT_EQ(r.bx, 0);
-  EXPECT_TRUE(KeyPressed());
+  const MouseRegs moved = NextMouse();
+  EXPECT_EQ(moved.cx, 30);
+  EXPECT_EQ(moved.dx, 40);
+  EXPECT_EQ(moved.bx, 0);
+  // Keyboard polls while the press is unread do not bring the release.
+  EXPECT_FALSE(KeyWhileDrawing(1));
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(NextMouse().bx, kMouseLeft);
+  EXPECT_EQ(NextMouse().bx, 0);
   EXPECT_EQ(ReadKey(), 'z');
 }
 
-TEST_F(PlayerTest, AKeyOnlyProgramIsNotHeldBackForeverByAnUnreadMouse) {
-  UseInputScript(Parse("mouse 1 1\nkey q\n"));
-  EXPECT_EQ(ReadKey(), 'q');
-}
-
+// A wait counts from the step before it, the settling included, as a person's pause does.
 TEST_F(PlayerTest, WaitAdvancesTheVirtualClockAtOnce) {
-  UseInputScript(Parse("wait 2500\nkey a\n"));
+  UseInputScript(Parse("wait 2500\nkey a\nwait 10\nwait 20\nkey b\n"));
   const std::uint64_t t0 = MsNow();
   EXPECT_EQ(ReadKey(), 'a');
   EXPECT_EQ(MsNow() - t0, 2500u);
+  const std::uint64_t t1 = MsNow();
+  EXPECT_EQ(ReadKey(), 'b');
+  EXPECT_EQ(MsNow() - t1, kScriptSettleMs + 20);  // the first wait is over once settled
 }
 
 TEST_F(PlayerTest, ShotWritesTheShownPageAtTheModeSize) {
@@ -281,7 +347,30 @@ TEST_F(PlayerTest, ShotWritesTheShownPageAtTheModeSize) {
 TEST_F(PlayerTest, ExhaustedScriptEndsTheProgramWithCode3) {
   UseInputScript(Parse("key a\n"));
   EXPECT_EQ(ReadKey(), 'a');
+  // Not while the program is still answering the last key.
+  EXPECT_FALSE(KeyWhileDrawing(1000));
   EXPECT_EXIT(ReadKey(), testing::ExitedWithCode(3), "input script exhausted");
+}
+
+// A shot is a step like the others: taken once the program has settled after the key before.
+TEST_F(PlayerTest, AShotWaitsForTheProgramToSettle) {
+  VideoMemory& v = Video();
+  v.width = 640;
+  v.height = 350;
+  v.colors = 16;
+  v.pages.assign(1, std::vector<std::uint8_t>(static_cast<std::size_t>(v.width) * v.height, 1));
+  v.visual_page = 0;
+  const std::string path = testing::TempDir() + "/player_settled_shot.png";
+  std::filesystem::remove(path);
+  UseInputScript(Parse(("key a\nshot " + path + "\nkey b\n").c_str()));
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyWhileDrawing(1000));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  v.pages[0][0] = 5;  // the answer to the key, drawn last
+  EXPECT_EQ(ReadKey(), 'b');
+  IndexedImage img;
+  ASSERT_TRUE(ReadIndexedPng(path, img));
+  EXPECT_EQ(img.pixels[0], 5);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "platform/heap/Heap.h"
 #include "util/FilesPaths.h"
 
-// A fresh drive D: per test with the program in D:\PROG\, TEMP and TMP unset.
+// A fresh drive D: per test with the program in D:\PROG\, started from there (so that it is
+// the current directory), TEMP and TMP unset.
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -25,12 +26,14 @@ class FilesTest : public testing::Test {
     unsetenv("TMP");
     unsetenv("TMPDIR");
     platform::ResetHeap(200000);
+    std::filesystem::current_path(root_ / "PROG");
     platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
     util::OpenFiles = nullptr;
     util::InitFilesPaths();
     platform::IOResult();
   }
   void TearDown() override {
+    std::filesystem::current_path(start_);
     std::filesystem::remove_all(root_);
     unsetenv("PLOTIX_DRIVE_D");
     unsetenv("PLOTIX_DRIVE_C");
@@ -45,5 +48,6 @@ class FilesTest : public testing::Test {
   void Write(const std::filesystem::path& p, const std::string& s) {
     std::ofstream(p, std::ios::binary) << s;
   }
+  std::filesystem::path start_ = std::filesystem::current_path();
   std::filesystem::path root_;
 };

@@ -21,6 +21,7 @@
 #include "platform/xms/XmsDriver.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
+#include "support/Golden.h"
 
 namespace fs = std::filesystem;
 
@@ -163,30 +164,7 @@ platform::IndexedImage Region(int x, int y, int w, int h) {
 }
 
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
-  const std::string ref = std::string(GOLDEN_DIR) + "/" + name + ".png";
-  const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN");
-  std::string error;
-  if (update != nullptr && std::string(update) == "1") {
-    if (!platform::WriteIndexedPng(ref, image, &error)) return testing::AssertionFailure() << error;
-    return testing::AssertionSuccess();
-  }
-  platform::IndexedImage expected;
-  if (!platform::ReadIndexedPng(ref, expected, &error))
-    return testing::AssertionFailure()
-           << "no reference " << ref << ": " << error << " (PLOTIX_UPDATE_GOLDEN=1 writes it)";
-  auto fail = [&]() {
-    const std::string actual = name + ".actual.png";
-    platform::WriteIndexedPng(actual, image);
-    return testing::AssertionFailure() << "actual written to " << fs::absolute(actual).string() << ": ";
-  };
-  if (expected.width != image.width || expected.height != image.height)
-    return fail() << "size " << image.width << "x" << image.height << ", expected " << expected.width << "x"
-                  << expected.height;
-  for (int i = 0; i < image.width * image.height; ++i)
-    if (expected.pixels[i] != image.pixels[i])
-      return fail() << "first difference at " << i % image.width << ", " << i / image.width << ": "
-                    << int(image.pixels[i]) << ", expected " << int(expected.pixels[i]);
-  return testing::AssertionSuccess();
+  return e2e::MatchesGolden("windows", name, image);
 }
 
 int BlocksOfKind(std::uint8_t kind) {

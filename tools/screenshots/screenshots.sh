@@ -14,10 +14,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/tmp"
 
-# The choice loops drop keys typed ahead: each key is followed by a few idle moments.
 key() {
   echo "key $1"
-  for _ in 1 2 3 4 5 6 7 8; do echo "wait 5"; done
 }
 {
   key F5                      # the calculation: in demonstration mode the sample network

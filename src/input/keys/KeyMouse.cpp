@@ -281,4 +281,20 @@ void InitKeyboard() {
   errors::AddExitProc(KeyboardExit);
 }
 
+void StopMouse() {
+  MousePresent = false;
+  MouseShowCount = 0;
+  MouseShape = 0;
+  MouseHotX = MouseHotY = 0;
+}
+
+void StopKeyboard() {
+  IdleList = nullptr;  // it lived in the heap of the run
+  KeyFilter = IdentityFilter;
+  KeyObserver = NoObserver;
+  PlaybackEnd = NoPlaybackEnd;
+  KeyMode = kKeysNormal;
+  LastExitKey = 0;
+}
+
 }  // namespace input

@@ -169,6 +169,9 @@ class MouseHidden {
 // The mouse module: sets the mickey ratio (8, 16) and registers the exit procedure that
 // resets the driver.
 void InitMouse();
+// Back to the state before InitMouse and InitKeyboard (tests that start the modules again).
+void StopMouse();
+void StopKeyboard();
 // Keyboard input: default hooks, the idle list and its disposal at exit.
 void InitKeyboard();
 

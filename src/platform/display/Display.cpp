@@ -41,6 +41,7 @@ struct DisplayState {
   CursorView shown_cursor;
   std::uint64_t last_present = 0;
   std::uint64_t last_idle = 0;
+  std::uint64_t idle_generation = 0;  // the screen's generation at the end of the last idle moment
 };
 DisplayState& D() {
   static DisplayState state;
@@ -94,15 +95,24 @@ void Speaker(unsigned hz) {
   D().backend->Speaker(hz);
 }
 
-// The program waits for input with nothing pending.
+// The program asks for input and finds none pending.
 void Idle() {
   DisplayState& d = D();
   PollInterrupts();  // Ctrl-Breaks that arrived as signals reach vector 1Bh here
-  if (InputScriptActive()) InputScriptStep();  // may end the program
+  const bool scripted = InputScriptActive();
+  if (scripted) InputScriptStep();  // may end the program
   if (d.backend->Headless()) return;
   const std::uint64_t now = MsNow();
-  int timeout = now - d.last_idle < kPollLoopMs ? kIdleWaitMs : 0;
+  // A program that comes back soon without having drawn anything is polling in a loop: it
+  // blocks on the event queue instead of spinning. One that drew since is at work and goes on.
+  const bool drawing = Video().generation != d.idle_generation;
+  int timeout = now - d.last_idle < kPollLoopMs && !drawing ? kIdleWaitMs : 0;
   if (KeysWaiting() > 0 || MouseChangePending()) timeout = 0;
+  if (scripted && timeout > 0) {
+    // Not longer than until the script's next step is due, so a wait lasts what it says.
+    const int due = InputScriptDueInMs();
+    if (due >= 0 && due < timeout) timeout = due;
+  }
   if (Dirty()) {
     const std::uint64_t since = now - d.last_present;
     if (since >= kFrameMs)
@@ -110,8 +120,9 @@ void Idle() {
     else if (static_cast<int>(kFrameMs - since) < timeout)
       timeout = static_cast<int>(kFrameMs - since);
   }
-  d.backend->Pump(timeout, !InputScriptActive());
+  d.backend->Pump(timeout, !scripted);
   d.last_idle = MsNow();
+  d.idle_generation = Video().generation;
 }
 
 }  // namespace
@@ -154,6 +165,18 @@ void StartMachine() {
   } else if (d.backend->Headless()) {
     UseInputScript({});  // nothing will ever arrive: the first wait ends the run
   }
+}
+
+void StopMachine() {
+  DisplayState& d = D();
+  if (d.backend) CloseScreen();
+  d = DisplayState{};
+  ScreenOpen = nullptr;
+  ScreenClose = nullptr;
+  InputIdle = nullptr;
+  SpeakerHook = nullptr;
+  StopInputScript();
+  SetVirtualClock(false);
 }
 
 }  // namespace platform

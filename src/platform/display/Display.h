@@ -19,6 +19,9 @@
 namespace platform {
 
 void StartMachine();
+// Closes the screen and takes the backend, the input script and the procedures StartMachine
+// installed away again, so that StartMachine can start the machine afresh (tests).
+void StopMachine();
 
 // Presents at once if anything changed since the last presentation (for a program that wants
 // the screen up to date without waiting for input).

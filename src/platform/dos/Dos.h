@@ -11,8 +11,10 @@
 //   - A Linux path is shown in DOS form under the drive whose directory holds it (C: for
 //     the whole tree by default): /home/u/plotix/ is C:\home\u\plotix\.
 //   - Each drive has a current directory. At start the current drive and directory are those
-//     of the program's own directory, as when a DOS program was started from its directory,
-//     so relative names the system forms (SAVE\standard.ini) land beside the program.
+//     of the directory the process was started in, as a DOS program inherits the shell's, so
+//     relative names the user types in a dialog resolve where the user works; the program's
+//     own files (settings, help, fonts, error log) are named from the program's directory.
+//     A start directory that is gone or lies on no drive gives the program's directory.
 //   - Names are matched without regard to letter case when no entry has the exact case
 //     (DOS names are case-blind); a new name is created as written. Texts are CP866 in the
 //     system and UTF-8 on the disk.
@@ -84,7 +86,8 @@ ShortString DosPathOf(const std::string& host_path);
 // The directory of drive letter (A..Z, either case); empty when the drive is not there.
 std::string DriveRoot(char letter);
 // Sets the program's own path (the Linux path of the executable); start-up reads it from
-// the system, tests set it. It also makes the program's directory the current one.
+// the system, tests set it. The current drive and directory start again from the process's
+// working directory.
 void SetProgramPath(const std::string& host_path);
 // The program's path in DOS form.
 ShortString ProgramPath();

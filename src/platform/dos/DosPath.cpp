@@ -80,14 +80,31 @@ std::string ReadExePath() {
   return std::string(buf, static_cast<std::size_t>(n));
 }
 
+// The drive whose directory holds an absolute Linux path (1 A:, 2 B:, ...), 0 for none.
+int DriveHolding(const std::string& host_dir) {
+  ShortString dos = DosPathOf(host_dir);
+  if (dos.Length() < 2 || dos[1] != ':') return 0;
+  return AsciiUpper(static_cast<char>(dos[0])) - 'A' + 1;
+}
+
+// The directory the process was started in, as a DOS program inherits the shell's; empty
+// when it is gone or lies on no drive.
+std::string StartDir() {
+  char buf[4096];
+  if (getcwd(buf, sizeof buf) == nullptr || buf[0] != '/') return {};
+  std::string dir = buf;
+  return DriveHolding(dir) != 0 ? dir : std::string();
+}
+
 void EnsureDirs() {
   if (dirs_ready) return;
   dirs_ready = true;
   if (exe_path.empty()) exe_path = ReadExePath();
   layout = dos_internal::ChooseLayout(exe_path);
-  const std::string& dir = layout.user;
-  ShortString dos = DosPathOf(dir);
-  int drive = dos.Length() >= 2 && dos[1] == ':' ? AsciiUpper(static_cast<char>(dos[0])) - 'A' + 1 : 3;
+  std::string dir = StartDir();
+  if (dir.empty()) dir = layout.user;
+  int drive = DriveHolding(dir);
+  if (drive == 0) drive = 3;
   current_drive = drive;
   drive_dir[static_cast<std::size_t>(drive)] = dir;
 }

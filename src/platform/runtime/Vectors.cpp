@@ -18,8 +18,14 @@ constexpr int kExitInterrupted = 255;
 // then ends the process the ordinary Unix way, so that it can always be stopped.
 constexpr int kStuckBreaks = 32;
 
+// Ends asked for this often without the program coming to a wait mean it cannot take them:
+// the next SIGTERM or SIGHUP then ends the process the ordinary Unix way.
+constexpr int kStuckEnds = 3;
+
 std::array<InterruptHandler, 256> vectors{};
 volatile std::sig_atomic_t pending_breaks = 0;
+volatile std::sig_atomic_t pending_ends = 0;
+volatile std::sig_atomic_t ending = 0;  // the end asked for is being carried out
 std::uintptr_t fault_addr = 0;
 
 void DivideError() {
@@ -46,7 +52,26 @@ void OnSigInt(int) {
   pending_breaks = pending_breaks + 1;
 }
 
+void OnSigEnd(int sig) {
+  if (ending || pending_ends >= kStuckEnds) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  pending_ends = pending_ends + 1;
+}
+
+void DefaultEnd() {
+  Halt(0);
+}
+
 }  // namespace
+
+void (*EndRequested)() = DefaultEnd;
+
+void RequestEnd() {
+  if (pending_ends < kStuckEnds) pending_ends = pending_ends + 1;
+}
 
 InterruptHandler GetIntVec(std::uint8_t vector) {
   return vectors[vector];
@@ -81,6 +106,16 @@ void InstallSignalVectors() {
   brk.sa_flags = SA_RESTART;
   sigemptyset(&brk.sa_mask);
   sigaction(SIGINT, &brk, nullptr);
+
+  // The terminal closed (SIGHUP) or the system or the session asks the program to stop
+  // (SIGTERM): taken at the next wait like a Ctrl-Break, and ended through the exit path.
+  struct sigaction end;
+  std::memset(&end, 0, sizeof end);
+  end.sa_handler = OnSigEnd;
+  end.sa_flags = SA_RESTART;
+  sigemptyset(&end.sa_mask);
+  sigaction(SIGTERM, &end, nullptr);
+  sigaction(SIGHUP, &end, nullptr);
 }
 
 void PollInterrupts() {
@@ -93,6 +128,12 @@ void PollInterrupts() {
     pending_breaks = pending_breaks - 1;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     RaiseInterrupt(kVecCtrlBreak);
+  }
+  if (pending_ends > 0 && !ending) {
+    // Once: another end asked for while this one runs ends the process at once.
+    pending_ends = 0;
+    ending = 1;
+    EndRequested();
   }
 }
 

@@ -35,9 +35,19 @@ inline constexpr std::uint8_t kVecCtrlBreak = 0x1B;
 // handler, so that the hooks may end the program through the normal exit path.
 void InstallSignalVectors();
 
-// Raises vector 1Bh once for every Ctrl-Break (SIGINT) that arrived since the last call.
-// Every wait for input calls it.
+// Raises vector 1Bh once for every Ctrl-Break (SIGINT) that arrived since the last call, then
+// calls EndRequested when an end was asked for meanwhile. Every wait for input calls it.
 void PollInterrupts();
+
+// SIGTERM and SIGHUP (installed by InstallSignalVectors), and RequestEnd (the window's
+// session ending), ask the program to end: at the next PollInterrupts EndRequested runs,
+// outside the signal handler, so that the program ends through its normal exit path (the
+// settings saved, the swap files removed, the report shown). The machine's own handler ends
+// with Halt(0); the application puts in its leaving without the question. Three ends asked
+// for while the program does not come to a wait mean it cannot: a further SIGTERM or SIGHUP
+// then ends the process the ordinary Unix way, as does one that comes while the end runs.
+extern void (*EndRequested)();
+void RequestEnd();
 
 // Address of the instruction that raised the divide error being handled on vector 00h.
 std::uintptr_t FaultAddr();

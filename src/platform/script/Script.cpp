@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
@@ -138,7 +139,11 @@ bool ParseLine(std::string_view line, int number, std::vector<ScriptCommand>& ou
   long a = 0, b = 0;
 
   if (verb == "key") {
-    if (args.empty() || args.size() > 2) return fail("key needs a name and an optional count xN");
+    if (args.size() >= 2 && args.back() == "ahead") {
+      c.ahead = true;
+      args.pop_back();
+    }
+    if (args.empty() || args.size() > 2) return fail("key needs a name, an optional count xN and ahead");
     if (!ParseKeyName(args[0], c)) return fail("unknown key name " + Quote(args[0]));
     if (args.size() == 2) {
       if (args[1][0] != 'x' || !ParseInt(args[1].substr(1), 1, 10000, a))
@@ -162,6 +167,7 @@ bool ParseLine(std::string_view line, int number, std::vector<ScriptCommand>& ou
       c.button = button;
       out.push_back(c);
       c.op = ScriptOp::Release;
+      c.ahead = true;
     }
   } else if (verb == "press" || verb == "release") {
     if (args.size() != 1 || !ParseButton(args[0], c.button))
@@ -204,7 +210,17 @@ struct Player {
   int done_in_command = 0;  // keys or characters of the current command already handed over
   std::uint64_t wait_until = 0;
   bool waiting = false;
-  int deferrals = 0;  // polls that found a mouse change not yet read
+  int deferrals = 0;  // polls that found input handed over and not yet read
+  // The quiet run: since when the program has asked for input and found none with nothing
+  // else moving on the screen; `quiet` is false until the first poll of a run.
+  bool quiet = false;
+  std::uint64_t quiet_since = 0;
+  std::uint64_t seen_generation = 0;
+  int quiet_polls = 0;
+  long busy_polls = 0;  // polls since the last input step that found the program at work
+  // When the last input was handed over or the last wait ended: a wait counts from there,
+  // as a person's pause between two keys does, the time the program took to settle included.
+  std::uint64_t mark = 0;
 };
 Player& P() {
   static Player player;
@@ -222,8 +238,52 @@ void TypeChar(std::uint8_t ch) {
 }
 
 // A key program waiting on a mouse it never reads must not hang the script: after this many
-// polls an unread mouse change no longer holds the next command back.
+// polls an unread mouse change (or a key a mouse loop never reads) no longer holds the
+// program's quiet back.
 constexpr int kMaxDeferrals = 8;
+
+// Polls in the middle of drawing, flushes and loops at work never last the settle time
+// undisturbed.
+constexpr std::uint64_t kSettleMs = kScriptSettleMs;
+// Headless, time passes only where the program waits: each poll that finds nothing lets this
+// much program time pass, so a waiting program settles at once in real time.
+constexpr std::uint64_t kPollTickMs = 1;
+// In real time a program taken off the processor between two polls inside its work would look
+// quiet for as long: a wait for the user also polls again and again in that time. (Virtual
+// time passes only where the program waits or delays, never while it is off the processor.)
+constexpr int kSettlePolls = 5;
+// A program that redraws at every poll never settles; rather than hang, it counts as waiting
+// once this many polls since the last input step have found it at work.
+constexpr long kMaxBusyPolls = 100000;
+
+// Whether the step about to be handed over is one the program has to react to, so its quiet
+// has to be found again before the next one.
+bool IsInput(const ScriptCommand& c) {
+  return c.op == ScriptOp::Key || c.op == ScriptOp::Text || c.op == ScriptOp::Mouse ||
+         c.op == ScriptOp::Press || c.op == ScriptOp::Release;
+}
+
+// Looks at the program at one of its polls: true when it has settled at a wait for the user.
+bool Settled(Player& p) {
+  const std::uint64_t now = MsNow();
+  bool busy = Video().generation != p.seen_generation;
+  p.seen_generation = Video().generation;
+  if (KeysWaiting() > 0 || MouseChangePending()) {
+    if (p.deferrals < kMaxDeferrals) busy = true;
+    ++p.deferrals;
+  } else {
+    p.deferrals = 0;
+  }
+  if (busy || !p.quiet) {
+    p.quiet = true;
+    p.quiet_since = now;
+    p.quiet_polls = 0;
+  }
+  ++p.quiet_polls;
+  if (busy) ++p.busy_polls;
+  if (p.busy_polls >= kMaxBusyPolls) return true;
+  return now - p.quiet_since >= kSettleMs && (VirtualClock() || p.quiet_polls >= kSettlePolls);
+}
 
 }  // namespace
 
@@ -310,6 +370,7 @@ void UseInputScript(std::vector<ScriptCommand> commands) {
   p = Player{};
   p.active = true;
   p.commands = std::move(commands);
+  p.mark = MsNow();
   // Lock lines ahead of everything else set the keyboard up before the program starts.
   while (p.next < p.commands.size() && p.commands[p.next].op == ScriptOp::Lock) {
     const ScriptCommand& c = p.commands[p.next++];
@@ -360,6 +421,10 @@ bool LoadInputScript(const std::string& path, std::string& error) {
   return true;
 }
 
+void StopInputScript() {
+  P() = Player{};
+}
+
 bool InputScriptActive() {
   return P().active;
 }
@@ -368,18 +433,31 @@ std::size_t InputScriptRemaining() {
   return P().commands.size() - P().next;
 }
 
+int InputScriptDueInMs() {
+  const Player& p = P();
+  if (!p.active) return -1;
+  const std::uint64_t now = MsNow();
+  std::uint64_t due = p.quiet ? p.quiet_since + kSettleMs : now + kSettleMs;
+  if (p.waiting && p.wait_until > due) due = p.wait_until;
+  return due > now ? static_cast<int>(due - now) : 0;
+}
+
 void InputScriptStep() {
   Player& p = P();
   if (!p.active) return;
+  const bool settled = Settled(p);
+  // A key typed ahead, and the release of a click once its press has been read (a person's
+  // click does not wait for the program: a scroll arrow held longer would repeat), come at once.
+  const bool ahead = p.next < p.commands.size() && p.commands[p.next].ahead &&
+                     (p.commands[p.next].op == ScriptOp::Key || !MouseChangePending());
+  if (!settled && !ahead) {
+    AdvanceClock(kPollTickMs);  // headless only
+    return;
+  }
   if (p.waiting) {
     if (MsNow() < p.wait_until) return;
     p.waiting = false;
   }
-  if (MouseChangePending() && p.deferrals < kMaxDeferrals) {
-    ++p.deferrals;
-    return;
-  }
-  p.deferrals = 0;
   if (p.next >= p.commands.size()) {
     std::fputs("input script exhausted\n", stderr);
     std::fflush(stderr);
@@ -387,6 +465,12 @@ void InputScriptStep() {
     Halt(3);
   }
   const ScriptCommand& c = p.commands[p.next];
+  if (IsInput(c)) {
+    // The program has to take this in and come back to wait before the next step.
+    p.quiet = false;
+    p.busy_polls = 0;
+    p.mark = MsNow();
+  }
   bool finished = true;
   switch (c.op) {
     case ScriptOp::Key:
@@ -404,14 +488,18 @@ void InputScriptStep() {
     case ScriptOp::Release:
       MouseSetButton(c.button, c.op == ScriptOp::Press);
       break;
-    case ScriptOp::Wait:
+    case ScriptOp::Wait: {
+      const std::uint64_t now = MsNow();
+      const std::uint64_t until = std::max(now, p.mark + c.ms);
+      p.mark = until;
       if (VirtualClock()) {
-        AdvanceClock(c.ms);
+        AdvanceClock(until - now);
       } else {
         p.waiting = true;
-        p.wait_until = MsNow() + c.ms;
+        p.wait_until = until;
       }
       break;
+    }
     case ScriptOp::Lock:
       BiosKeyFlags() = c.on ? (BiosKeyFlags() | c.lock) : (BiosKeyFlags() & ~c.lock);
       break;

@@ -10,23 +10,35 @@
 //   mouse X Y         moves the pointer to screen pixel X, Y
 //   press B, release B    B: left, right or middle
 //   click X Y [B]     mouse X Y, press B, release B (default left)
-//   wait MS           lets MS milliseconds of program time pass
+//   wait MS           lets MS milliseconds of program time pass since the previous step was
+//                     handed over (the time the program took to settle counts)
 //   lock NAME on|off  scroll, num, caps, insert; lock lines before any other command apply
 //                     before the program starts
 //   shot FILE         writes the shown page as an indexed PNG (no mouse cursor)
+//   key NAME [xN] ahead   the key typed ahead: handed over at the very next poll
 //
 // A line whose first non-blank character is "#" is a comment, and so is a word starting with
 // "#" after the arguments of a command other than text; blank lines are skipped.
 //
-// The player hands over one step (one key, one character, one mouse action) each time the
-// program waits for input with nothing pending, so keys are read in order and never pile up
-// in the 15-key buffer, and a mouse change is read by the program before the next one comes.
+// The player hands over one step (one key, one character, one mouse action, a shot) only when
+// the program has settled at a wait for the user: it has asked for input and found none, with
+// nothing moving on the screen, for a settle time of program time. Polls in the middle of
+// drawing, flushes and loops at work do not last that long, so keys are read in order, none is
+// lost to the flush of a choice, and a shot shows what a person sees after the steps before it.
+// Headless, each poll that finds nothing lets a millisecond of program time pass, so settling
+// costs no real time. A mouse change is read by the program before the next one comes. Keys
+// typed ahead (`ahead`) skip the rule, for tests of what the program does with them.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
+
+// How long (program time) a program must have asked for input and found none, with nothing
+// moving on the screen, before it counts as waiting for the user and gets the next step. It is
+// also the shortest pause between two keys of a script, as a person's typing has one.
+inline constexpr std::uint64_t kScriptSettleMs = 50;
 
 enum class ScriptOp : std::uint8_t { Key, Text, Mouse, Press, Release, Wait, Lock, Shot };
 
@@ -40,6 +52,9 @@ struct ScriptCommand {
   std::uint8_t mods = 0;
   std::uint8_t ch = 0;
   int count = 1;
+  // Key: typed ahead, handed over at the next poll, settled or not; Release of a click: at the
+  // first poll after the press has been read.
+  bool ahead = false;
   std::string text;         // Text: CP866 characters; Shot: the file name
   int x = 0, y = 0;         // Mouse
   std::uint8_t button = 0;  // Press, Release: kMouseLeft, kMouseRight or kMouseMiddle
@@ -60,11 +75,18 @@ bool ParseKeyName(std::string_view name, ScriptCommand& key);
 bool LoadInputScript(const std::string& path, std::string& error);
 // Uses already parsed commands (tests).
 void UseInputScript(std::vector<ScriptCommand> commands);
+// No script any more: the player as before the program started.
+void StopInputScript();
 bool InputScriptActive();
 // Commands not yet fully handed over.
 std::size_t InputScriptRemaining();
 
-// Called when the program waits for input with nothing pending: hands over the next step.
+// Milliseconds of program time until the player may hand over its next step if the program
+// stays quiet (0: at the next poll); -1 without a script. The window's event wait uses it.
+int InputScriptDueInMs();
+
+// Called whenever the program asks for input and finds none pending: hands over the next step
+// once the program has settled.
 // With the script exhausted it writes "input script exhausted" to standard error and ends
 // the program (Halt) with exit code 3.
 void InputScriptStep();

@@ -3,6 +3,7 @@
 namespace platform {
 
 bool (*ScreenOpen)(VideoMemory& video) = nullptr;
+std::string ScreenFailure;
 void (*ScreenClose)() = nullptr;
 
 VideoMemory& Video() {

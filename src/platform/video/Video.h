@@ -4,6 +4,7 @@
 // visual page through the palette; the mouse cursor is never part of this memory.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -36,6 +37,10 @@ VideoMemory& Video();
 // With no backend installed (unit tests) graphics live in memory only.
 extern bool (*ScreenOpen)(VideoMemory& video);
 extern void (*ScreenClose)();
+// Why the last ScreenOpen failed, in words for the user (UTF-8), with what works instead;
+// empty when it did not fail or the backend knows no more. Graphics start-up shows it under
+// its error line.
+extern std::string ScreenFailure;
 
 // The standard EGA/VGA palette of the 16 colours (black, blue, green, cyan, red, magenta,
 // brown, light grey, dark grey, light blue, ...), as 0x00RRGGBB.

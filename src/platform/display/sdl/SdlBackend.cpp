@@ -2,6 +2,7 @@
 // 200-line modes), composites the mouse cursor, turns the host's key and mouse events into
 // PC keyboard events and mouse driver input, and plays the speaker's square wave.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/runtime/Vectors.h"
 #include "platform/script/Script.h"
 #include "platform/types/Cp866.h"
 
@@ -55,6 +57,7 @@ class SpeakerWave {
       failed_ = true;
       return false;
     }
+    QuietAlsa();
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
@@ -71,6 +74,22 @@ class SpeakerWave {
     SDL_PauseAudioDevice(device_, 0);
     return true;
   }
+
+  // On a machine without a sound card ALSA's library explains at length, on standard error,
+  // why its default device cannot be opened. The program then plays no sound, which needs no
+  // explanation: the library's messages go nowhere (only when SDL loaded it for its ALSA
+  // driver; nothing is loaded here).
+  static void QuietAlsa() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (lib == nullptr) return;
+    using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&NoAlsaMessage);
+    dlclose(lib);  // SDL holds its own reference
+  }
+  static void NoAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
   static void Callback(void* self, Uint8* stream, int len) {
     static_cast<SpeakerWave*>(self)->Fill(reinterpret_cast<Sint16*>(stream), len / 2);
@@ -127,7 +146,11 @@ class SdlBackend final : public DisplayBackend {
     if (!window_) {
       window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
                                  pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-      if (!window_) return false;
+      if (!window_) {
+        ScreenFailure = std::string("Окно не открылось (") + SDL_GetError() +
+                        "); без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+        return false;
+      }
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
       if (!renderer_) {
@@ -202,6 +225,7 @@ class SdlBackend final : public DisplayBackend {
       Handle(ev);
       any = SDL_PollEvent(&ev) != 0;
     }
+    close_seen_ = false;  // SDL sends its quit together with the close, never later
     FlushPendingKey();
   }
 
@@ -213,9 +237,50 @@ class SdlBackend final : public DisplayBackend {
     // The run-time turns SIGINT into Ctrl-Break itself; SDL must not make it a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string error;
+    if (!StartVideoDriver(error)) {
+      ScreenFailure = NoDisplayReason(error) + "; без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+      return false;
+    }
+    ScreenFailure.clear();
     video_ready_ = true;
     return true;
+  }
+
+  // Video through a driver that shows a window somewhere. Left to itself SDL falls back to its
+  // offscreen driver when there is no display, and the program would then wait for ever for
+  // input from a window nobody sees; those drivers are used only when SDL_VIDEODRIVER asks.
+  // Drivers that cannot have a display are not tried at all, so that their libraries do not
+  // print complaints of their own (Wayland's about XDG_RUNTIME_DIR). error: what the first
+  // driver tried said.
+  static bool StartVideoDriver(std::string& error) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked != nullptr && *asked != '\0') {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      error = SDL_GetError();
+      return false;
+    }
+    const bool x11 = HasEnv("DISPLAY");
+    const bool wayland = HasEnv("WAYLAND_DISPLAY") || HasEnv("XDG_RUNTIME_DIR");
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+      const std::string name = SDL_GetVideoDriver(i);
+      if (name == "offscreen" || name == "dummy" || name == "evdev") continue;
+      if ((name == "x11" && !x11) || (name == "wayland" && !wayland)) continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      if (error.empty()) error = name + ": " + SDL_GetError();
+    }
+    return false;
+  }
+
+  static bool HasEnv(const char* name) {
+    const char* v = SDL_getenv(name);
+    return v != nullptr && *v != '\0';
+  }
+
+  static std::string NoDisplayReason(const std::string& error) {
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) return "Нет дисплея: не заданы DISPLAY и WAYLAND_DISPLAY";
+    return "Окно не открылось" + (error.empty() ? std::string() : " (" + error + ")");
   }
 
   // The picture inside the window: the largest whole multiple of the mode's picture that
@@ -292,10 +357,19 @@ class SdlBackend final : public DisplayBackend {
   void Handle(const SDL_Event& ev) {
     switch (ev.type) {
       case SDL_QUIT:
-        FlushPendingKey();
-        TypeKey(0x2D, false, kFlagAlt);  // closing the window asks the program to exit: Alt-X
+        // Right after the window's close, SDL's own quit for its last window: already typed.
+        // Without one, the desktop session is ending: the program leaves without asking.
+        if (close_seen_)
+          close_seen_ = false;
+        else
+          RequestEnd();
         break;
       case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+          FlushPendingKey();
+          TypeKey(0x2D, false, kFlagAlt);  // closing the window asks the program to exit: Alt-X
+          close_seen_ = true;
+        }
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseModifiers();
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Present();
@@ -397,6 +471,7 @@ class SdlBackend final : public DisplayBackend {
   bool pending_ = false;
   KeyEvent pending_event_;
   bool swallow_enter_up_ = false;
+  bool close_seen_ = false;  // a window close whose SDL_QUIT has not come yet
   SpeakerWave speaker_;
 };
 

@@ -1,0 +1,211 @@
+// The conventions of a terminal: --help, -h and --version answer at once, with no window and
+// no display; a word the program does not know is named in one warning line and the program
+// starts anyway; with no display at all the graphics error is reported with what works
+// instead, and the program ends (within the 5 s the runs are given).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HomeRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+// What the usage must name: every switch, option and environment setting of the program.
+const char* const kUsageWords[] = {
+    "DEMO",         "/DEMO",         "/D",           "/DD",          "/NoHalt",     "/XMS-",
+    "/XMS+",        "/SaveBack-",    "/SaveBack+",   "/ReDraw+",     "/ReDraw-",    "/Pages+",
+    "/Pages-",      "/CC",           "/FONT",        "/pc",          "/HI",         "/NoMouse",
+    "/VGA",         "/EGA",          "/CGA",         "/MCGA",        "/IBM8514",    "--batch",
+    "--demo",       "--cp866",       "--send",       "--help",       "-h",          "--version",
+    "PLOTIX_VIDEO", "PLOTIX_INPUT",  "PLOTIX_ADAPTER", "PLOTIX_MOUSE", "PLOTIX_HEAP", "PLOTIX_XMS",
+    "PLOTIX_NETSHELL", "PLOTIX_LOGIN", "PLOTIX_PRINTER", "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME",
+    "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem",
+};
+
+TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
+  const fs::path build = fs::path(PLOTIX_BIN).parent_path();
+  struct Case {
+    const char* args;
+    bool usage;  // else the version
+  } cases[] = {
+      {"--help", true},          {"-h", true},          {"--version", false},
+      {"/VGA --help", true},     {"--batch --help", true}, {"--version DEMO", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    home::Run run;
+    run.args = c.args;
+    run.headless = false;  // the window, were it opened; no display to open it on
+    run.prefix = "timeout 5";
+    run.cwd = run.files = home::FreshDir("info" + std::to_string(n++));
+    e2e::RunResult r = home::Start(run);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    // No module started: the settings are not saved, there is no end report.
+    EXPECT_EQ(r.out.find("Сохраняю файл инициализации"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Программа завершена"), std::string::npos) << r.out;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    if (c.usage) {
+      for (const char* w : kUsageWords)
+        EXPECT_NE(r.out.find(w), std::string::npos) << "the usage does not name " << w;
+      // Where this copy keeps its files.
+      EXPECT_NE(r.out.find(build.string()), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(lines[0], "plotix " PLOTIX_VERSION);
+      EXPECT_LE(lines.size(), 3u);
+    }
+    if (!HasFailure()) fs::remove_all(run.files);
+  }
+}
+
+TEST(CommandLine, AWordThatIsNoSwitchIsNamedOnceAndTheProgramStarts) {
+  struct Case {
+    std::vector<const char*> args;     // each one word of the command line (quoted)
+    std::vector<const char*> warned;  // the words named in a warning, in order
+    int height;                        // of the screen the program started
+  } cases[] = {
+      {{"/bogus", "DEMO", "--demo", "Выход", "/CCx"}, {"/bogus", "--demo", "Выход", "/CCx"}, 350},
+      // Two switches in one word of the command line, as the switches are read.
+      {{"/vga /HI", "/nohalt", "/xms-", "/Xms+", "/savEBack-", "/SaveBack+", "/ReDraw+", "/ReDraw-",
+        "/Pages+", "/Pages-", "/CC3", "/FONT", "/PC", "/NoMouse", "/D", "/DEMO", "demo"},
+       {},
+       480},
+      {{"/DEMOX", "-x", "/VGA"}, {"/DEMOX", "-x"}, 350},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    home::Run run;
+    for (const char* a : c.args)
+      run.args += std::string("'") + a + "' ";
+    SCOPED_TRACE(run.args);
+    run.cwd = run.files = home::FreshDir("words" + std::to_string(n++));
+    run.script = home::Shot((run.files / "start.png").string()) + home::Leave();
+    e2e::RunResult r = home::Start(run);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
+    EXPECT_EQ(r.Shot("start.png").height, c.height);
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), c.warned.size()) << r.err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind("plotix: ", 0), 0u) << lines[i];
+      EXPECT_NE(lines[i].find(std::string("«") + c.warned[i] + "»"), std::string::npos) << lines[i];
+    }
+    if (!HasFailure()) fs::remove_all(run.files);
+  }
+}
+
+TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
+  struct Case {
+    const char* env;
+    const char* reason;  // in the line under the error
+  } cases[] = {
+      {"-u XDG_RUNTIME_DIR", "DISPLAY"},
+      // A display that is named but is not there.
+      {"DISPLAY=:5947", ":5947"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.env);
+    home::Run run;
+    run.headless = false;
+    run.prefix = std::string("timeout 5 env ") + c.env;
+    run.cwd = run.files = home::FreshDir("nodisplay" + std::to_string(n++));
+    e2e::RunResult r = home::Start(run);
+    // Graphics start-up halts with exit code 0 through the normal exit.
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].rfind("Ошибка графики : ", 0) != 0)
+      ++at;
+    ASSERT_LT(at + 1, lines.size()) << r.out;
+    const std::string& hint = lines[at + 1];
+    EXPECT_NE(hint.find("PLOTIX_VIDEO=headless"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("--batch"), std::string::npos) << hint;
+    EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
+    // SDL's own drivers stay quiet about displays they cannot have.
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    if (!HasFailure()) fs::remove_all(run.files);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+bool HaveXvfb() {
+  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+// Keys click in the window; on a machine without a sound card (as this test's machines
+// usually are) that is silence, not a page of the sound library's complaints.
+TEST(Sound, WithoutASoundCardTheWindowIsQuiet) {
+  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
+  home::Run run;
+  run.headless = false;
+  run.cwd = run.files = home::FreshDir("sound");
+  run.display = true;
+  run.prefix = "timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' env -u SDL_AUDIODRIVER";
+  run.script = home::Key("F9") + home::Key("Esc") + home::Key("F9") + home::Key("Esc") + home::Leave();
+  e2e::RunResult r = home::Start(run);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
+  EXPECT_EQ(r.err, "");
+  // It was the window: the graphics started.
+  EXPECT_EQ(r.out.find("Ошибка графики"), std::string::npos) << r.out;
+  if (!HasFailure()) fs::remove_all(run.files);
+}
+
+}  // namespace
+
+namespace {
+
+// --send to a network whose spool directory is not there: said so, nothing made, exit 1.
+TEST(Send, AMissingSpoolDirectoryIsNamedAndNotMade) {
+  const fs::path top = home::FreshDir("send");
+  std::ofstream(top / "plain") << "x";
+  struct Case {
+    fs::path spool;
+    const char* says;
+  } cases[] = {
+      {top / "net", "такого каталога сети нет"},
+      {top / "no" / "such" / "net", "такого каталога сети нет"},
+      {top / "plain", "не каталог"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spool);
+    home::Run run;
+    run.args = "--send ANNA 'the plan is ready'";
+    run.env = "PLOTIX_LOGIN=BORIS PLOTIX_NETSHELL='" + c.spool.string() + "'";
+    run.cwd = top;
+    run.files = top / "files";
+    e2e::RunResult r = home::Start(run);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_NE(lines[0].find(c.spool.string()), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+  }
+  // Nothing was made: the missing directories are still missing, the file is still a file.
+  EXPECT_FALSE(fs::exists(top / "net"));
+  EXPECT_FALSE(fs::exists(top / "no"));
+  EXPECT_TRUE(fs::is_regular_file(top / "plain"));
+  if (!HasFailure()) fs::remove_all(top);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "support/Golden.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string GoldenPath(const std::string& suite, const std::string& name) {
+  return std::string(PLOTIX_GOLDEN_DIR) + "/" + suite + "/" + name + ".png";
+}
+
+std::string GoldenOutPath(const std::string& suite, const std::string& name) {
+  return std::string(PLOTIX_GOLDEN_OUT) + "/" + suite + "/" + name;
+}
+
+testing::AssertionResult MatchesGolden(const std::string& suite, const std::string& name,
+                                       const platform::IndexedImage& actual) {
+  const std::string ref = GoldenPath(suite, name);
+  std::string error;
+  if (actual.pixels.empty()) return testing::AssertionFailure() << name << ": no picture to compare";
+  if (const char* update = std::getenv("PLOTIX_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    fs::create_directories(fs::path(ref).parent_path());
+    if (!platform::WriteIndexedPng(ref, actual, &error)) return testing::AssertionFailure() << error;
+    return testing::AssertionSuccess() << "written " << ref;
+  }
+  platform::IndexedImage expected;
+  const bool have = platform::ReadIndexedPng(ref, expected, &error);
+  if (have && expected.width == actual.width && expected.height == actual.height &&
+      expected.pixels == actual.pixels)
+    return testing::AssertionSuccess();
+
+  const std::string out = GoldenOutPath(suite, name);
+  fs::create_directories(fs::path(out).parent_path());
+  platform::WriteIndexedPng(out + ".actual.png", actual);
+  std::ostringstream msg;
+  msg << suite << "/" << name << " differs from " << ref << "; what the test saw: " << out << ".actual.png";
+  if (!have) {
+    return testing::AssertionFailure() << msg.str() << " (no reference: " << error
+                                       << "; PLOTIX_UPDATE_GOLDEN=1 writes it)";
+  }
+  std::error_code ec;
+  fs::copy_file(ref, out + ".png", fs::copy_options::overwrite_existing, ec);
+  if (expected.width != actual.width || expected.height != actual.height) {
+    return testing::AssertionFailure() << msg.str() << " (size " << actual.width << "x" << actual.height
+                                       << ", reference " << expected.width << "x" << expected.height << ")";
+  }
+  platform::IndexedImage diff;
+  diff.width = actual.width;
+  diff.height = actual.height;
+  diff.palette = {0x000000, 0xFFFFFF};
+  diff.pixels.assign(actual.pixels.size(), 0);
+  std::size_t count = 0, first = 0;
+  for (std::size_t i = 0; i < actual.pixels.size(); ++i)
+    if (actual.pixels[i] != expected.pixels[i]) {
+      if (count++ == 0) first = i;
+      diff.pixels[i] = 1;
+    }
+  platform::WriteIndexedPng(out + ".diff.png", diff);
+  return testing::AssertionFailure() << msg.str() << "; " << count << " pixels differ, the first at "
+                                     << first % actual.width << ", " << first / actual.width << " (reference "
+                                     << int(expected.pixels[first]) << ", actual " << int(actual.pixels[first])
+                                     << "); the difference: " << out << ".diff.png";
+}
+
+}  // namespace e2e
