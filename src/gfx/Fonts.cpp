@@ -258,21 +258,6 @@ std::int16_t MarkedTextWidth(const ShortString& text) {
 }
 
 Real MarkedTextHeight(const ShortString& text) {
-  // Without a font code the text is measured in the current font as it stands: no state to
-  // save and put back.
-  bool font_code = false;
-  for (int i = 0; i < text.Length() && !font_code;) {
-    if (CodeAt(text, i)) {
-      font_code = text[i + 1] == kCodeFont;
-      i += 3;
-    } else {
-      ++i;
-    }
-  }
-  if (!font_code) {
-    const FontEntry e = CurrentEntry();
-    return e.Proportional ? Real(platform::TextHeight(text)) : Real(e.CellHeight) * Real(e.MultY) / Real(e.DivY);
-  }
   const GraphStateSaved saved;
   const FontEntry e = CurrentEntry();
   for (int i = 0; i < text.Length();) {
