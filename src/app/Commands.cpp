@@ -4,8 +4,10 @@
 #include "app/Program.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
+#include "dialogs/MsgBox.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
+#include "text/TextOps.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
@@ -48,6 +50,16 @@ input::MenuDef MakeVEKView() {
 // written by name, so the try is given up at once (the old file stays until then).
 platform::FileVar OutputFile;
 
+// Saving before there are results: the file dialog is shown as always, but there is nothing
+// to write, so no file is created, and none emptied: the question about replacing an existing
+// file is not asked, and the user learns that nothing was saved.
+void SaveWithoutResults() {
+  services::InputAborted = false;
+  services::ChooseFileName(OutputName, services::InputAborted);
+  if (services::InputAborted || text::TrimStr(OutputName).Empty()) return;
+  dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
+}
+
 }  // namespace
 
 input::MenuDef VEKView = MakeVEKView();
@@ -73,6 +85,10 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
+      if (!ResultsValid) {
+        SaveWithoutResults();
+        break;
+      }
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
         platform::Discard(OutputFile);
         platform::IOResult();

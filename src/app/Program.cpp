@@ -178,7 +178,10 @@ const Module kModules[] = {
     {"helpwindow", help::InitGrHelp, nullptr},
     {"drivers", gfx::RegisterLinkedGraphics, nullptr},
     {"emergency", errors::InitEmergencyExit, nullptr},
-    // The printer device needs no start: "PRN" is opened by name when a job is written.
+    // The printer device: "PRN" is opened by name when a job is written; while its command
+    // runs, the window stays alive.
+    {"printer", [] { platform::PrinterWaitProc = platform::KeepScreenAlive; },
+     [] { platform::PrinterWaitProc = nullptr; }},
     {"filedialog", dialogs::InitFileDialog, nullptr},
     {"comface", services::InitComFace, nullptr},
 };
