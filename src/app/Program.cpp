@@ -338,9 +338,10 @@ void HandleCommand(std::uint16_t code) {
   }
 }
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, bool network_entered) {
   StartModules(argc, argv);
   SetupApplication();
+  if (network_entered) CalculateEnteredNetwork();
   input::RunMenu(MainMenu, HandleCommand);
   platform::Halt(0);
 }

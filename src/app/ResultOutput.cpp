@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/Documents.h"
 #include "app/Program.h"
 #include "app/Network.h"
 #include "app/ResultTable.h"
@@ -56,7 +57,9 @@ void ProduceTable(bool to_device) {
   const bool printer = platform::IsPrinterName(OutputName);
   std::uint16_t pointer = 0, busy = 0;
   if (printer) input::MouseCursor(kBusyPointer, pointer);
-  const int result = util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
+  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers).
+  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
+                                           : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {
     DemoMode = false;

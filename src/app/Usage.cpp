@@ -21,7 +21,7 @@ constexpr const char* kSwitches[] = {
     "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514",
 };
 // Options that mean something only to the batch mode.
-constexpr const char* kBatchOptions[] = {"--demo", "--cp866"};
+constexpr const char* kBatchOptions[] = {"--demo", "--cp866", "--csv", "--strict", "--chart"};
 
 std::string Upper(std::string_view w) {
   std::string s(w);
@@ -82,8 +82,11 @@ std::string UsageText() {
   t += "Расчет сетевого графика по методу критического пути.\n"
        "\n"
        "  plotix [ключи]                      программа в окне\n"
-       "  plotix --batch ФАЙЛ|- [--cp866]     таблица результатов сети из файла (- : стандартный ввод)\n"
-       "  plotix --batch --demo [--cp866]     таблица результатов демонстрационной сети\n"
+       "  plotix --load ФАЙЛ [ключи]          программа с сетью из файла, уже рассчитанной\n"
+       "  plotix --batch ФАЙЛ|- [--cp866] [--csv] [--chart ФАЙЛ.png] [--strict]\n"
+       "                                      таблица результатов сети из файла (- : стандартный ввод)\n"
+       "  plotix --batch --demo [--cp866] [--csv] [--chart ФАЙЛ.png]\n"
+       "                                      таблица результатов демонстрационной сети\n"
        "  plotix --send ИМЯ ТЕКСТ...          сообщение по сети пользователю ИМЯ\n"
        "  plotix --help, -h                   эта справка\n"
        "  plotix --version                    версия\n"
@@ -104,6 +107,9 @@ std::string UsageText() {
        "\n"
        "Пакетный режим: по одной работе в строке, четыре числа через пробел:\n"
        "начальный пункт, конечный пункт, время, количество людей; строки с # пропускаются.\n"
+       "  --csv                    таблица в виде CSV (числа без округления)\n"
+       "  --chart ФАЙЛ.png         еще и график, как в окне графика, картинкой PNG\n"
+       "  --strict                 работа, не учтенная расчетом, отвергает сеть\n"
        "Код завершения: 0 таблица выведена, 1 неверные ключи, 2 данные отвергнуты.\n"
        "\n"
        "Переменные окружения:\n"

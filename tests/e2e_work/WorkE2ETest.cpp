@@ -306,7 +306,8 @@ TEST(WorkE2E, NumbersThatEndEntry) {
        true},
       // The defaults: the previous work's events.
       {"defaults",
-       Enter({"5", "7", "1", "1"}) + kYes + K("Enter") + K("Enter") + Answer("2") + Answer("2") + kNo,
+       // 5-7 ends after the final event 6: the box that names it is closed.
+       Enter({"5", "7", "1", "1"}) + kYes + K("Enter") + K("Enter") + Answer("2") + Answer("2") + kNo + K("Enter"),
        {"work 5 7 2.00 2.00"},
        true},
   };
@@ -331,7 +332,9 @@ TEST(WorkE2E, CancellingTheFirstPromptLeavesEarlierResultsUnavailable) {
 TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
   // The echo of 3-6 with 2.5 and 4: "       3       6       2.50        4.00" in the 8x8 font.
   const RunResult one =
-      RunProbe("echo", K("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo + K("Esc") + kLeave);
+      // 3-6 ends after the final event 4: the box that names it is closed.
+      RunProbe("echo", K("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo + K("Enter") + K("Esc") +
+                           kLeave);
   ASSERT_EQ(one.exit_code, 0) << one.err;
   const View v = one.ViewOf("result");
   const platform::IndexedImage echo = one.Shot("echo.png");
