@@ -21,8 +21,9 @@ enum class MachineInput {
   // As a headless run without a script: the player with nothing to play, which ends the
   // process (exit code 3, "input script exhausted") once the program settles at a wait.
   kEndsAtFirstWait,
-  // No input source: polls find nothing and the process goes on; the test puts keys into
-  // the keyboard buffer itself (platform::PushKeyWord, platform::TypeKey).
+  // No input source (no script, no idle procedure): polls find nothing, a wait for a key
+  // with none in the buffer returns at once with none, and the process goes on; the test puts
+  // keys into the keyboard buffer itself (platform::PushKeyWord, platform::TypeKey).
   kNone,
 };
 

@@ -1,7 +1,7 @@
 // The machine fixture's two inputs. Started as a headless run without a script, the machine
 // ends the process at the program's first settled wait, as the real program does; started
-// without an input source, a test can poll, put keys into the buffer itself and read them,
-// and the process goes on.
+// without an input source, a test can poll and wait (nothing comes), put keys into the buffer
+// itself and read them, and the process goes on.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,6 +42,8 @@ TEST_F(MachineInputTest, WithoutAnInputSourceTheTestTypesTheKeys) {
     StartMachine(c.last, {}, 400000, e2e::MachineInput::kNone);
     EXPECT_FALSE(platform::InputScriptActive());
     EXPECT_EQ(PollsFindingNothing(100000), 100000);
+    // A wait for a key with none there: none, at once.
+    EXPECT_EQ(platform::ReadKey(), 0);
     // Keys the test puts into the buffer come out in order; then the buffer is empty again.
     const std::uint16_t words[] = {0x1E61 /* a */, 0x3062 /* b */};
     for (const std::uint16_t w : words)
