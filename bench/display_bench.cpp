@@ -1,6 +1,7 @@
 // Presentation of a full 640x350 frame through the SDL window (SDL's offscreen video driver,
-// software renderer): palette lookup of every pixel, the mouse cursor, the scaled copy and
-// the flip. Printed as a ratio to memcpy of the framebuffer's bytes measured in the same run.
+// the window surface the backend draws on by default): palette lookup of every pixel, the
+// mouse cursor, the scaled copy and the flip. Printed as a ratio to memcpy of the
+// framebuffer's bytes measured in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -50,7 +51,6 @@ BENCHMARK(BM_MemcpyFramebuffer);
 
 void BM_PresentFrameSdl(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_RENDER_DRIVER", "software", 0);
   static std::unique_ptr<DisplayBackend> backend = CreateSdlBackend();
   static bool open = backend->Open(Frame());
   if (!open) {

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Ratios.h"
@@ -55,15 +56,29 @@ void Paint(ScreenState& s, std::int16_t, std::int16_t, std::int16_t w, std::int1
   gfx::FillBox(0, 0, w, h);
 }
 
+// The baseline of each case: memcpy of as many bytes as it has pixels to move.
+struct Memcpy {
+  explicit Memcpy(std::size_t n) : a(n, 1), b(n) {}
+  void operator()() {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+  }
+  std::vector<std::uint8_t> a, b;
+};
+
 void BM_OpenCloseFullScreen(benchmark::State& state) {
   gfx::SaveBack = true;
-  for (auto _ : state) {
-    const WindowHandle h = CreateWindow(0, 0, 639, 349, "", "", WF_PLAIN);
-    OpenWindow(h);
-    CloseWindow(h);
-  }
+  Memcpy baseline(kOpenCloseBytes);
+  bench::Paired(
+      state, "memcpy of the bytes saved and restored",
+      [] {
+        const WindowHandle h = CreateWindow(0, 0, 639, 349, "", "", WF_PLAIN);
+        OpenWindow(h);
+        CloseWindow(h);
+      },
+      std::ref(baseline), 4, 4);
 }
-BENCHMARK(BM_OpenCloseFullScreen);
+BENCHMARK(BM_OpenCloseFullScreen)->UseManualTime();
 
 void BM_RefreshAllWindows8(benchmark::State& state) {
   gfx::SaveBack = true;
@@ -76,23 +91,12 @@ void BM_RefreshAllWindows8(benchmark::State& state) {
     OpenWindow(h);
     handles.push_back(h);
   }
-  for (auto _ : state)
-    RefreshAllWindows();
+  Memcpy baseline(static_cast<std::size_t>(StackBytes()));
+  bench::Paired(state, "memcpy of the windows' pixel bytes", RefreshAllWindows, std::ref(baseline), 4, 4);
   for (auto it = handles.rbegin(); it != handles.rend(); ++it)
     CloseWindow(*it);
 }
-BENCHMARK(BM_RefreshAllWindows8);
-
-void BM_Memcpy(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::vector<std::uint8_t> a(n, 1), b(n);
-  for (auto _ : state) {
-    std::memcpy(b.data(), a.data(), n);
-    benchmark::DoNotOptimize(b.data());
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_Memcpy)->Arg(kOpenCloseBytes)->Arg(StackBytes());
+BENCHMARK(BM_RefreshAllWindows8)->UseManualTime();
 
 void StartMachine() {
   platform::InitHeap();
@@ -117,10 +121,5 @@ void StartMachine() {
 
 int main(int argc, char** argv) {
   StartMachine();
-  const std::string open_close = "BM_Memcpy/" + std::to_string(kOpenCloseBytes);
-  const std::string stack = "BM_Memcpy/" + std::to_string(StackBytes());
-  return bench::RunWithRatios(
-      argc, argv,
-      {{"open+close full-screen window (SaveBack) / memcpy", "BM_OpenCloseFullScreen", open_close},
-       {"RefreshAllWindows, 8 painted windows / memcpy", "BM_RefreshAllWindows8", stack}});
+  return bench::RunWithRatios(argc, argv, {});
 }

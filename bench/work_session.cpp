@@ -78,30 +78,36 @@ long SmallestHeap() {
   return smallest;
 }
 
+// The baseline: the batch mode computing and printing the same table, as a process.
+bool BatchRun() {
+  static const std::string cmd = "'" + Plotix() + "' --batch --demo > /dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
 void BM_BatchDemo(benchmark::State& state) {
-  const std::string cmd = "'" + Plotix() + "' --batch --demo > /dev/null 2>&1";
   for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("batch run failed");
+    if (!BatchRun()) state.SkipWithError("batch run failed");
 }
 BENCHMARK(BM_BatchDemo)->Unit(benchmark::kMillisecond);
 
+// The processor time of the session's processes, run alternately with batch runs.
 void BM_DemoSession(benchmark::State& state) {
   const long heap = state.range(0) == 0 ? 0 : SmallestHeap();
   WriteScript();
-  for (auto _ : state)
-    if (!Session(heap)) state.SkipWithError("the session did not complete");
+  bool ok = true;
+  bench::Paired(
+      state, "the batch run", [&] { ok = Session(heap) && ok; }, [&] { ok = BatchRun() && ok; }, 1, 1,
+      bench::ChildrenSeconds);
+  if (!ok) state.SkipWithError("the session or the batch run did not complete");
   state.counters["heap_bytes"] = static_cast<double>(heap);
   state.counters["smallest_heap"] = static_cast<double>(SmallestHeap());
 }
-BENCHMARK(BM_DemoSession)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoSession)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rc = bench::RunWithRatios(
-      argc, argv,
-      {{"demo session (default heap) / batch run", "BM_DemoSession/0", "BM_BatchDemo"},
-       {"demo session (smallest heap) / batch run", "BM_DemoSession/1", "BM_BatchDemo"}});
+  const int rc = bench::RunWithRatios(argc, argv, {});
   std::printf("smallest working PLOTIX_HEAP for the session: %ld bytes\n", SmallestHeap());
   fs::remove_all(Dir());
   return rc;

@@ -34,19 +34,59 @@ struct BatchWork {
   int line = 0;
 };
 
+// Where and why a network was refused, for the program's error box: the line (0 when the file
+// as a whole is wrong) and the reason in the program's words (UTF-8).
+struct NetworkFault {
+  int line = 0;
+  std::string reason;
+};
+
 // Reads every work of in. On refusal returns false with error naming the place
-// ("NAME, line N: what is wrong").
+// ("NAME, line N: what is wrong"), and the same in `fault` when given.
 // Lines longer than this are refused ("line N is too long").
 inline constexpr std::size_t kMaxBatchLine = 64 * 1024;
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
-                  std::string& error);
+                  std::string& error, NetworkFault* fault = nullptr);
 
 // Stores the works in the network matrices as work entry does (a pair given twice keeps its
 // last values).
 void EnterBatchWorks(const std::vector<BatchWork>& works);
 
-// The whole batch run; args are the program's arguments without its name. Returns the exit
-// status.
-int RunBatch(const std::vector<std::string_view>& args);
+// The switches of a batch run, and the usage lines that name them.
+struct BatchOptions {
+  bool demo = false;    // --demo: the sample network instead of a file
+  bool cp866 = false;   // --cp866: the output as the program writes its files (CP866, CR LF)
+  bool csv = false;     // --csv: the table as CSV instead of the boxed table
+  bool strict = false;  // --strict: a warning refuses the network
+  std::string file;     // the network file, "-" for standard input
+  std::string chart;    // --chart OUT.png: the chart window's picture (the table still goes out)
+};
+inline constexpr const char* kBatchUsage =
+    "usage: plotix --batch FILE|- [--cp866] [--csv] [--chart OUT.png] [--strict]\n"
+    "       plotix --batch --demo [--cp866] [--csv] [--chart OUT.png]\n"
+    "       plotix --load FILE [switches]\n";
+// False for words that are not a batch run's (with the reason in error, empty when the run
+// is merely incomplete: no --batch, or neither or both of a file and --demo).
+bool ParseBatchSwitches(const std::vector<std::string_view>& args, BatchOptions& options, std::string& error);
+// Takes "--load FILE" out of the program's arguments; false (with the reason) when the
+// file name is missing or given twice.
+bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::string& error);
+
+// Reads a network file ("-": standard input); false with the message naming the line.
+bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std::string& error);
+
+// The batch mode's warning lines about the works of the computed network that the
+// calculation leaves out or computes against the numbering ("NAME, line N: warning: work
+// I-J ..."), in line order.
+std::vector<std::string> LeftOutWarnings(const std::string& name, const std::vector<BatchWork>& works);
+
+// Draws the computed network's chart as the chart window shows it on a 640x350 screen
+// (headless) and writes the window's picture as an indexed PNG. False, with the chart's
+// notice or the write error in error, when it cannot be drawn or written.
+bool WriteChartPicture(const std::string& path, const char* program_path, std::string& error);
+
+// The whole batch run; args are the program's arguments without its name, program_path its
+// name (where its data directory is found). Returns the exit status.
+int RunBatch(const std::vector<std::string_view>& args, const char* program_path);
 
 }  // namespace app

@@ -1,11 +1,22 @@
 #include "app/Commands.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Batch.h"
 #include "app/Chart.h"
+#include "app/Documents.h"
+#include "app/Network.h"
 #include "app/Program.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
+#include "dialogs/MsgBox.h"
+#include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
+#include "text/NumText.h"
+#include "text/TextOps.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
@@ -32,7 +43,7 @@ input::MenuDef MakeVEKView() {
   m.X2 = 350;
   m.Y2 = 100;
   m.TopGap = 1;
-  m.Count = 4;
+  m.Count = 6;
   m.Current = 1;
   m.HotColor = 12;
   m.Background = 1;
@@ -41,14 +52,38 @@ input::MenuDef MakeVEKView() {
   m.Items[1] = Item("График", "", kShowChart);
   m.Items[2] = Item("~П~ечатать результат ", "Распечатка результата на бумагу.", kPrintTable);
   m.Items[3] = Item("~З~аписать результат на диск", "Запись результата в файл на диск .", kSaveTable);
+  m.Items[4] = Item("Записать ~с~еть на диск", "Запись работ сети в файл на диск .", kSaveNetwork);
+  m.Items[5] = Item("~О~ткрыть сеть с диска", "Чтение сети из файла и ее расчет .", kOpenNetwork);
   return m;
 }
 
 // The save dialog's file variable: the dialog tries the file in it; the table is then
 // written by name, so the try is given up at once (the old file stays until then).
 platform::FileVar OutputFile;
+platform::FileVar NetworkFile;
+
+const ShortString kErrorTitle = "Ошибка !";
+
+// A file name on a line of a box: its end, when the whole is longer than the line.
+ShortString BoxName(const ShortString& name) {
+  constexpr int kLine = 32;
+  if (name.Length() <= kLine) return name;
+  return ShortString("...") + name.Copy(name.Length() - (kLine - 3) + 1, kLine - 3);
+}
+
+// Saving before there are results: the file dialog is shown as always, but there is nothing
+// to write, so no file is created, and none emptied: the question about replacing an existing
+// file is not asked, and the user learns that nothing was saved.
+void SaveWithoutResults() {
+  services::InputAborted = false;
+  services::ChooseFileName(OutputName, services::InputAborted);
+  if (services::InputAborted || text::TrimStr(OutputName).Empty()) return;
+  dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
+}
 
 }  // namespace
+
+ShortString NetworkName = kAnyFile;
 
 input::MenuDef VEKView = MakeVEKView();
 
@@ -57,8 +92,63 @@ void CalculationCommand() {
   EnterWorks();
   if (services::InputAborted) return;
   if (!ComputeSchedule()) return;
+  ShowLeftOutWorks();
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
+}
+
+void CalculateEnteredNetwork() {
+  windows::ActivateWindow(ResultWindow);
+  gfx::ClearView();
+  DemoMode = false;
+  if (!ComputeSchedule()) return;
+  ShowLeftOutWorks();
+  ProduceTable(false);
+  windows::DeactivateWindow(ResultWindow);
+}
+
+void SaveNetworkCommand() {
+  if (!HaveEnteredWorks()) return;
+  int start = 0, end = 0;
+  if (!NetworkWritable(start, end)) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
+                                       text::NumStr(end, 1) + " нельзя записать :" + "\r" +
+                                       "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
+    return;
+  }
+  if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
+  // As for the table: the dialog's try is given up, the file is then written whole by name.
+  platform::Discard(NetworkFile);
+  platform::IOResult();
+  if (WriteDocument(NetworkName, NetworkText()) != 0)
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
+                                       kNetworkNotSavedNote);
+}
+
+void OpenNetworkCommand() {
+  ShortString name = NetworkName;
+  bool cancelled = false;
+  services::ChooseFileName(name, cancelled);
+  if (cancelled || text::TrimStr(name).Empty()) return;
+  NetworkName = name;
+  std::string bytes;
+  if (ReadDocument(name, bytes) != 0) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
+    return;
+  }
+  std::istringstream in(bytes);
+  std::vector<BatchWork> works;
+  std::string error;
+  NetworkFault fault;
+  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+    const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
+                                             : ShortString("файл :");
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
+                                       ShortString::FromUtf8(fault.reason) + "\r");
+    return;
+  }
+  EnterBatchWorks(works);
+  CalculateEnteredNetwork();
 }
 
 void ResultsCommand(input::CommandProc handler) {
@@ -73,11 +163,21 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
+      if (!ResultsValid) {
+        SaveWithoutResults();
+        break;
+      }
       if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
         platform::Discard(OutputFile);
         platform::IOResult();
         ProduceTable(true);
       }
+      break;
+    case kSaveNetwork:
+      SaveNetworkCommand();
+      break;
+    case kOpenNetwork:
+      OpenNetworkCommand();
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
@@ -107,6 +207,7 @@ void AttachResultPaint(WindowHandle window) {
 
 void ResetWorkCommands() {
   OutputName = kAnyFile;
+  NetworkName = kAnyFile;
   VEKView = MakeVEKView();
 }
 

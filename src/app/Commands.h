@@ -16,6 +16,8 @@ inline constexpr std::uint16_t kShowTable = 1;
 inline constexpr std::uint16_t kPrintTable = 2;
 inline constexpr std::uint16_t kSaveTable = 3;
 inline constexpr std::uint16_t kShowChart = 4;
+inline constexpr std::uint16_t kSaveNetwork = 5;
+inline constexpr std::uint16_t kOpenNetwork = 6;
 
 // Where printing and saving go: "PRN" (the printer) or the file chosen in the save dialog.
 inline constexpr ShortString kPrinterName = "PRN"_s;
@@ -24,6 +26,10 @@ extern ShortString OutputName;
 
 // The note the save dialog adds to its messages, and the lines of the write-error box.
 inline constexpr ShortString kNotSavedNote = "Результат не сохранен !"_s;
+
+// Where the network is saved and opened from: "*.*" at start, then the file last chosen.
+extern ShortString NetworkName;
+inline constexpr ShortString kNetworkNotSavedNote = "Сеть не сохранена !"_s;
 
 // The results submenu.
 extern input::MenuDef VEKView;
@@ -37,6 +43,16 @@ void ProduceTable(bool to_device);
 
 // Code 110: entry, the computation, the table on screen, the result window deactivated.
 void CalculationCommand();
+// Computes the network already in the matrices as the calculation does after entry (for a
+// network opened from a file): the result window cleared, demonstration mode off, the box
+// about left-out works, the table on screen, the result window deactivated.
+void CalculateEnteredNetwork();
+// Item 5: the works of the last entry saved as a network file through the save dialog.
+void SaveNetworkCommand();
+// Item 6: a network file chosen, read and computed; a file that cannot be read or has a bad
+// line gives an error box and changes nothing.
+void OpenNetworkCommand();
+
 // Code 102: the results submenu, run with `handler` (the menu loop's command handler), then
 // the picked command.
 void ResultsCommand(input::CommandProc handler);

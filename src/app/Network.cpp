@@ -16,6 +16,8 @@ Real ProjectDuration;
 Real WorkforceLoad[kWorkforceUnits];
 bool ResultsValid = false;
 bool DemoMode = false;
+EnteredPair EntryOrder[kMaxWorks];
+int EntryCount = 0;
 
 namespace {
 
@@ -38,7 +40,15 @@ void Zero(M& m) {
 
 }  // namespace
 
+void NoteEntered(int i, int j) {
+  for (int k = 0; k < EntryCount; ++k)
+    if (EntryOrder[k].start == i && EntryOrder[k].end == j) return;
+  if (EntryCount < kMaxWorks)
+    EntryOrder[EntryCount++] = EnteredPair{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)};
+}
+
 void ClearDurations() {
+  EntryCount = 0;
   for (int i = 0; i < kEventRows; ++i)
     for (int j = 1; j < kEventColumns; ++j)
       Durations[i][j] = NoWork;
@@ -49,6 +59,7 @@ void LoadSampleNetwork() {
   for (const SampleWork& w : kSample) {
     Durations[w.start][w.end] = w.duration;
     Workers[w.start][w.end] = w.workers;
+    NoteEntered(w.start, w.end);
   }
   ResultsValid = true;
 }
@@ -63,6 +74,7 @@ void ResetNetworkStorage() {
   Zero(TotalFloat);
   Zero(WorkforceLoad);
   EventCount = 0;
+  EntryCount = 0;
   ProjectDuration = Real();
   ResultsValid = false;
   DemoMode = false;

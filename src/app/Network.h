@@ -45,6 +45,17 @@ inline bool HasWork(int i, int j) {
   return !(Durations[i][j] == NoWork);
 }
 
+// The works of the last entry in the order they were first entered (a pair entered again
+// keeps its place): what a saved network lists. Emptied with the durations.
+inline constexpr int kMaxWorks = kEventRows * kEventColumns;
+struct EnteredPair {
+  std::uint8_t start, end;
+};
+extern EnteredPair EntryOrder[kMaxWorks];
+extern int EntryCount;
+// Records that the pair (i, j) has been entered (once; later entries keep its place).
+void NoteEntered(int i, int j);
+
 // Empties the network as every work entry does first: durations of rows 0..17, columns 1..18
 // become NoWork, and there are no results.
 void ClearDurations();

@@ -178,7 +178,10 @@ const Module kModules[] = {
     {"helpwindow", help::InitGrHelp, nullptr},
     {"drivers", gfx::RegisterLinkedGraphics, nullptr},
     {"emergency", errors::InitEmergencyExit, nullptr},
-    // The printer device needs no start: "PRN" is opened by name when a job is written.
+    // The printer device: "PRN" is opened by name when a job is written; while its command
+    // runs, the window stays alive.
+    {"printer", [] { platform::PrinterWaitProc = platform::KeepScreenAlive; },
+     [] { platform::PrinterWaitProc = nullptr; }},
     {"filedialog", dialogs::InitFileDialog, nullptr},
     {"comface", services::InitComFace, nullptr},
 };
@@ -335,9 +338,10 @@ void HandleCommand(std::uint16_t code) {
   }
 }
 
-void RunProgram(int argc, char** argv) {
+void RunProgram(int argc, char** argv, bool network_entered) {
   StartModules(argc, argv);
   SetupApplication();
+  if (network_entered) CalculateEnteredNetwork();
   input::RunMenu(MainMenu, HandleCommand);
   platform::Halt(0);
 }

@@ -70,7 +70,9 @@ void AskExit();
 void PaintChartWindow(windows::ScreenState& state, std::int16_t x, std::int16_t y, std::int16_t width,
                       std::int16_t height);
 
-// The whole interactive program: modules, set-up, the main menu until the user leaves.
-[[noreturn]] void RunProgram(int argc, char** argv);
+// The whole interactive program: modules, set-up, the main menu until the user leaves. With
+// network_entered the network already in the matrices (--load) is computed and its table
+// shown first, as after entry.
+[[noreturn]] void RunProgram(int argc, char** argv, bool network_entered = false);
 
 }  // namespace app

@@ -21,7 +21,7 @@ constexpr const char* kSwitches[] = {
     "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514",
 };
 // Options that mean something only to the batch mode.
-constexpr const char* kBatchOptions[] = {"--demo", "--cp866"};
+constexpr const char* kBatchOptions[] = {"--demo", "--cp866", "--csv", "--strict", "--chart"};
 
 std::string Upper(std::string_view w) {
   std::string s(w);
@@ -82,8 +82,11 @@ std::string UsageText() {
   t += "Расчет сетевого графика по методу критического пути.\n"
        "\n"
        "  plotix [ключи]                      программа в окне\n"
-       "  plotix --batch ФАЙЛ|- [--cp866]     таблица результатов сети из файла (- : стандартный ввод)\n"
-       "  plotix --batch --demo [--cp866]     таблица результатов демонстрационной сети\n"
+       "  plotix --load ФАЙЛ [ключи]          программа с сетью из файла, уже рассчитанной\n"
+       "  plotix --batch ФАЙЛ|- [--cp866] [--csv] [--chart ФАЙЛ.png] [--strict]\n"
+       "                                      таблица результатов сети из файла (- : стандартный ввод)\n"
+       "  plotix --batch --demo [--cp866] [--csv] [--chart ФАЙЛ.png]\n"
+       "                                      таблица результатов демонстрационной сети\n"
        "  plotix --send ИМЯ ТЕКСТ...          сообщение по сети пользователю ИМЯ\n"
        "  plotix --help, -h                   эта справка\n"
        "  plotix --version                    версия\n"
@@ -104,6 +107,9 @@ std::string UsageText() {
        "\n"
        "Пакетный режим: по одной работе в строке, четыре числа через пробел:\n"
        "начальный пункт, конечный пункт, время, количество людей; строки с # пропускаются.\n"
+       "  --csv                    таблица в виде CSV (числа без округления)\n"
+       "  --chart ФАЙЛ.png         еще и график, как в окне графика, картинкой PNG\n"
+       "  --strict                 работа, не учтенная расчетом, отвергает сеть\n"
        "Код завершения: 0 таблица выведена, 1 неверные ключи, 2 данные отвергнуты.\n"
        "\n"
        "Переменные окружения:\n"
@@ -114,7 +120,10 @@ std::string UsageText() {
        "  PLOTIX_HEAP              байт основной памяти (по умолчанию 400000)\n"
        "  PLOTIX_XMS               килобайт расширенной памяти; 0: без XMS (по умолчанию 16384)\n"
        "  PLOTIX_NETSHELL          каталог сети для сообщений; PLOTIX_LOGIN: свое имя в сети\n"
-       "  PLOTIX_PRINTER           куда идет PRN: файл (дописывается) или |команда (по умолчанию |lp)\n"
+       "  PLOTIX_PRINTER           куда идет PRN: файл (дописывается) или |команда\n"
+       "                           (по умолчанию |lp -o cpi=14)\n"
+       "  PLOTIX_PRINTER_CHARSET   utf-8 или cp866 (по умолчанию utf-8 для команды, cp866 для файла)\n"
+       "  PLOTIX_PRINTER_TIMEOUT   сколько секунд ждать команду печати (по умолчанию 30)\n"
        "  PLOTIX_DRIVE_X           каталог диска X: (C: и Z: - корень /)\n"
        "  TEMP, TMP, TMPDIR        временный каталог\n"
        "  XDG_DATA_HOME            где установленная программа хранит свои файлы\n"

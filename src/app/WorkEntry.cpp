@@ -77,6 +77,7 @@ void EnterWorks() {
     // Durations and workers are stored before they are tested: a negative one ends entry and
     // is computed with the rest.
     Durations[start][end] = services::InputReal(0, kEntryTitle, kDurationPrompt, "", aborted);
+    if (!aborted) NoteEntered(start, end);
     if (aborted || Durations[start][end] < Real(0)) return;
     Workers[start][end] = services::InputInteger(0, kEntryTitle, kWorkersPrompt, "", aborted);
     if (aborted || Workers[start][end] < Real(0)) return;

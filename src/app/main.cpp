@@ -4,6 +4,7 @@
 //   plotix --batch FILE|- [--cp866]       the result table of a network read from a file
 //   plotix --batch --demo [--cp866]       the result table of the sample network
 //   plotix --send NAME TEXT...            one network message to the user logged in as NAME
+//   plotix --load FILE [switches]         the program with the network of FILE computed
 //   plotix --help | -h | --version        the usage (app/Usage.cpp) or the version
 #include <csignal>
 #include <cstdio>
@@ -34,8 +35,27 @@ int main(int argc, char** argv) {
   platform::InitHeap();
   if (send) return app::RunSend(args);
   for (std::string_view a : args)
-    if (a == "--batch") return app::RunBatch(args);
-  for (const std::string& line : app::UnknownWordWarnings(args))
+    if (a == "--batch") return app::RunBatch(args, argv[0]);
+  // --load FILE: the file is read (and refused, exit 2) before graphics start; the rest of
+  // the words are the program's switches.
+  std::vector<std::string> words(argv + 1, argv + argc);
+  std::string load, error;
+  if (!app::TakeLoadSwitch(words, load, error)) {
+    std::fprintf(stderr, "plotix: %s\n%s", error.c_str(), app::kBatchUsage);
+    return app::kBatchExitUsage;
+  }
+  for (const std::string& line : app::UnknownWordWarnings(std::vector<std::string_view>(words.begin(), words.end())))
     std::fprintf(stderr, "%s\n", line.c_str());
-  app::RunProgram(argc, argv);
+  if (load.empty()) app::RunProgram(argc, argv);
+  std::vector<app::BatchWork> works;
+  if (!app::ReadNetworkFile(load, works, error)) {
+    std::fprintf(stderr, "plotix: %s\n", error.c_str());
+    return app::kBatchExitRefused;
+  }
+  app::EnterBatchWorks(works);
+  std::vector<char*> rest{argv[0]};
+  for (std::string& w : words)
+    rest.push_back(w.data());
+  rest.push_back(nullptr);
+  app::RunProgram(static_cast<int>(rest.size()) - 1, rest.data(), true);
 }

@@ -200,6 +200,7 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
   windows::OpenWindow(d.list_window);
   const std::uint8_t viewer_font = gfx::ViewerFont;
   const std::uint8_t viewer_size = gfx::ViewerFontSize;
+  gfx::LendViewerFont();
   if (FileDialogFontSize != 0) FileDialogFontSize = static_cast<std::uint8_t>(max_y / 250 + 4);
   gfx::ViewerFont = gfx::FileDialogFont;
   gfx::ViewerFontSize = FileDialogFontSize;
@@ -281,6 +282,7 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
   windows::CloseWindow(d.list_window);
   gfx::ViewerFont = viewer_font;
   gfx::ViewerFontSize = viewer_size;
+  gfx::ViewerFontBack();
   if (d.entries != nullptr) platform::FreeMem(d.entries, kEntriesSize);
   FreeListing(d);
   name = result;

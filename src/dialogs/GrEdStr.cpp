@@ -176,6 +176,24 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
   for (;;) {
     frame_result = 0;
     ShowCaret(f);
+    // The idle procedures run here as in every other loop that waits for the user, so that a
+    // network message sent while someone types is shown at once. A box they showed may have
+    // left another window on top or another viewport, or had windows drawn again: then this
+    // window comes back and its field is drawn again.
+    const std::uint32_t repaints = windows::RepaintCount;
+    input::RunIdleProcs();
+    bool disturbed = windows::RepaintCount != repaints;
+    if (window != WindowHandle::None) {
+      Rect view{}, inner{};
+      gfx::GetView(view);
+      disturbed = disturbed || windows::WindowHandleAt(windows::WindowCount()) != window ||
+                  !windows::GetInnerView(window, inner) || !(view == inner);
+    }
+    if (disturbed) {
+      windows::ActivateWindow(window);
+      HideCaret(f);
+      DrawField(f);
+    }
     if (input::KeyReady()) {
       // The caret goes before the key is fetched: a key filter (help) may cover or repaint
       // the window while it runs.
@@ -269,10 +287,11 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
       frame_result = r;
       if (r == 0) break;  // not on a frame control: the click ends editing, keeping the text
       if ((r & kHitFlagToTop) && !(frame_mask & kHitFlagToTop)) {
+        // The click was about another window (it came up, and its close box, say, is not
+        // ours to act on): this one comes back on top and editing goes on.
         windows::ActivateWindow(window);
         DrawField(f);
-      }
-      if (r & frame_mask) {
+      } else if (r & frame_mask) {
         input::LastExitKey = 0;
         break;
       }

@@ -38,6 +38,9 @@ std::int16_t RoundedHeight(const ShortString& s) {
 void BoxPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
   const std::uint8_t slot = windows::FindPaintProc(state, BoxPaint);
   if (slot == 0 || state.SlotKind[slot - 1] != kSlotBox || state.SlotObject[slot - 1] == nullptr) return;
+  // The frame, title bar and close box first: a repaint is all the window manager does to
+  // bring a box back, so without them the box would return as a bare patterned rectangle.
+  windows::RedrawDecorations(state);
   DrawBox(*static_cast<MessageBox*>(state.SlotObject[slot - 1]));
 }
 
@@ -113,7 +116,7 @@ void LayoutBox(MessageBox& box) {
   for (int i = 1; i <= lines; ++i)
     if (const BoxLineInfo info = BoxLine(box.text, i); info.Exists())
       widest = std::max<int>(widest, gfx::MarkedTextWidth(info.line));
-  box.width = static_cast<std::int16_t>(std::min(widest + 60, int{box.screen_right}));
+  box.width = static_cast<std::int16_t>(std::min(widest + kBoxMargin, int{box.screen_right}));
   box.left = static_cast<std::int16_t>(Trunc((Real(box.screen_right) - Real(box.width)) / Real(2) + Real(1)));
   box.top =
       static_cast<std::int16_t>(Trunc((Real(box.screen_bottom) - Real(box.height)) / Real(2) + Real(1)));
@@ -197,6 +200,51 @@ void CloseBox(MessageBox*& box) {
     util::ListFree(box->zones);
   }
   platform::DisposeRec(box);
+}
+
+ShortString FitPathInLine(const ShortString& before, const ShortString& path) {
+  gfx::GraphState* saved = nullptr;
+  gfx::NewGraphState(saved);
+  SelectDialogFont();
+  // A box is its widest line and the margin, at most the screen's width.
+  const int room = platform::GetMaxX() - kBoxMargin;
+  const auto fits = [&](const ShortString& p) {
+    return before.Length() + p.Length() <= kMaxBoxLine && gfx::MarkedTextWidth(before + p) <= room;
+  };
+  const ShortString dots = "..."_s;
+  const auto separator = [](std::uint8_t c) { return c == '\\' || c == '/'; };
+  ShortString result = path;
+  if (!fits(path)) {
+    int last = 0;  // 1-based position of the separator before the name, 0 when none
+    for (int i = 1; i <= path.Length(); ++i)
+      if (separator(path[i - 1])) last = i;
+    // What stays in front: a drive and the root ("C:\" and the like), or the root alone.
+    int head = 0;
+    if (path.Length() >= 2 && path[1] == ':') head = 2;
+    if (head < last && separator(path[head])) ++head;
+    bool found = false;
+    // Whole directories are dropped from the front of the directory part, one at a time.
+    for (int cut = head + 1; cut <= last && !found; ++cut) {
+      if (!separator(path[cut - 1])) continue;
+      const ShortString candidate = path.Copy(1, head) + dots + path.Copy(cut, path.Length() - cut + 1);
+      if (fits(candidate)) {
+        result = candidate;
+        found = true;
+      }
+    }
+    if (!found) {
+      // Only the name and a mark that a directory stood before it; then the name's middle.
+      const ShortString name = path.Copy(last + 1, path.Length() - last);
+      const ShortString lead = last > 0 ? dots + path.Copy(last, 1) : ShortString();
+      result = lead + name;
+      for (int keep = name.Length() - 1; keep > 0 && !fits(result); --keep) {
+        const int tail = keep / 2, front = keep - tail;
+        result = lead + name.Copy(1, front) + dots + name.Copy(name.Length() - tail + 1, tail);
+      }
+    }
+  }
+  gfx::DropGraphState(saved);
+  return result;
 }
 
 }  // namespace dialogs

@@ -23,6 +23,8 @@ inline constexpr std::uint8_t kLeftAlign = 8;     // the line starts at kLeftInd
 inline constexpr int kMaxBoxLine = 90;
 inline constexpr int kMaxButtons = 50;
 inline constexpr std::int16_t kLeftIndent = 10;
+// A box is as wide as its widest line and this, at most the screen's width.
+inline constexpr int kBoxMargin = 60;
 
 // Window styles of the entry points.
 inline constexpr std::uint16_t kInfoStyle = 4;    // WF_TITLE
@@ -83,5 +85,11 @@ void SetBox(MessageBox& box, std::int16_t extra);
 void DrawBox(MessageBox& box);
 // Takes the box off the screen and releases it.
 void CloseBox(MessageBox*& box);
+
+// The path as a box line `before` + path can show it whole on this screen in the box font
+// (and within kMaxBoxLine characters): a path too long loses the middle of its directory
+// part, replaced by "...", and keeps the file's own name; only a name that does not fit by
+// itself loses the middle of the name, keeping its start and its end.
+ShortString FitPathInLine(const ShortString& before, const ShortString& path);
 
 }  // namespace dialogs

@@ -14,6 +14,23 @@ std::int16_t TextColor = 7;
 std::int16_t ClearColor = 7;
 
 std::uint8_t ViewerFont = 0, ViewerFontSize = 1;
+
+namespace {
+int ViewerFontLoans = 0;
+std::uint8_t ViewerFontBeforeLoans = 0;
+}  // namespace
+
+void LendViewerFont() {
+  if (ViewerFontLoans++ == 0) ViewerFontBeforeLoans = ViewerFont;
+}
+
+void ViewerFontBack() {
+  if (ViewerFontLoans > 0) --ViewerFontLoans;
+}
+
+std::uint8_t OwnViewerFont() {
+  return ViewerFontLoans > 0 ? ViewerFontBeforeLoans : ViewerFont;
+}
 std::uint8_t HelpFont = 0, HelpFontSize = 1;
 std::uint8_t EditorFont = 0, EditorFontSize = 1;
 std::uint8_t MenuFont = 0, FileDialogFont = 2, DialogFont = 1, TitleFont = 0;

@@ -17,6 +17,13 @@ extern std::uint8_t ViewerFont, ViewerFontSize;
 extern std::uint8_t HelpFont, HelpFontSize;
 extern std::uint8_t EditorFont, EditorFontSize;
 extern std::uint8_t MenuFont, FileDialogFont, DialogFont, TitleFont;
+// A dialog that lends the list viewer a font of its own (the file dialog, help) marks the
+// loan around it: the settings written when the program ends keep the viewer's own font, also
+// when the program ends while such a dialog is open. Loans nest.
+void LendViewerFont();
+void ViewerFontBack();
+// The viewer's font as the user set it: the one before the outermost loan, if any.
+std::uint8_t OwnViewerFont();
 // Proportional text widths (the configuration's "proportional fonts").
 extern bool ProportionalFonts;
 

@@ -1,5 +1,6 @@
 #include "gfx/Fonts.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "gfx/Colors.h"
@@ -172,6 +173,21 @@ void WriteText(std::int16_t x, std::int16_t y, const ShortString& text) {
   Real p = x;
   const FontEntry e = CurrentEntry();
   const Real cell = Real(e.CellWidth) * Real(e.MultX) / Real(e.DivX);
+  const double cell_d = cell.ToDouble();
+  const bool whole_cell = cell_d == std::floor(cell_d) && std::abs(cell_d) < 32768;
+  // A run of characters of one colour goes to the platform in one call where that puts every
+  // character where the pen would: left-justified horizontal text, advancing by the platform's
+  // own widths (the proportional case, or fixed cells as wide as the bitmap font's), so the
+  // pen stays on whole pixels and its sums are exact.
+  auto runs_allowed = [&] {
+    platform::TextSettingsType t;
+    platform::GetTextSettings(t);
+    if (t.direction != platform::HorizDir || t.horiz != platform::LeftText) return false;
+    if (e.Proportional) return true;
+    return t.font == platform::DefaultFont && whole_cell &&
+           platform::TextWidth(OneChar('0')) == static_cast<int>(cell_d);
+  };
+  bool runs = runs_allowed();
 
   for (int i = 0; i < text.Length();) {
     const std::uint8_t c = text[i];
@@ -187,11 +203,23 @@ void WriteText(std::int16_t x, std::int16_t y, const ShortString& text) {
         platform::SetColor(arg);
       } else if (code == kCodeFont) {
         SelectFont(arg, 0, 0);
+        runs = runs_allowed();
       }
       i += 3;
       continue;
     }
     platform::SetColor(hot ? HotColor : normal);
+    if (runs) {
+      int j = i + 1;
+      while (j < text.Length() && text[j] != '~' && !CodeAt(text, j))
+        ++j;
+      const ShortString run = ShortString::FromBytes(text.Data() + i, static_cast<std::size_t>(j - i));
+      const int width = e.Proportional ? platform::TextWidth(run) : (j - i) * static_cast<int>(cell_d);
+      platform::OutTextXY(static_cast<int>(Round(p)), y, run);
+      p += Real(width);
+      i = j;
+      continue;
+    }
     const ShortString ch = OneChar(c);
     const Real advance = e.Proportional ? Real(platform::TextWidth(ch)) : cell;
     platform::OutTextXY(static_cast<int>(Round(p)), y, ch);

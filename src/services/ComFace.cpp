@@ -288,7 +288,7 @@ int SaveSettings() {
 
   if (FontsConfigured) {
     IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);
-    IniWriteInt(kFontSection, kKeyViewerFont, gfx::ViewerFont, f);
+    IniWriteInt(kFontSection, kKeyViewerFont, gfx::OwnViewerFont(), f);
     IniWriteInt(kFontSection, kKeyHelpFont, gfx::HelpFont, f);
     IniWriteInt(kFontSection, kKeyEditorFont, gfx::EditorFont, f);
     IniWriteInt(kFontSection, kKeyMenuFont, gfx::MenuFont, f);

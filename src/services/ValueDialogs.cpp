@@ -7,6 +7,7 @@
 #include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
+#include "dialogs/SetBox.h"
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
@@ -202,9 +203,12 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     if (ask) ChooseFileName(name, InputAborted);
     if (text::TrimStr(name).Empty() || InputAborted) return false;
     if (!util::FileExists(name)) break;
+    // A long path would be cut at the end of the line, and the name is what the user must
+    // recognise: the directory part gives way instead.
+    const ShortString shown = "Файл "_s + dialogs::FitPathInLine("Файл "_s, name);
     const std::uint8_t answer =
         dialogs::AskBox("Внимание!"_s,
-                        ShortString(kCR) + "Файл " + name + kCR + "уже существует !" + kCR + kButton +
+                        ShortString(kCR) + shown + kCR + "уже существует !" + kCR + kButton +
                             "~Н~ОВОЕ ИМЯ" + kButton + "~С~ТЕРЕТЬ СТАРЫЙ" + kButton + "~О~ТМЕНИТЬ ЗАПИСЬ",
                         1);
     if (answer == 1) continue;  // another name (without the dialog: the same name asked about again)

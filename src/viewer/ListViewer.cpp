@@ -165,6 +165,51 @@ void DrawPage(Viewer& v, bool interruptible) {
   v.bar_shown = false;  // the page was cleared under it
 }
 
+// The page one line further down, drawn by moving the page up a line and drawing only the
+// line that comes into view (the usual Down key), where that gives the very pixels of the page
+// drawn anew: every line in the bitmap font, left-justified from the top of its cell, so that
+// it stays within its own whole-pixel band of the view; no font codes in the lines; the view
+// wholly inside the clipping area that clearing it is bound by; and every line of the page
+// drawn before wholly inside the view. Answers false, drawing nothing, where that is not so.
+// rows: the lines the page had.
+bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
+  const Real height = gfx::MarkedTextHeight("AAA"_s);
+  const std::int64_t h = Round(height);
+  if (h < 1 || height.ToDouble() != static_cast<double>(h)) return false;
+  platform::TextSettingsType t;
+  platform::GetTextSettings(t);
+  if (t.font != platform::DefaultFont || t.direction != platform::HorizDir || t.horiz != platform::LeftText ||
+      t.vert != platform::TopText || platform::TextHeight("A"_s) != h)
+    return false;
+  if (rows < 1 || rows * h - 1 > gfx::ViewHeight()) return false;
+  platform::ViewPortType view;
+  platform::GetViewSettings(view);
+  const gfx::Area& clip = gfx::ClipArea;
+  if (!view.clip || clip.x1 > view.x1 || clip.y1 > view.y1 || clip.x2 < view.x2 || clip.y2 < view.y2) return false;
+  const std::int32_t last = LastVisible(v);
+  for (std::int32_t n = v.TopLine - 1; n <= last; ++n) {
+    const ShortString line = util::ListGetStr(v.list, n);
+    for (int i = 0; i < line.Length(); ++i)
+      if (line[i] == gfx::kCodeByte) return false;
+  }
+  input::MouseHidden hidden;
+  const int band = static_cast<int>(h);
+  const int kept = static_cast<int>(rows - 1) * band;  // rows of the lines that stay
+  platform::CopyArea(0, band, view.x2 - view.x1, kept + band - 1, 0, 0);
+  platform::SetFillStyle(platform::SolidFill, gfx::ClearColor);
+  gfx::FillBox(0, static_cast<std::int16_t>(kept), static_cast<std::int16_t>(platform::GetMaxX()),
+               static_cast<std::int16_t>(platform::GetMaxY()));
+  // The lines that came into view; at the end of the list none did, and the last line is
+  // drawn again over itself, which changes no pixel and leaves the pen where a page leaves it.
+  for (std::int32_t n = std::min<std::int32_t>(v.TopLine + rows - 1, last); n <= last; ++n) {
+    platform::MoveTo(0, static_cast<int>(n - v.TopLine) * band);
+    DrawListLine(v.list, n, kLineNewLine, v.StartColumn);
+  }
+  v.page_interrupted = false;
+  v.bar_shown = false;
+  return true;
+}
+
 // The window keeps a copy of the visible lines, cut from the start column, to repaint from.
 void AttachVisibleLines(Viewer& v) {
   void* old = nullptr;
@@ -454,16 +499,30 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
 
   std::int32_t drawn_top = -1;
   std::int16_t drawn_column = -1;
+  std::int32_t drawn_rows = 0;
+  std::int32_t zones_top = -1;  // the top line the line zones were built for
   int next = kRecompute;
   for (;;) {
     if (next == kRecompute) FitPage(v);
     if (next != kStays) {
       if (v.TopLine != drawn_top || v.StartColumn != drawn_column || v.force_redraw) {
-        if (v.StartColumn == drawn_column || v.force_redraw) BuildLineZones(v);
-        DrawPage(v, true);
+        const bool one_down = v.TopLine == drawn_top + 1 && v.StartColumn == drawn_column && !v.force_redraw &&
+                              !v.page_interrupted;
+        // Moved by one line, every line has the height of the bitmap font: the zones built for
+        // the page before are the zones of this one.
+        if (!one_down || !ScrollDownOneLine(v, drawn_rows)) {
+          if (v.StartColumn == drawn_column || v.force_redraw) BuildLineZones(v), zones_top = v.TopLine;
+          DrawPage(v, true);
+        } else if (zones_top != drawn_top) {
+          BuildLineZones(v);
+          zones_top = v.TopLine;
+        } else {
+          zones_top = v.TopLine;
+        }
         AttachVisibleLines(v);
         drawn_top = v.TopLine;
         drawn_column = v.StartColumn;
+        drawn_rows = LastVisible(v) - v.TopLine + 1;
         v.force_redraw = false;
       }
       MoveScrollThumbs(v);

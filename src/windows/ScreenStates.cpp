@@ -11,6 +11,8 @@
 
 namespace windows {
 
+std::uint32_t RepaintCount = 0;
+
 namespace {
 
 void Paint(ScreenState& s) {
@@ -88,6 +90,7 @@ void Display(ScreenState& s, bool keep_content) {
   gfx::GetView(s.OuterView);
   gfx::RestoreView(s.WindowView);
   if (!keep_content) {
+    ++RepaintCount;
     if (s.State == WindowState::Hidden && s.SaveBack) {
       FreeImage(s.BackImage);
       SaveViewImage(s.BackImage);

@@ -66,6 +66,11 @@ void Display(ScreenState& state, bool keep_content);
 void Cover(ScreenState& state);
 // Takes the window off the screen for good and frees its pictures and drawing state.
 void CloseScreenState(ScreenState& state);
+// Counts the times a window's picture was drawn again by Display (paint procedures, its own
+// picture, or a cleared area). A loop that keeps a highlight of its own in a window compares
+// it around a frame action to learn whether that action wiped the highlight.
+extern std::uint32_t RepaintCount;
+
 // Moves the window to a state along the table of allowed changes.
 void SetState(WindowState target, ScreenState& state);
 

@@ -429,7 +429,9 @@ HitResult DispatchClick(const input::MouseState& event) {
       ActivateWindow(target);
       r = WindowHit(*rec, event);
       if (gfx::ReDrawAll && (r.code & kHitToTop)) RefreshAllWindows();
-      if (target != top) r.code = static_cast<std::int16_t>(r.code + kHitToTop);
+      // A flag, not an amount: the codes of a move (34) and of a restore (164) hold it already,
+      // and adding it again would turn them into codes without it.
+      if (target != top) r.code = static_cast<std::int16_t>(r.code | kHitToTop);
       if (differs) gfx::RestoreView(remembered);
       return r;
     }

@@ -46,7 +46,7 @@ inline constexpr std::int16_t kHitClose = 8;   // the close box
 inline constexpr std::int16_t kHitMoved = 34;  // moved by the title bar
 inline constexpr std::int16_t kHitMaximised = 68;
 inline constexpr std::int16_t kHitRestored = 164;
-inline constexpr std::int16_t kHitToTop = 0x20;  // added: the window has just come to the top
+inline constexpr std::int16_t kHitToTop = 0x20;  // flag: the window has just come to the top
 
 // WindowList's status after a lookup that found nothing: ErrorCode::ListPastEnd when a
 // handle has no position, ErrorCode::WinsManNoWindow when it names no window.

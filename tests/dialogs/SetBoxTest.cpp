@@ -179,3 +179,54 @@ TEST_F(BoxLayout, LeftAlignedLineStartsAtIndentTen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths in a box line after "Файл ": in the bitmap font 72 characters of 8 pixels fit a box
+// on 640 pixels, so 67 are left for the path.
+TEST_F(BoxLayout, APathTooLongForItsLineGivesUpTheDirectoryFirst) {
+  const std::string a40(40, 'a'), b36(36, 'b');
+  struct Case {
+    const char* what;
+    std::string path, shown;
+  } cases[] = {
+      {"short", "c:\\data\\table.txt", "c:\\data\\table.txt"},
+      {"exactly the room", "c:\\" + std::string(54, 'd') + "\\table.txt", "c:\\" + std::string(54, 'd') + "\\table.txt"},
+      {"drive and root stay",
+       "C:\\PROJECTS\\PLOTIX\\REPORTS\\2026\\DECEMBER\\WEEK52\\FINAL\\VERSION2\\CHECKED\\table.txt",
+       "C:\\...\\2026\\DECEMBER\\WEEK52\\FINAL\\VERSION2\\CHECKED\\table.txt"},
+      {"root stays", "/home/anna/projects/plotix/results/2026/december/week52/final/table.txt",
+       "/.../projects/plotix/results/2026/december/week52/final/table.txt"},
+      {"relative", "projects/plotix/results/2026/december/week52/final/checked/table.txt",
+       ".../plotix/results/2026/december/week52/final/checked/table.txt"},
+      {"a name too long itself", "C:\\DIR\\" + a40 + b36 + ".txt",
+       "...\\" + std::string(30, 'a') + "..." + std::string(26, 'b') + ".txt"},
+      {"a name without a directory", a40 + b36 + ".txt",
+       std::string(32, 'a') + "..." + std::string(28, 'b') + ".txt"},
+  };
+  for (const Case& c : cases) {
+    const ShortString shown = FitPathInLine("Файл "_s, ShortString(c.path.c_str()));
+    EXPECT_EQ(shown.Bytes(), c.shown) << c.what;
+    EXPECT_LE(shown.Length(), 67) << c.what;
+  }
+}
+
+TEST_F(BoxLayout, APathFitsTheBoxInTheStrokedBoxFontAndTheFontStays) {
+  gfx::DialogFont = 1;
+  gfx::SelectFont(2, 0, 4);
+  std::string path = "C:";
+  while (path.size() < 190)
+    path += "\\directory";
+  path += "\\results.txt";
+  const ShortString shown = FitPathInLine("Файл "_s, ShortString(path.c_str()));
+  EXPECT_EQ(gfx::CurrentFont, 2) << "the caller's font is given back";
+  EXPECT_EQ(shown.Copy(1, 7), "C:\\...\\"_s);
+  EXPECT_EQ(shown.Copy(shown.Length() - 11, 12), "\\results.txt"_s);
+  gfx::SelectFont(1, 0, DialogFontSize);
+  const int width = gfx::MarkedTextWidth("Файл "_s + shown);
+  EXPECT_LE(width + 60, platform::GetMaxX());
+  // One directory more would not have fitted.
+  EXPECT_GT(gfx::MarkedTextWidth("Файл "_s + shown + "directory\\"), platform::GetMaxX() - 60);
+}
+
+}  // namespace

@@ -403,7 +403,8 @@ TEST(Switches, DemonstrationInEverySpelling) {
   for (const char* args : {"/demo", "/DEMO", "DEMO", "demo", "/D", "/d", "/DeMo /EGA"}) {
     RunResult r = RunPlotix("demo",
                             K("F5") + Shot("table.png") + K("Esc") + K("F5") + Shot("asked.png") + K("Esc") +
-                                Results(4) + K("Ctrl-Y") + T("@DIR@/demo.txt") + K("Enter") + kLeave,
+                                Results(4) + K("Ctrl-Y") + T("@DIR@/demo.txt") + K("Enter") + K("Enter") +
+                                kLeave,
                             args);
     ExpectNormalEnd(r, args);
     const bool ega = std::string(args).find("/EGA") != std::string::npos;
@@ -417,8 +418,9 @@ TEST(Switches, DemonstrationInEverySpelling) {
     } else {
       EXPECT_FALSE(Same(r.Shot("table.png"), r.Shot("asked.png"))) << args;
     }
-    // The second calculation was cancelled: nothing valid is left, so nothing is written:
-    // the save dialog only tried the file (an old file of that name would have been kept).
+    // The second calculation was cancelled: nothing valid is left; the save dialog still
+    // takes a name, the program says that nothing was saved (Enter closes that), and no
+    // file is created.
     EXPECT_FALSE(fs::exists(r.dir / "demo.txt")) << args;
   }
   RunResult saved = RunPlotix(

@@ -61,6 +61,15 @@ std::string Click(int x, int y) {
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
 }
+std::string Mouse(int x, int y) {
+  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+std::string Press() {
+  return "press left\n";
+}
+std::string Release() {
+  return "release left\n";
+}
 // Alt-X and Yes (the default button).
 std::string Leave() {
   return Key("Alt-X") + Key("Enter");
@@ -206,6 +215,94 @@ TEST(ProgramMenu, CalculationAsksAndResultsOpenTheirSubmenu) {
   EXPECT_FALSE(SamePixels(r.Shot("f5.png"), r.Shot("start.png")));
   EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("start.png")));
   EXPECT_FALSE(SamePixels(r.Shot("f3.png"), r.Shot("f5.png")));
+}
+
+// --- Clicks on window frames ----------------------------------------------------------------
+
+// The chart window's title bar (away from its buttons), its maximise button, the restore
+// button of the maximised window, its close box, and a point of its client area that no box
+// or pull-down covers; the title bars of the exit question and of the results pull-down.
+constexpr int kChartTitleX = 300, kChartTitleY = 40;
+constexpr int kChartMaxX = 618, kChartMaxY = 40;
+constexpr int kChartRestoreX = 611, kChartRestoreY = 30;
+constexpr int kChartCloseX = 27, kChartCloseY = 40;
+constexpr int kChartClientX = 600, kChartClientY = 290;
+constexpr int kExitTitleX = 320, kExitTitleY = 100;
+constexpr int kResultsTitleX = 250, kResultsTitleY = 28;
+// The menu bar's rows.
+constexpr int kBarBottom = 19;
+
+// Whether two screens have the same rows from y1 to y2.
+bool SameRows(const platform::IndexedImage& a, const platform::IndexedImage& b, int y1, int y2) {
+  if (a.width != b.width || a.height <= y2 || b.height <= y2 || a.pixels.empty()) return false;
+  const auto from = static_cast<std::ptrdiff_t>(y1) * a.width, to = static_cast<std::ptrdiff_t>(y2 + 1) * a.width;
+  return std::equal(a.pixels.begin() + from, a.pixels.begin() + to, b.pixels.begin() + from);
+}
+
+struct FrameCase {
+  const char* name;
+  std::string steps;
+};
+
+TEST(FrameClicks, ALowerWindowsFrameLeavesOneHighlightOnTheBar) {
+  // The chart window lies below the menu bar, which is on top while the bar waits. Whatever
+  // its frame does, the bar keeps one highlight, and Right moves it.
+  const RunResult alone = RunPlotix("frame_right", Key("Right") + Shot("bar.png") + Leave());
+  ExpectNormalEnd(alone);
+  const FrameCase cases[] = {
+      {"title", Mouse(kChartTitleX, kChartTitleY) + Press() + Release()},
+      {"drag", Mouse(kChartTitleX, kChartTitleY) + Press() + Mouse(kChartTitleX + 40, kChartTitleY + 40) +
+                   Release()},
+      {"restore", Click(kChartMaxX, kChartMaxY) + Click(kChartRestoreX, kChartRestoreY)},
+  };
+  for (const FrameCase& c : cases) {
+    const RunResult r = RunPlotix(std::string("frame_") + c.name, c.steps + Key("Right") + Shot("bar.png") + Leave());
+    ExpectNormalEnd(r);
+    EXPECT_TRUE(SameRows(r.Shot("bar.png"), alone.Shot("bar.png"), 0, kBarBottom)) << c.name;
+  }
+}
+
+TEST(FrameClicks, BoxesAndPullDownsComeBackWholeAfterAClickBeside) {
+  // A click into the chart window brings it up under the box, and the box back over it: the
+  // box is drawn again with its frame, title bar and close box, and with its highlight. A
+  // press and release on the box's own title bar moves nothing and changes nothing.
+  const FrameCase cases[] = {
+      {"exit_question", Key("Alt-X")},
+      {"results", Key("F3")},
+      {"results_third", Key("F3") + Key("Down") + Key("Down")},
+  };
+  for (const FrameCase& c : cases) {
+    const RunResult r = RunPlotix(std::string("repaint_") + c.name,
+                                  c.steps + Shot("before.png") + Click(kChartClientX, kChartClientY) +
+                                      Shot("after.png") + Key("Esc") + Leave());
+    ExpectNormalEnd(r);
+    EXPECT_TRUE(SamePixels(r.Shot("before.png"), r.Shot("after.png"))) << c.name;
+  }
+  const FrameCase own_title[] = {
+      {"exit_question", Key("Alt-X") + Shot("before.png") + Mouse(kExitTitleX, kExitTitleY)},
+      {"results", Key("F3") + Key("Down") + Shot("before.png") + Mouse(kResultsTitleX, kResultsTitleY)},
+  };
+  for (const FrameCase& c : own_title) {
+    const RunResult r = RunPlotix(std::string("own_title_") + c.name,
+                                  c.steps + Press() + Release() + Shot("after.png") + Key("Esc") + Leave());
+    ExpectNormalEnd(r);
+    EXPECT_TRUE(SamePixels(r.Shot("before.png"), r.Shot("after.png"))) << c.name;
+  }
+}
+
+TEST(FrameClicks, AnotherWindowsCloseBoxDoesNotEndTheEntry) {
+  // The chart window's close box, clicked while the first work-entry box waits: the chart
+  // comes up over the result window and the box back over both, still asking, its field as
+  // it was (the box of a whole number spans 128, 64 to 512, 136).
+  const RunResult r = RunPlotix("entry_close_box", Key("F5") + Text("7") + Shot("before.png") +
+                                                       Click(kChartCloseX, kChartCloseY) + Shot("after.png") +
+                                                       Key("Esc") + Leave());
+  ExpectNormalEnd(r);
+  const platform::IndexedImage before = r.Shot("before.png"), after = r.Shot("after.png");
+  EXPECT_FALSE(SamePixels(before, after)) << "the chart window came up";
+  for (int y = 64; y <= 136; ++y)
+    for (int x = 128; x <= 512; ++x)
+      ASSERT_EQ(Pixel(after, x, y), Pixel(before, x, y)) << x << ", " << y;
 }
 
 // --- Leaving ---------------------------------------------------------------------------------

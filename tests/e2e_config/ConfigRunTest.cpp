@@ -491,3 +491,29 @@ TEST(DiskError, NoDialogWhenSwapFilesCanBeWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigFile, EndingInsideADialogThatLendsTheViewerAFontKeepsTheViewersOwn) {
+  // The file dialog and help show their lists in fonts of their own; a program that ends
+  // while one of them is open (here its script runs out: the normal exit path, code 3)
+  // writes the viewer's own font, not the one it had lent.
+  struct Case {
+    const char* name;
+    std::string steps;
+  } cases[] = {
+      {"file_dialog", Key("F3") + Key("End") + Key("Enter")},
+      {"help", Key("F1")},
+  };
+  for (const Case& c : cases) {
+    Install in(std::string("lent_font_") + c.name);
+    fs::copy_file(fs::path(PLOTIX_BINARY).parent_path() / "plotix.HLP", in.dir / "plotix.HLP");
+    const RunResult r = RunPlotix(in, c.steps + Shot("inside.png"));
+    EXPECT_EQ(r.exit_code, 3) << c.name << ": " << r.err;
+    ASSERT_TRUE(fs::exists(in.dir / "inside.png")) << c.name;
+    const std::vector<std::string> lines = IniLines(in.Ini());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Шрифт просмотра=0"), lines.end()) << c.name;
+  }
+}
+
+}  // namespace

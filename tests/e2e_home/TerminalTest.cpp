@@ -31,7 +31,8 @@ const char* const kUsageWords[] = {
     "/VGA",         "/EGA",          "/CGA",         "/MCGA",        "/IBM8514",    "--batch",
     "--demo",       "--cp866",       "--send",       "--help",       "-h",          "--version",
     "PLOTIX_VIDEO", "PLOTIX_INPUT",  "PLOTIX_ADAPTER", "PLOTIX_MOUSE", "PLOTIX_HEAP", "PLOTIX_XMS",
-    "PLOTIX_NETSHELL", "PLOTIX_LOGIN", "PLOTIX_PRINTER", "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME",
+    "PLOTIX_NETSHELL", "PLOTIX_LOGIN", "PLOTIX_PRINTER", "PLOTIX_PRINTER_CHARSET", "PLOTIX_PRINTER_TIMEOUT",
+    "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME",
     "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem",
 };
 

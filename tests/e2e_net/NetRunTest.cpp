@@ -304,6 +304,26 @@ TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
   EXPECT_TRUE(Shows("ANNA", "answer", Expect("ask", kMessageTitle, MessageBox("BORIS", "see you at five"))));
 }
 
+TEST_F(NetRun, AMessageIsShownWhileAWorkIsTyped) {
+  // Boris waits in the first work-entry box, a number half typed. Anna's message comes up
+  // there; after "~П~родолжить работу" the box is back as it was and takes the rest.
+  const pid_t boris = Start("BORIS", K("F5") + T("1") + Gate("ready") + Gate("go") + Shot("message") +
+                                         K("Enter") + Shot("back") + T("2") + Shot("typed") + K("Esc") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  std::string err;
+  ASSERT_EQ(SendAs("ANNA", {"BORIS", "Обед", "в", "два?"}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+
+  EXPECT_TRUE(Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("ANNA", "Обед в два?"))));
+  const platform::IndexedImage ready = ReadImage(dir_ / "BORIS" / "ready.png");
+  EXPECT_TRUE(Difference(ready, ReadImage(dir_ / "BORIS" / "back.png")).Empty());
+  // The field goes on where it was: the digit typed after the box changes the field only.
+  const Box typed = Difference(ready, ReadImage(dir_ / "BORIS" / "typed.png"));
+  EXPECT_FALSE(typed.Empty());
+  EXPECT_LE(typed.y2 - typed.y1, 20) << "one line of the field, not another box";
+}
+
 TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
   // Carl writes as if he were connection 1 (Boris's copy itself) and leaves. The box names
   // Carl and shows the false claim. An answer cannot find Carl, so the addressee is asked

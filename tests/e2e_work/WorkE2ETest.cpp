@@ -306,7 +306,8 @@ TEST(WorkE2E, NumbersThatEndEntry) {
        true},
       // The defaults: the previous work's events.
       {"defaults",
-       Enter({"5", "7", "1", "1"}) + kYes + K("Enter") + K("Enter") + Answer("2") + Answer("2") + kNo,
+       // 5-7 ends after the final event 6: the box that names it is closed.
+       Enter({"5", "7", "1", "1"}) + kYes + K("Enter") + K("Enter") + Answer("2") + Answer("2") + kNo + K("Enter"),
        {"work 5 7 2.00 2.00"},
        true},
   };
@@ -331,7 +332,9 @@ TEST(WorkE2E, CancellingTheFirstPromptLeavesEarlierResultsUnavailable) {
 TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
   // The echo of 3-6 with 2.5 and 4: "       3       6       2.50        4.00" in the 8x8 font.
   const RunResult one =
-      RunProbe("echo", K("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo + K("Esc") + kLeave);
+      // 3-6 ends after the final event 4: the box that names it is closed.
+      RunProbe("echo", K("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo + K("Enter") + K("Esc") +
+                           kLeave);
   ASSERT_EQ(one.exit_code, 0) << one.err;
   const View v = one.ViewOf("result");
   const platform::IndexedImage echo = one.Shot("echo.png");
@@ -427,6 +430,83 @@ TEST(PlotixE2E, SaveDialogStartsWithAnyFileAlsoAfterPrinting) {
   const View below_bar{0, 20, 639, 349};
   EXPECT_TRUE(SameInView(plain.Shot("dialog.png"), printed.Shot("dialog.png"), below_bar));
   EXPECT_FALSE(fs::exists(printed.dir / "printer.out"));
+}
+
+TEST(PlotixE2E, SavingWithoutResultsLeavesFilesAlone) {
+  // Before any calculation, after Esc in the entry, and after 19 as the first answer there is
+  // no table: the dialog takes a name, and neither an existing file nor a new one is touched.
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"none", ""},
+      {"esc", K("F5") + K("Esc")},
+      {"above_18", K("F5") + Answer("19")},
+  };
+  const std::string old_bytes = "an older file\r\nof two lines\r\n";
+  for (const Case& c : cases) {
+    const fs::path dir = fs::path(testing::TempDir()) / (std::string("e2e_work_unsaved_") + c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path existing = dir / "table.txt", fresh = dir / "new.txt";
+    std::ofstream(existing, std::ios::binary) << old_bytes;
+    // The message that nothing was saved closes on Enter, and takes no notice of the letter
+    // before it, which would be "~С~ТЕРЕТЬ СТАРЫЙ" at a question about replacing the file.
+    const RunResult r =
+        RunPlotix(std::string("unsaved_") + c.name,
+                  c.before + Save(existing) + T("С") + K("Enter") + Save(fresh) + K("Enter") + kLeaveProgram);
+    EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+    EXPECT_NE(r.out.find("Код завершения : 0."), std::string::npos) << c.name << ": " << r.out;
+    EXPECT_EQ(Slurp(existing), old_bytes) << c.name;
+    EXPECT_FALSE(fs::exists(fresh)) << c.name;
+  }
+}
+
+// A path of exactly `length` characters under base: directories, then the file's name.
+fs::path LongPath(const fs::path& base, const std::string& name, std::size_t length) {
+  fs::path dir = base;
+  while (dir.string().size() + 1 + name.size() < length - 16)
+    dir /= "directory_part";
+  const std::size_t rest = length - dir.string().size() - 2 - name.size();
+  dir /= std::string(rest, 'd');
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+TEST(PlotixE2E, TheOverwriteQuestionShowsTheNameOfALongPath) {
+  // Three existing files at the end of paths of 200 characters: two names in one directory,
+  // and the first name in a directory that differs near the start of its path.
+  const fs::path top = fs::path(testing::TempDir()) / "e2e_work_long";
+  fs::remove_all(top);
+  const fs::path one = LongPath(top / "first", "results1.txt", 200);
+  const fs::path two = LongPath(top / "first", "results2.txt", 200);
+  const fs::path other = LongPath(top / "other", "results1.txt", 200);
+  ASSERT_EQ(one.string().size(), 200u);
+  ASSERT_EQ(two.string().size(), 200u);
+  ASSERT_EQ(other.string().size(), 200u);
+  for (const fs::path& p : {one, two, other})
+    std::ofstream(p, std::ios::binary) << "older";
+
+  // The question, then "~О~ТМЕНИТЬ ЗАПИСЬ" and its message; for the first file also again
+  // with "~С~ТЕРЕТЬ СТАРЫЙ".
+  const std::string table = K("F5") + K("Esc");
+  auto ask = [&](const std::string& name, const fs::path& file, const std::string& answer) {
+    return RunPlotix(name, table + Save(file) + Shot("question.png") + T(answer) + K("Enter") + kLeaveProgram,
+                     "/demo");
+  };
+  const RunResult q1 = ask("long_one", one, "О"), q2 = ask("long_two", two, "О"),
+                  q3 = ask("long_other", other, "О");
+  for (const RunResult* r : {&q1, &q2, &q3})
+    ASSERT_EQ(r->exit_code, 0) << r->err;
+  EXPECT_EQ(Slurp(one), "older");
+  // The name decides what the question shows, the front of the directory does not.
+  EXPECT_FALSE(SamePixels(q1.Shot("question.png"), q2.Shot("question.png")));
+  EXPECT_TRUE(SamePixels(q1.Shot("question.png"), q3.Shot("question.png")));
+
+  const RunResult erased = RunPlotix("long_erase", table + Save(one) + T("С") + kLeaveProgram, "/demo");
+  ASSERT_EQ(erased.exit_code, 0) << erased.err;
+  EXPECT_EQ(Slurp(one), BatchTable(SAMPLE_NETWORK));
 }
 
 TEST(PlotixE2E, PrintingToAFileAndToAFailingCommand) {

@@ -385,6 +385,43 @@ TEST_F(GraphTest, ImagesAreClippedAtTheScreenNotTheViewport) {
   EXPECT_EQ(changed_outside, 0);
 }
 
+TEST_F(GraphTest, CopyAreaMovesOverlappingRectanglesWithinTheClip) {
+  struct Case {
+    int vx1, vy1, vx2, vy2;  // viewport, clipping on
+    int x1, y1, x2, y2, x, y;
+  };
+  const Case cases[] = {
+      {0, 0, 639, 349, 10, 20, 300, 200, 10, 12},     // up by 8 rows, overlapping
+      {0, 0, 639, 349, 10, 20, 300, 200, 10, 31},     // down, overlapping
+      {0, 0, 639, 349, 10, 20, 300, 200, 3, 20},      // left within rows
+      {0, 0, 639, 349, 10, 20, 300, 200, 17, 20},     // right within rows
+      {100, 50, 400, 250, 0, 10, 300, 200, 0, 0},     // a page moved up inside its view
+      {100, 50, 400, 250, 200, 150, 290, 199, 250, 180},  // destination sticks out of the view
+      {100, 50, 400, 250, -20, -5, 40, 30, 10, 10},   // source partly outside the view
+  };
+  for (const Case& c : cases) {
+    SetViewPort(0, 0, 639, 349, true);
+    FillRandom(11);
+    const auto before = PageCopy();
+    SetViewPort(c.vx1, c.vy1, c.vx2, c.vy2, true);
+    CopyArea(c.x1, c.y1, c.x2, c.y2, c.x, c.y);
+    const auto after = PageCopy();
+    int copied = 0;
+    for (int y = 0; y < 350; ++y)
+      for (int x = 0; x < 640; ++x) {
+        // Screen pixel (x, y) as a destination, and where its source is.
+        const int sx = x - (c.x - c.x1), sy = y - (c.y - c.y1);
+        auto inside = [&](int px, int py) { return px >= c.vx1 && px <= c.vx2 && py >= c.vy1 && py <= c.vy2; };
+        const bool in_rect = sx >= c.vx1 + c.x1 && sx <= c.vx1 + c.x2 && sy >= c.vy1 + c.y1 && sy <= c.vy1 + c.y2;
+        const bool moved = in_rect && inside(x, y) && inside(sx, sy);
+        copied += moved;
+        ASSERT_EQ(after[y * 640 + x], moved ? before[sy * 640 + sx] : before[y * 640 + x])
+            << "case " << (&c - cases) << " at " << x << "," << y;
+      }
+    EXPECT_GT(copied, 0);
+  }
+}
+
 // --- Lines, bars, clipping ----------------------------------------------------------------------
 
 TEST_F(GraphTest, BarChangesExactlyItsPixelsInAnyCornerOrder) {

@@ -34,8 +34,9 @@ struct Outcome {
   std::string err;
 };
 
-// Compiles source text with the built helpc into out.
-Outcome Compile(const std::string& name, const std::string& source, const fs::path& out) {
+// Compiles source text with the built helpc into out; with metrics, also checks the widths.
+Outcome Compile(const std::string& name, const std::string& source, const fs::path& out,
+                const fs::path& metrics = {}) {
   fs::path dir = fs::path(HELP_TEST_DIR) / "compiler";
   fs::create_directories(dir);
   fs::path src = dir / (name + ".txt");
@@ -45,6 +46,7 @@ Outcome Compile(const std::string& name, const std::string& source, const fs::pa
   o.script = false;
   o.name = name;
   o.args = {src.string(), out.string()};
+  if (!metrics.empty()) o.args.insert(o.args.end(), {"--fit", metrics.string()});
   const e2e::RunResult r = e2e::Run(HELPC_PATH, "", o);
   return {r.exit_code, r.err};
 }
@@ -168,6 +170,72 @@ TEST_F(HelpCompiler, RefusesAFileTooLargeForOneBlock) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// Metrics of a window that shows `room` pixels, each character `width` wide but "W", 20.
+fs::path WriteMetrics(const std::string& name, const std::string& text) {
+  fs::path p = fs::path(HELP_TEST_DIR) / "compiler" / (name + ".metrics");
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+  return p;
+}
+std::string Metrics(int room) {
+  std::string m = "room " + std::to_string(room) + "\n";
+  for (int c = 0; c < 256; ++c)
+    m += "char " + std::to_string(c) + " " + (c == 'W' ? "20" : "10") + "\n";
+  return m;
+}
+
+TEST_F(HelpCompiler, WarnsAboutLinesWiderThanTheWindowAndStillCompiles) {
+  const fs::path metrics = WriteMetrics("room100", Metrics(100));
+  struct Case {
+    const char* what;
+    std::string source;
+    int warned_line;  // 0: no warning
+    const char* says;
+  } cases[] = {
+      {"exactly the room", "@topic 0 A\n0123456789\n", 0, ""},
+      {"one pixel over", "@topic 0 A\n012345678W\n", 2, "110 pixels wide in the help window's font; 100 fit"},
+      {"trailing blanks dropped", "@topic 0 A\n0123456789     \n", 0, ""},
+      {"leading blanks count", "@topic 0 A\n x\n  0123456789\n", 3, "120 pixels"},
+      {"the widest word form", "@topic 0 A\nabcdef`/g/ghijk/gh`\n", 2, "110 pixels wide in the help window's font (word form 3)"},
+      {"every form fits", "@topic 0 A\nabcdef`/g/ghij/gh`\n", 0, ""},
+      {"a link line is the linked topic", "@topic 0 A\n{label with a very long text:B}\n@topic 1 B\nb\n", 0, ""},
+  };
+  const fs::path out = fs::path(HELP_TEST_DIR) / "fit.HLP";
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string name = "fit" + std::to_string(n++);
+    const Outcome r = Compile(name, c.source, out, metrics);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_TRUE(fs::exists(out)) << c.what;
+    if (c.warned_line == 0) {
+      EXPECT_EQ(r.err, "") << c.what;
+      continue;
+    }
+    const std::string where = name + ".txt:" + std::to_string(c.warned_line) + ": warning: ";
+    EXPECT_NE(r.err.find(where), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.what << ": " << r.err;
+  }
+  // Without --fit nothing is measured.
+  EXPECT_EQ(Compile("unmeasured", "@topic 0 A\n012345678W\n", out).err, "");
+}
+
+TEST_F(HelpCompiler, RefusesMetricsItCannotRead) {
+  const fs::path out = fs::path(HELP_TEST_DIR) / "metrics.HLP";
+  std::string missing_char = Metrics(100);
+  missing_char.erase(missing_char.find("char 65 "), std::string("char 65 10\n").size());
+  const std::pair<const char*, std::string> cases[] = {
+      {"empty", ""}, {"no room", Metrics(0)}, {"a character missing", missing_char}, {"not a number", "room x\n"}};
+  for (const auto& [what, text] : cases) {
+    const Outcome r = Compile("metrics", "@topic 0 A\na\n", out, WriteMetrics(what, text));
+    EXPECT_NE(r.status, 0) << what;
+    EXPECT_NE(r.err.find("not a list of the help window's room"), std::string::npos) << what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(out)) << what;
+  }
+  const Outcome r = Compile("metrics", "@topic 0 A\na\n", out, fs::path(HELP_TEST_DIR) / "none.metrics");
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << r.err;
+}
+
 TEST_F(HelpCompiler, NeedsASourceAndAnOutput) {
   e2e::RunOptions o;
   o.script = false;
@@ -208,12 +276,16 @@ TEST_F(HelpCompiler, ShippedHelpShowsEveryTopicFromTopicZero) {
 }
 
 TEST_F(HelpCompiler, ShippedHelpFitsTheHelpWindowAndNamesTheSwitches) {
+  // Measured as the build measured the help window in the default help font.
+  const Outcome fit = Compile("shipped", ReadFile(PLOTIX_HELP_SOURCE), fs::path(HELP_TEST_DIR) / "shipped.HLP",
+                              PLOTIX_HELP_METRICS);
+  EXPECT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(fit.err, "");
   InstallFile(PLOTIX_HELP_FILE);
   std::string text;
   for (int form = 1; form <= 4; ++form) {
     help::HelpGender = static_cast<std::uint8_t>(form);
     for (const std::string& l : Load(0)) {
-      EXPECT_LE(ShortString(l.c_str()).Length(), 60) << l;
       EXPECT_EQ(l.find('`'), std::string::npos) << l;
       EXPECT_EQ(l.find('{'), std::string::npos) << l;
       text += l + "\n";

@@ -1,15 +1,18 @@
 // The printer device "PRN": the result table's lines written with WriteTextLines as to a
-// file, going to the printer file or command that PLOTIX_PRINTER names, and every way the
-// printer can refuse the job coming back as the writer's error result.
+// file, going to the printer file or command that PLOTIX_PRINTER names in the code page of
+// PLOTIX_PRINTER_CHARSET, every way the printer can refuse the job coming back as the
+// writer's error result with its reason, and a command that takes too long left behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/Dos.h"
@@ -34,6 +37,8 @@ class PrinterTest : public testing::Test {
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
     unsetenv(platform::kPrinterVariable);
+    unsetenv(platform::kPrinterCharsetVariable);
+    unsetenv(platform::kPrinterTimeoutVariable);
     platform::ResetHeap(400000);
     platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
     util::OpenFiles = nullptr;
@@ -46,6 +51,9 @@ class PrinterTest : public testing::Test {
     fs::remove_all(root_);
     unsetenv("PLOTIX_DRIVE_D");
     unsetenv(platform::kPrinterVariable);
+    unsetenv(platform::kPrinterCharsetVariable);
+    unsetenv(platform::kPrinterTimeoutVariable);
+    platform::PrinterWaitProc = nullptr;
     setenv("PATH", saved_path_.c_str(), 1);
     platform::IOResult();
   }
@@ -71,6 +79,13 @@ class PrinterTest : public testing::Test {
       const ShortString line = util::ListGetStr(lines_, i);
       s += std::string(reinterpret_cast<const char*>(line.Data()), line.Length()) + "\r\n";
     }
+    return s;
+  }
+  // The same lines as a print spooler reads text: UTF-8, LF.
+  std::string Utf8() const {
+    std::string s;
+    for (std::int32_t i = 1; i <= util::ListCount(lines_); ++i)
+      s += util::ListGetStr(lines_, i).ToUtf8() + "\n";
     return s;
   }
   int Print(const char* device = "PRN") {
@@ -141,7 +156,7 @@ TEST_F(PrinterTest, ToACommandFedOnItsStandardInput) {
       Script("printer", "printf '%s\\n' \"$@\" > \"" + args.string() + "\"\ncat > \"$1\"");
   SetPrinter("|" + script.string() + " '" + out.string() + "' ; touch " + (root_ / "pwned").string());
   ASSERT_EQ(Print(), 0);
-  EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(Read(out), Utf8());
   // The words reached the command as they were: no shell ran the ";" or the touch.
   EXPECT_EQ(Read(args), out.string() + "\n;\ntouch\n" + (root_ / "pwned").string() + "\n");
   EXPECT_FALSE(fs::exists(root_ / "pwned"));
@@ -153,7 +168,7 @@ TEST_F(PrinterTest, TableTextIsOnlyEverDataForTheCommand) {
   SetPrinter("|" + Script("printer", "cd \"$(dirname \"$1\")\" && cat > \"$1\"").string() + " " +
              out.string());
   ASSERT_EQ(Print(), 0);
-  EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(Read(out), Utf8());
   EXPECT_FALSE(fs::exists(root_ / "PWNED"));
 }
 
@@ -164,39 +179,87 @@ TEST_F(PrinterTest, ALongJobDoesNotStallOnTheCommand) {
   const fs::path out = root_ / "long.txt";
   SetPrinter("|" + Script("printer", "sleep 0.1; cat > \"$1\"").string() + " " + out.string());
   ASSERT_EQ(Print(), 0);
-  EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(Read(out), Utf8());
 }
 
-TEST_F(PrinterTest, DefaultIsTheLpCommand) {
+TEST_F(PrinterTest, DefaultIsTheLpCommandAskingForLinesThatFitThePage) {
   TableLines();
   const fs::path out = root_ / "lp.txt";
-  Script("lp", "cat > \"" + out.string() + "\"");
+  const fs::path args = root_ / "lp-args.txt";
+  Script("lp", "printf '%s\\n' \"$@\" > \"" + args.string() + "\"; cat > \"" + out.string() + "\"");
   setenv("PATH", ((root_ / "bin").string() + ":" + saved_path_).c_str(), 1);
   ASSERT_EQ(Print(), 0);
-  EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(Read(out), Utf8());
+  // 14 characters an inch: 98 of them are 7 inches, narrower than A4 and Letter paper.
+  EXPECT_EQ(Read(args), "-o\ncpi=14\n");
   SetPrinter("");  // empty is the default as well
   ASSERT_EQ(Print(), 0);
-  EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(Read(out), Utf8());
 }
 
-TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersError) {
+TEST_F(PrinterTest, CodePageOfTheJobByKindOfPrinterAndSetting) {
+  TableLines();
+  const fs::path out = root_ / "job.txt";
+  const std::string command = "|" + Script("printer", "cat >> \"$1\"").string() + " " + out.string();
+  struct Case {
+    bool command;
+    const char* charset;  // nullptr: not set
+    bool utf8;
+  } cases[] = {
+      {true, nullptr, true},   {true, "", true},      {true, "cp866", false},
+      {true, "IBM866", false}, {true, "UTF-8", true}, {false, nullptr, false},
+      {false, "utf-8", true},  {false, "utf8", true}, {false, "Cp866", false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(out);
+    SetPrinter(c.command ? command : out.string());
+    if (c.charset != nullptr)
+      setenv(platform::kPrinterCharsetVariable, c.charset, 1);
+    else
+      unsetenv(platform::kPrinterCharsetVariable);
+    const std::string label =
+        std::string(c.command ? "command " : "file ") + (c.charset ? c.charset : "(unset)");
+    ASSERT_EQ(Print(), 0) << label;
+    EXPECT_EQ(Read(out), c.utf8 ? Utf8() : Expected()) << label;
+    EXPECT_EQ(platform::PrinterFailure(), "") << label;
+  }
+  // A code page the program does not know: no job at all, and the reason names the setting.
+  setenv(platform::kPrinterCharsetVariable, "koi8-r", 1);
+  fs::remove(out);
+  for (const std::string& printer : {command, out.string()}) {
+    SetPrinter(printer);
+    EXPECT_EQ(Print(), -platform::kDosDeviceNotReady) << printer;
+    EXPECT_NE(platform::PrinterFailure().find("PLOTIX_PRINTER_CHARSET=koi8-r"), std::string::npos)
+        << platform::PrinterFailure();
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(platform::IOResult(), 0);
+  }
+}
+
+TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersErrorWithItsReason) {
   TableLines();
   struct Case {
     std::string setting;
     int result;
+    std::string reason;  // a part of the reason given
   } cases[] = {
-      {"|" + Script("fails", "cat > /dev/null; exit 3").string(), -platform::kDosDeviceWriteFault},
-      {"|" + Script("dies", "kill -9 $$").string(), -platform::kDosDeviceWriteFault},
-      {"|" + (root_ / "bin" / "no-such-printer").string(), -platform::kDosDeviceNotReady},
-      {"|no-such-printer-command-anywhere", -platform::kDosDeviceNotReady},
-      {"|", -platform::kDosDeviceNotReady},
-      {"|   ", -platform::kDosDeviceNotReady},
-      {(root_ / "no-such-dir" / "printer.txt").string(), -platform::kDosDeviceNotReady},
-      {root_.string(), -platform::kDosDeviceNotReady},  // a directory is no printer
+      {"|" + Script("fails", "cat > /dev/null; echo 'lp: Error - queue stopped' >&2; exit 3").string(),
+       -platform::kDosDeviceWriteFault, "завершилась с кодом 3: lp: Error - queue stopped"},
+      {"|" + Script("quiet", "exit 1").string(), -platform::kDosDeviceWriteFault, "завершилась с кодом 1"},
+      {"|" + Script("dies", "kill -9 $$").string(), -platform::kDosDeviceWriteFault, "прервана сигналом 9"},
+      {"|" + (root_ / "bin" / "no-such-printer").string(), -platform::kDosDeviceNotReady, "не найдена"},
+      {"|no-such-printer-command-anywhere", -platform::kDosDeviceNotReady,
+       "команда no-such-printer-command-anywhere не найдена"},
+      {"|", -platform::kDosDeviceNotReady, "PLOTIX_PRINTER не называет команду"},
+      {"|   ", -platform::kDosDeviceNotReady, "PLOTIX_PRINTER не называет команду"},
+      {(root_ / "no-such-dir" / "printer.txt").string(), -platform::kDosDeviceNotReady, "файл принтера"},
+      {root_.string(), -platform::kDosDeviceNotReady, "файл принтера"},  // a directory is no printer
   };
   for (const Case& c : cases) {
     SetPrinter(c.setting);
     EXPECT_EQ(Print(), c.result) << c.setting;
+    EXPECT_NE(platform::PrinterFailure().find(c.reason), std::string::npos)
+        << c.setting << ": " << platform::PrinterFailure();
     // Nothing is left pending or open: the next job to a working printer goes through.
     EXPECT_EQ(platform::IOResult(), 0);
     EXPECT_EQ(util::ListCount(util::OpenFiles), 0) << c.setting;
@@ -205,6 +268,59 @@ TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersError) {
   SetPrinter(out.string());
   EXPECT_EQ(Print(), 0);
   EXPECT_EQ(Read(out), Expected());
+  EXPECT_EQ(platform::PrinterFailure(), "");
+}
+
+TEST_F(PrinterTest, WithoutLpTheReasonNamesThePackage) {
+  TableLines();
+  setenv("PATH", (root_ / "bin").c_str(), 1);  // no lp there
+  EXPECT_EQ(Print(), -platform::kDosDeviceNotReady);
+  EXPECT_NE(platform::PrinterFailure().find("команда lp не найдена (её даёт пакет cups-client)"),
+            std::string::npos)
+      << platform::PrinterFailure();
+}
+
+// The time the program waits for a printer command, and the calls that keep its screen alive
+// meanwhile.
+int wait_calls = 0;
+int wait_longest = 0;
+void CountWait(int ms) {
+  ++wait_calls;
+  wait_longest = std::max(wait_longest, ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TEST_F(PrinterTest, ACommandThatTakesTooLongIsLeftToFinishOnItsOwn) {
+  TableLines();
+  const fs::path out = root_ / "late.txt";
+  const fs::path done = root_ / "done";
+  SetPrinter("|" + Script("slow", "sleep 2; cat > \"$1\"; touch \"$2\"").string() + " " + out.string() + " " +
+             done.string());
+  setenv(platform::kPrinterTimeoutVariable, "0.2", 1);
+  wait_calls = wait_longest = 0;
+  platform::PrinterWaitProc = CountWait;
+  EXPECT_EQ(Print(), -platform::kDosDeviceNotReady);
+  // The program went on while the command was still at work, and was kept alive meanwhile.
+  EXPECT_FALSE(fs::exists(done));
+  EXPECT_GT(wait_calls, 0);
+  EXPECT_LE(wait_longest, 20);
+  EXPECT_NE(platform::PrinterFailure().find("не закончила работу за 0,2 с"), std::string::npos)
+      << platform::PrinterFailure();
+  EXPECT_EQ(platform::IOResult(), 0);
+  EXPECT_EQ(util::ListCount(util::OpenFiles), 0);
+  // It was not killed: it finishes the job it was given.
+  for (int i = 0; i < 200 && !fs::exists(done); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(fs::exists(done));
+  EXPECT_EQ(Read(out), Utf8());
+
+  // Within its time a slow command is waited for.
+  fs::remove(done);
+  setenv(platform::kPrinterTimeoutVariable, "20", 1);
+  wait_calls = 0;
+  EXPECT_EQ(Print(), 0);
+  EXPECT_TRUE(fs::exists(done));
+  EXPECT_GT(wait_calls, 0);
 }
 
 TEST_F(PrinterTest, AFullPrinterFileIsAWriteError) {

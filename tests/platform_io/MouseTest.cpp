@@ -143,3 +143,47 @@ TEST_F(MouseTest, ChangesAreNotPendingForAProgramThatNeverResetTheDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Functions 05h and 06h: presses and releases of each button counted between two calls,
+// with the place of the last one, even when the button is down and up again before any
+// read of function 03h (a quick click).
+TEST_F(MouseTest, PressAndReleaseInformationCountsEachButtonBetweenCalls) {
+  Call(0x00);
+  MouseMoveTo(10, 20);
+  MouseSetButton(kMouseLeft, true);
+  MouseSetButton(kMouseLeft, false);
+  MouseMoveTo(30, 40);
+  MouseSetButton(kMouseLeft, true);
+  MouseSetButton(kMouseLeft, true);  // already down: no second press
+  MouseSetButton(kMouseRight, true);
+  MouseSetButton(kMouseRight, false);
+  struct Case {
+    std::uint16_t function, button;
+    std::uint16_t buttons_now, count, x, y;
+  } cases[] = {
+      {0x05, 0, kMouseLeft, 2, 30, 40},  // two presses of the left button, the last at 30, 40
+      {0x05, 0, kMouseLeft, 0, 30, 40},  // counted again from nothing; the place stays
+      {0x06, 0, kMouseLeft, 1, 10, 20},  // its one release
+      {0x05, 1, kMouseLeft, 1, 30, 40},  // the right button on its own count
+      {0x06, 1, kMouseLeft, 1, 30, 40}, {0x05, 2, kMouseLeft, 0, 0, 0},  // the middle one was never pressed
+      {0x05, 7, kMouseLeft, 0, 0, 0},                                    // no such button
+  };
+  for (const Case& c : cases) {
+    const MouseRegs r = Call(c.function, c.button);
+    EXPECT_EQ(r.ax, c.buttons_now) << c.function << " " << c.button;
+    EXPECT_EQ(r.bx, c.count) << c.function << " " << c.button;
+    EXPECT_EQ(r.cx, c.x) << c.function << " " << c.button;
+    EXPECT_EQ(r.dx, c.y) << c.function << " " << c.button;
+  }
+  // Every call is a read of the buttons; a reset forgets the counts.
+  const std::uint32_t reads = MouseDriver().reads;
+  Call(0x03);
+  EXPECT_EQ(MouseDriver().reads, reads + 1);
+  MouseSetButton(kMouseLeft, false);
+  Call(0x00);
+  EXPECT_EQ(Call(0x06, 0).bx, 0);
+}
+
+}  // namespace

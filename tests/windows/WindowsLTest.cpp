@@ -247,6 +247,63 @@ TEST_F(WindowsLTest, MaximiseAndRestoreCodes) {
   EXPECT_EQ(restored, Screen());
 }
 
+TEST_F(WindowsLTest, ALowerWindowsCodesKeepTheirFlagsAndGainTheTopFlag) {
+  // Each click goes to the full window while another window lies on top of it (elsewhere).
+  // The top flag joins the code as a flag: a move (34) and a restore (164) have it already
+  // and keep their value, the others gain it.
+  WindowRec& rec = OpenFull();
+  const int fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth;
+  const int title_y = rec.Y1 + fh + 3;
+  struct Case {
+    const char* what;
+    int x, y;
+    std::int16_t code;
+  };
+  const Case cases[] = {
+      {"title bar", 250, title_y, kHitMoved},
+      {"close box", rec.X1 + fw + 3, title_y, kHitClose | kHitToTop},
+      {"scroll bar", rec.X2 - fw - 3, rec.Y2 - 60, kHitScroll | kHitToTop},
+      {"maximise", rec.X2 - fw - bw / 2, title_y, kHitMaximised | kHitToTop},
+      {"restore", 0, 0, kHitRestored},
+  };
+  for (const Case& c : cases) {
+    const WindowHandle other = wintest::OpenPainted(500, 300, 600, 340, 4, WF_CLOSE);
+    ASSERT_NE(WindowHandleAt(WindowCount()), rec.Screen.Handle) << c.what;
+    // The restore button of the maximised window, where it is now.
+    const int x = c.x != 0 ? c.x : rec.X2 - fw - bw - bw / 2;
+    const int y = c.y != 0 ? c.y : rec.Y1 + fh + 3;
+    platform::MouseMoveTo(x, y);
+    platform::MouseSetButton(platform::kMouseLeft, false);
+    const HitResult r = DispatchClick(LeftAt(x, y));
+    EXPECT_EQ(r.code, c.code) << c.what;
+    EXPECT_TRUE(r.code & kHitToTop) << c.what;
+    EXPECT_EQ(WindowHandleAt(WindowCount()), rec.Screen.Handle) << c.what;
+    CloseWindow(other);
+  }
+}
+
+TEST_F(WindowsLTest, RepaintsAreCountedOnlyWhenAWindowIsDrawnAgain) {
+  WindowRec& rec = OpenFull();
+  const int title_y = rec.Y1 + FrameHeight + 3;
+  // Pressed and released on the spot: nothing is drawn again.
+  std::uint32_t before = RepaintCount;
+  platform::MouseMoveTo(250, title_y);
+  platform::MouseSetButton(platform::kMouseLeft, false);
+  EXPECT_EQ(DispatchClick(LeftAt(250, title_y)).code, kHitMoved);
+  EXPECT_EQ(RepaintCount, before);
+  // Moved: the window is drawn at its new place.
+  platform::MouseMoveTo(270, title_y + 20);
+  EXPECT_EQ(DispatchClick(LeftAt(250, title_y)).code, kHitMoved);
+  EXPECT_NE(RepaintCount, before);
+  // Activating the window on top draws nothing; a lower one is drawn again.
+  const WindowHandle other = wintest::OpenPainted(500, 300, 600, 340, 4, WF_CLOSE);
+  before = RepaintCount;
+  ActivateWindow(other);
+  EXPECT_EQ(RepaintCount, before);
+  ActivateWindow(rec.Screen.Handle);
+  EXPECT_NE(RepaintCount, before);
+}
+
 TEST_F(WindowsLTest, DraggingPastTheWorkAreaEdgeStopsAtIt) {
   const WindowHandle h = wintest::OpenPainted(400, 100, 600, 200, 4, WF_CLOSE);
   const WindowRec& rec = *FindWindow(h);

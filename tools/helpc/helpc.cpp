@@ -1,6 +1,12 @@
 // helpc: the help compiler. Turns a readable UTF-8 help source into a help file.
 //
-//   helpc SOURCE OUTPUT
+//   helpc SOURCE OUTPUT [--fit METRICS]
+//
+// With --fit, every text line is measured, in each of its word forms, against the help
+// window: METRICS holds the pixels a line of the window shows ("room N") and the width of
+// each character in the help font ("char C W"), as help_metrics measures them. A line wider
+// than that would need the horizontal scroll bar to be read: it is reported as a warning
+// naming its line, and the file is written all the same.
 //
 // The source, line by line:
 //   @topic NUMBER NAME   starts a topic: a signed 32-bit number (the key of menu items and
@@ -26,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "help/reader/HelpFile.h"
 #include "help/reader/HelpFormat.h"
 #include "platform/types/Cp866.h"
 #include "platform/types/ShortString.h"
@@ -57,6 +64,8 @@ class Compiler {
 
   bool Parse(const std::string& bytes);
   bool CheckLinks();
+  // Warnings for the lines wider than room pixels; widths[c] is the width of character c.
+  int CheckWidths(int room, const std::vector<int>& widths) const;
   std::string Build() const;
   void Error(int line, const std::string& message) {
     std::cerr << source_ << ":" << line << ": " << message << "\n";
@@ -313,6 +322,63 @@ bool Compiler::CheckLinks() {
   return true;
 }
 
+int Compiler::CheckWidths(int room, const std::vector<int>& widths) const {
+  int warnings = 0;
+  for (const Topic& t : topics_)
+    for (const Line& l : t.lines) {
+      if (l.text.find('{') != std::string::npos) continue;  // replaced by the linked topic
+      int widest = 0, form_of_widest = 1;
+      for (int form = 1; form <= 4; ++form) {
+        const ShortString shown = help::ChooseVariant(ShortString::FromBytes(l.text), form);
+        int w = 0;
+        for (int i = 0; i < shown.Length(); ++i)
+          w += widths[shown[i]];
+        if (w > widest) {
+          widest = w;
+          form_of_widest = form;
+        }
+      }
+      if (widest <= room) continue;
+      std::cerr << source_ << ":" << l.source_line << ": warning: the line is " << widest
+                << " pixels wide in the help window's font";
+      if (l.text.find('`') != std::string::npos) std::cerr << " (word form " << form_of_widest << ")";
+      std::cerr << "; " << room << " fit\n";
+      ++warnings;
+    }
+  return warnings;
+}
+
+// Reads what help_metrics wrote. False, with a message, when the file is not of that form.
+bool ReadMetrics(const std::string& path, int& room, std::vector<int>& widths) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << path << ": cannot be read\n";
+    return false;
+  }
+  room = -1;
+  widths.assign(256, -1);
+  std::string word;
+  while (in >> word) {
+    if (word == "room") {
+      in >> room;
+    } else if (word == "char") {
+      int c = -1, w = -1;
+      in >> c >> w;
+      if (c < 0 || c > 255 || w < 0) break;
+      widths[static_cast<std::size_t>(c)] = w;
+    } else {
+      break;
+    }
+  }
+  for (int w : widths)
+    if (w < 0) room = -1;
+  if (room <= 0) {
+    std::cerr << path << ": not a list of the help window's room and character widths\n";
+    return false;
+  }
+  return true;
+}
+
 void PutLong(std::string& out, std::size_t at, std::int32_t v) {
   std::memcpy(&out[at], &v, sizeof v);
 }
@@ -345,10 +411,14 @@ std::string Compiler::Build() const {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: helpc SOURCE OUTPUT\n";
+  const bool fit = argc == 5 && std::strcmp(argv[3], "--fit") == 0;
+  if (argc != 3 && !fit) {
+    std::cerr << "usage: helpc SOURCE OUTPUT [--fit METRICS]\n";
     return 2;
   }
+  int room = 0;
+  std::vector<int> widths;
+  if (fit && !ReadMetrics(argv[4], room, widths)) return 1;
   std::ifstream in(argv[1], std::ios::binary);
   if (!in) {
     std::cerr << argv[1] << ": cannot be read\n";
@@ -358,6 +428,7 @@ int main(int argc, char** argv) {
   buf << in.rdbuf();
   Compiler c(argv[1]);
   if (!c.Parse(buf.str()) || !c.CheckLinks()) return 1;
+  if (fit) c.CheckWidths(room, widths);
   std::string image = c.Build();
   if (image.size() > help::kMaxHelpFileSize) {
     std::cerr << argv[1] << ": the help file would be " << image.size()

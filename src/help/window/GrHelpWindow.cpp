@@ -73,12 +73,14 @@ bool ShowHelp(const ShortString& title, std::int32_t topic) {
 
   const std::uint8_t font = gfx::ViewerFont;
   const std::uint8_t font_size = gfx::ViewerFontSize;
+  gfx::LendViewerFont();
   gfx::ViewerFont = gfx::HelpFont;
   gfx::ViewerFontSize = gfx::HelpFontSize;
   windows::CaptureWindowView(window);
   viewer::ViewList(window, lines);
   gfx::ViewerFont = font;
   gfx::ViewerFontSize = font_size;
+  gfx::ViewerFontBack();
 
   windows::CloseWindow(window);
   util::ListFree(lines);

@@ -226,22 +226,23 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
     if (!MousePresent) continue;
     MouseState m;
     MouseGetState(m);
+    const std::uint32_t repaints = windows::RepaintCount;
     const windows::HitResult hit = windows::DispatchClick(m);
     if (hit.code != 0) {
       // A frame action: the window was redrawn without the highlight, or closed by its box.
       FlushInput();
       if (hit.code & windows::kHitToTop) {
         if (has_window) windows::ActivateWindow(window);
-        draw = true;
-        continue;
-      }
-      if (hit.code & windows::kHitClose) {
+      } else if (hit.code & windows::kHitClose) {
         // Cancelled as by Esc, and like Esc it leaves no highlight behind.
         result = -1;
         InvertZoneAt(zones, current);
         break;
       }
-      draw = true;
+      // The draw step puts the highlight back on a window drawn again. A title bar pressed
+      // and released on the spot drew nothing: the highlight is still there, and inverting
+      // it once more would take it away.
+      draw = windows::RepaintCount != repaints;
       continue;
     }
     if (m.left) {

@@ -102,6 +102,10 @@ void MenuPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int
   const std::uint8_t slot = windows::FindPaintProc(state, MenuPaint);
   if (slot == 0 || state.SlotKind[slot - 1] != kSlotMenu || state.SlotObject[slot - 1] == nullptr) return;
   MenuDef& menu = *static_cast<MenuDef*>(state.SlotObject[slot - 1]);
+  // A repaint draws the whole window, its frame, title bar and close box as well: the window
+  // manager only asks the paint procedures, and a pull-down box without them would come back
+  // as a bare list of items.
+  windows::RedrawDecorations(state);
   if (menu.Mode == kMenuBar) {
     // The background pattern stops one pixel short of the right and bottom edges of the bar;
     // opening the window cleared those edges, so a repaint clears the whole window first and

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "platform/clock/Clock.h"
@@ -149,6 +150,18 @@ DisplayBackend* Display() {
 
 void PresentScreen() {
   if (D().backend && Dirty()) PresentNow();
+}
+
+void KeepScreenAlive(int ms) {
+  DisplayState& d = D();
+  PollInterrupts();
+  if (d.backend && !d.backend->Headless() && d.open) {
+    if (Dirty()) PresentNow();
+    d.backend->Pump(ms, !InputScriptActive());
+    return;
+  }
+  const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 void StartMachine() {

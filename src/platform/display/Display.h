@@ -27,6 +27,12 @@ void StopMachine();
 // the screen up to date without waiting for input).
 void PresentScreen();
 
+// For a program busy with something other than the user (waiting for a printer command):
+// presents what changed and takes the window's events for up to ms milliseconds, so that
+// the window repaints and the pointer moves; keys and clicks wait in the keyboard buffer and
+// the mouse driver. This is no wait for input: an input script does not move on.
+void KeepScreenAlive(int ms);
+
 class DisplayBackend;
 // The backend in use (null before StartMachine).
 DisplayBackend* Display();

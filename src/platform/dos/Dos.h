@@ -175,11 +175,24 @@ void SetFAttr(const ShortString& name, std::uint8_t attr);
 // name opened for writing go to the printer set by PLOTIX_PRINTER, either "|command args"
 // (started without a shell when the file is closed, fed what was written on its standard
 // input) or a file path of this machine (appended to). Opening it for reading is access
-// denied (5). A job the printer did not take is reported when the file is closed: 152 when
-// the command cannot be started or the file not opened, 160 for a failed write or a command
-// that did not exit with status 0.
+// denied (5). A command gets the job as UTF-8 text with LF line ends, a file as it was
+// written (CP866, CR LF); PLOTIX_PRINTER_CHARSET=cp866 or utf-8 chooses for either. The
+// program waits for a command at most PLOTIX_PRINTER_TIMEOUT seconds (30 by default), calling
+// PrinterWaitProc meanwhile; one still running then is left to finish on its own. A job the
+// printer did not take is reported when the file is closed: 152 when the command cannot be
+// started, the file not opened or the command did not finish in time, 160 for a failed write
+// or a command that did not exit with status 0.
 inline constexpr const char* kPrinterVariable = "PLOTIX_PRINTER";
-inline constexpr const char* kDefaultPrinter = "|lp";
+inline constexpr const char* kPrinterCharsetVariable = "PLOTIX_PRINTER_CHARSET";
+inline constexpr const char* kPrinterTimeoutVariable = "PLOTIX_PRINTER_TIMEOUT";
+inline constexpr const char* kDefaultPrinter = "|lp -o cpi=14";
+inline constexpr double kDefaultPrinterTimeout = 30;
+// Called over and over while the program waits for a printer command, with the milliseconds
+// it may take each time (it keeps the screen alive); unset, the wait only sleeps.
+inline void (*PrinterWaitProc)(int ms) = nullptr;
+// Why the last printer job was not taken, in the user's words (UTF-8); empty after a job
+// that went through.
+const std::string& PrinterFailure();
 bool IsPrinterName(const ShortString& name);
 // The words of a printer command: split at blanks, '...' and "..." group, a backslash takes
 // the next character literally (inside "..." too).

@@ -1,15 +1,24 @@
 // The printer device PRN. DOS let a program open the name "PRN" (any case, a colon after it
 // allowed) like a file and write to it; here the bytes go where PLOTIX_PRINTER says:
-//   - "|command args..." (default "|lp"): the command is started without a shell when the
-//     device is closed, with everything written to PRN on its standard input (spooled in an
-//     anonymous memory file until then) and its standard output discarded. The command line
-//     is split at blanks; single and double quotes group words, a backslash takes the next
-//     character as it is.
+//   - "|command args..." (default "|lp -o cpi=14"): the command is started without a shell
+//     when the device is closed, with everything written to PRN on its standard input
+//     (spooled in an anonymous memory file until then), its standard output discarded and its
+//     standard error kept as the reason of a failure. The command line is split at blanks;
+//     single and double quotes group words, a backslash takes the next character as it is.
 //   - anything else: a file path of this machine, appended to like paper in a printer.
-// A printer that cannot take the job (command missing, exit status not 0, killed, a write
-// that failed) is reported when the device is closed, as the printer's DOS error: 152
-// (device not ready) when the command or file cannot be reached, 160 (device write fault)
-// otherwise.
+// The program writes CP866 with CR LF, as a DOS printer took it. A print spooler of this
+// machine (CUPS) reads text as UTF-8, so a command gets UTF-8 with LF line ends unless
+// PLOTIX_PRINTER_CHARSET=cp866 asks for the bytes as written (a raw queue of a printer with
+// a Russian code page); a printer file keeps CP866 unless that setting says utf-8. The
+// default command asks for 14 characters an inch, so that a table line of 98 characters is
+// one printed line on A4 or Letter paper.
+// The program waits for the command at most PLOTIX_PRINTER_TIMEOUT seconds (30 unless set),
+// keeping its screen alive meanwhile; a command still running then is left to finish on its
+// own, and the job counts as failed.
+// A printer that cannot take the job (command missing, exit status not 0, killed, too slow,
+// a write that failed) is reported when the device is closed, as the printer's DOS error: 152
+// (device not ready) when the command or file cannot be reached or does not finish in time,
+// 160 (device write fault) otherwise; PrinterFailure says why in words.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -18,13 +27,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/types/Cp866.h"
 
 extern char** environ;
 
@@ -34,7 +47,9 @@ namespace {
 
 struct PrinterJob {
   bool command = false;
+  bool utf8 = false;              // the job goes out as UTF-8 text
   std::vector<std::string> argv;  // for a command
+  int file = -1;                  // a printer file a spooled job is appended to at the end
   int error = 0;                  // the first write error, reported at close
 };
 
@@ -44,13 +59,63 @@ std::map<int, PrinterJob>& Jobs() {
   return jobs;
 }
 
+std::string& Failure() {
+  static std::string reason;
+  return reason;
+}
+
+// Commands that outlived the wait: reaped once they end, never waited for.
+std::vector<pid_t>& LeftRunning() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+void ReapLeftRunning() {
+  std::vector<pid_t>& pids = LeftRunning();
+  for (std::size_t i = 0; i < pids.size();) {
+    int status = 0;
+    const pid_t r = waitpid(pids[i], &status, WNOHANG);
+    if (r == pids[i] || (r < 0 && errno == ECHILD))
+      pids.erase(pids.begin() + static_cast<std::ptrdiff_t>(i));
+    else
+      ++i;
+  }
+}
+
 std::string Setting() {
   const char* s = std::getenv(kPrinterVariable);
   return s != nullptr && *s != '\0' ? std::string(s) : std::string(kDefaultPrinter);
 }
 
-// A file descriptor holding the spooled job: an anonymous memory file, or an unnamed file in
-// the temporary directory where memory files are not available.
+// The code page the job goes out in: true for UTF-8; false with `bad` set for a setting
+// that names neither.
+bool WantsUtf8(bool command, bool& bad) {
+  bad = false;
+  const char* s = std::getenv(kPrinterCharsetVariable);
+  if (s == nullptr || *s == '\0') return command;
+  std::string v;
+  for (const char* c = s; *c != '\0'; ++c)
+    v += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  if (v == "utf-8" || v == "utf8") return true;
+  if (v == "cp866" || v == "ibm866") return false;
+  bad = true;
+  return command;
+}
+
+// How long the program waits for a printer command.
+std::chrono::milliseconds Timeout() {
+  const char* s = std::getenv(kPrinterTimeoutVariable);
+  if (s != nullptr && *s != '\0') {
+    char* end = nullptr;
+    const double seconds = std::strtod(s, &end);
+    if (end != s && *end == '\0' && seconds > 0 && seconds <= 86400)
+      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+  }
+  return std::chrono::milliseconds(static_cast<long long>(kDefaultPrinterTimeout * 1000));
+}
+
+// A file descriptor holding a spooled job or a command's messages: an anonymous memory file,
+// or an unnamed file in the temporary directory where memory files are not available.
 int SpoolFile() {
   int fd = memfd_create("plotix-prn", MFD_CLOEXEC);
   if (fd >= 0) return fd;
@@ -59,22 +124,125 @@ int SpoolFile() {
   return fd;
 }
 
-// Waits for the command; 0 when it ran and exited with status 0.
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return kDosDeviceWriteFault;
+// At most `limit` bytes from the start of fd.
+std::string ReadBack(int fd, std::size_t limit) {
+  std::string data;
+  char buf[8192];
+  off_t at = 0;
+  while (data.size() < limit) {
+    const ssize_t n = pread(fd, buf, std::min(sizeof buf, limit - data.size()), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+    at += n;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kDosDeviceWriteFault;
+  return data;
+}
+
+bool WriteAllTo(int fd, const std::string& data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The job as a spooler of this machine reads text: UTF-8, lines ended by LF.
+std::string AsUtf8(const std::string& cp866) {
+  std::string lf;
+  lf.reserve(cp866.size());
+  for (std::size_t i = 0; i < cp866.size(); ++i)
+    if (!(cp866[i] == '\r' && i + 1 < cp866.size() && cp866[i + 1] == '\n')) lf += cp866[i];
+  return cp866::ToUtf8(lf);
+}
+
+// The job's bytes as they go out, in a file descriptor positioned at their start; -1 when
+// that failed.
+int Outgoing(const PrinterJob& job, int spool) {
+  if (!job.utf8) return lseek(spool, 0, SEEK_SET) == 0 ? fcntl(spool, F_DUPFD_CLOEXEC, 0) : -1;
+  const int out = SpoolFile();
+  if (out < 0) return -1;
+  const std::string text = AsUtf8(ReadBack(spool, static_cast<std::size_t>(1) << 30));
+  if (!WriteAllTo(out, text) || lseek(out, 0, SEEK_SET) != 0) {
+    ::close(out);
+    return -1;
+  }
+  return out;
+}
+
+// The first line of what the command said on its standard error, if anything.
+std::string FirstLine(int fd) {
+  std::string said = ReadBack(fd, 400);
+  const auto end = said.find('\n');
+  if (end != std::string::npos) said.resize(end);
+  while (!said.empty() && (said.back() == '\r' || said.back() == ' '))
+    said.pop_back();
+  return said;
+}
+
+// Waits for the command until the bound, keeping the screen alive; 0 when it ran and exited
+// with status 0.
+int WaitFor(pid_t pid, const std::string& name, int messages) {
+  const auto bound = Timeout();
+  const auto until = std::chrono::steady_clock::now() + bound;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0 && errno != EINTR) {
+      Failure() = "не удалось дождаться команды " + name + ": " + std::strerror(errno);
+      return kDosDeviceWriteFault;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until) {
+      LeftRunning().push_back(pid);
+      const long long tenths = (bound.count() + 50) / 100;
+      Failure() = "команда " + name + " не закончила работу за " + std::to_string(tenths / 10) +
+                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") +
+                  " с; программа её больше не ждёт";
+      return kDosDeviceNotReady;
+    }
+    const int slice = static_cast<int>(std::min<long long>(
+        20, std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
+    if (PrinterWaitProc != nullptr) {
+      PrinterWaitProc(slice);
+    } else {
+      const timespec pause{0, slice * 1000000L};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  const std::string said = FirstLine(messages);
+  if (WIFEXITED(status))
+    Failure() = "команда " + name + " завершилась с кодом " + std::to_string(WEXITSTATUS(status));
+  else
+    Failure() = "команда " + name + " прервана сигналом " + std::to_string(WTERMSIG(status));
+  if (!said.empty()) Failure() += ": " + said;
+  return kDosDeviceWriteFault;
 }
 
 int RunCommand(const PrinterJob& job, int spool) {
   if (job.argv.empty()) return kDosDeviceNotReady;
-  if (lseek(spool, 0, SEEK_SET) != 0) return kDosDeviceWriteFault;
+  const std::string& name = job.argv[0];
+  const int in = Outgoing(job, spool);
+  if (in < 0) {
+    Failure() = "не удалось подготовить задание для команды " + name;
+    return kDosDeviceWriteFault;
+  }
+  const int messages = SpoolFile();
   posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return kDosDeviceNotReady;
-  posix_spawn_file_actions_adddup2(&actions, spool, STDIN_FILENO);
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    ::close(in);
+    if (messages >= 0) ::close(messages);
+    Failure() = "не удалось запустить команду " + name;
+    return kDosDeviceNotReady;
+  }
+  posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (messages >= 0) posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
   std::vector<char*> argv;
   for (const std::string& a : job.argv)
     argv.push_back(const_cast<char*>(a.c_str()));
@@ -82,11 +250,25 @@ int RunCommand(const PrinterJob& job, int spool) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return kDosDeviceNotReady;
-  return WaitFor(pid);
+  ::close(in);
+  int code = 0;
+  if (spawned != 0) {
+    Failure() = spawned == ENOENT
+                    ? "команда " + name + " не найдена" + (name == "lp" ? " (её даёт пакет cups-client)" : "")
+                    : "не удалось запустить команду " + name + ": " + std::strerror(spawned);
+    code = kDosDeviceNotReady;
+  } else {
+    code = WaitFor(pid, name, messages);
+  }
+  if (messages >= 0) ::close(messages);
+  return code;
 }
 
 }  // namespace
+
+const std::string& PrinterFailure() {
+  return Failure();
+}
 
 bool IsPrinterName(const ShortString& name) {
   int n = name.Length();
@@ -133,21 +315,45 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 namespace dos_internal {
 
 int OpenPrinter() {
+  ReapLeftRunning();
+  Failure().clear();
   const std::string setting = Setting();
   PrinterJob job;
+  bool bad_charset = false;
+  job.command = setting[0] == '|';
+  job.utf8 = WantsUtf8(job.command, bad_charset);
+  if (bad_charset) {
+    Failure() = std::string(kPrinterCharsetVariable) + "=" + std::getenv(kPrinterCharsetVariable) +
+                ": известны только cp866 и utf-8";
+    return -kDosDeviceNotReady;
+  }
   int fd = -1;
-  if (setting[0] == '|') {
-    job.command = true;
+  if (job.command) {
     job.argv = SplitCommandLine(setting.substr(1));
-    if (job.argv.empty()) return -kDosDeviceNotReady;
-    fd = SpoolFile();
-    if (fd < 0) return -kDosDeviceNotReady;
+    if (job.argv.empty()) {
+      Failure() = std::string(kPrinterVariable) + " не называет команду";
+      return -kDosDeviceNotReady;
+    }
   } else {
     // A printer file in a shared directory is never reached through a planted link.
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
     if (IsSharedDir(ParentOf(setting))) flags |= O_NOFOLLOW;
     fd = open(setting.c_str(), flags, 0666);
-    if (fd < 0) return -kDosDeviceNotReady;
+    if (fd < 0) {
+      Failure() = "файл принтера " + setting + ": " + std::strerror(errno);
+      return -kDosDeviceNotReady;
+    }
+    if (!job.utf8) {
+      Jobs()[fd] = std::move(job);
+      return fd;
+    }
+    job.file = fd;  // converted at the end, appended whole
+  }
+  fd = SpoolFile();
+  if (fd < 0) {
+    Failure() = std::string("нет места для задания печати: ") + std::strerror(errno);
+    if (job.file >= 0) ::close(job.file);
+    return -kDosDeviceNotReady;
   }
   Jobs()[fd] = std::move(job);
   return fd;
@@ -167,9 +373,20 @@ int ClosePrinter(int fd) {
   if (it == Jobs().end()) return 0;
   const PrinterJob job = std::move(it->second);
   Jobs().erase(it);
-  int code = job.error != 0 ? kDosDeviceWriteFault : 0;
-  if (code == 0 && job.command) code = RunCommand(job, fd);
+  int code = 0;
+  if (job.error != 0) {
+    code = kDosDeviceWriteFault;
+    Failure() = "запись задания печати не удалась";
+  } else if (job.command) {
+    code = RunCommand(job, fd);
+  } else if (job.file >= 0 &&
+             !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
+    code = kDosDeviceWriteFault;
+    Failure() = std::string("запись в файл принтера не удалась: ") + std::strerror(errno);
+  }
+  if (job.file >= 0 && ::close(job.file) != 0 && code == 0) code = kDosDeviceWriteFault;
   if (::close(fd) != 0 && code == 0) code = kDosDeviceWriteFault;
+  if (code == kDosDeviceWriteFault && Failure().empty()) Failure() = "принтер не принял задание";
   return code;
 }
 

@@ -16,18 +16,7 @@ namespace platform {
 using namespace graph_detail;
 
 namespace graph_detail {
-
-GraphState& G() {
-  static GraphState state;
-  return state;
-}
-
-Clip CurrentClip() {
-  const GraphState& g = G();
-  if (g.view.clip) return {g.view.x1, g.view.y1, g.view.x2, g.view.y2};
-  return {0, 0, g.width - 1, g.height - 1};
-}
-
+constinit GraphState g_state;
 }  // namespace graph_detail
 
 namespace {
@@ -237,7 +226,10 @@ int OpenMode(int driver, int mode) {
   v.width = m.width;
   v.height = m.height;
   v.colors = m.colors;
-  v.pages.assign(m.pages, std::vector<std::uint8_t>(static_cast<std::size_t>(m.width) * m.height, 0));
+  // Each page made zero in place (no zeroed page copied into the others).
+  v.pages.resize(static_cast<std::size_t>(m.pages));
+  for (std::vector<std::uint8_t>& page : v.pages)
+    page.assign(static_cast<std::size_t>(m.width) * m.height, 0);
   v.visual_page = v.active_page = 0;
   v.text_mode = false;
   g.driver = driver;
@@ -427,6 +419,7 @@ int RegisterBGIfont(std::span<const std::uint8_t> font) {
   const int n = f->number;
   G().fonts[n] = std::move(f);
   G().font_from_file[n] = false;
+  ++G().font_generation;
   return n;
 }
 
@@ -653,6 +646,35 @@ void PatternLine(int x1, int y1, int x2, int y2, int color, bool xor_mode, std::
     return;
   }
   const int sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+  const bool inside = std::min(x1, x2) >= c.x1 && std::max(x1, x2) <= c.x2 && std::min(y1, y2) >= c.y1 &&
+                      std::max(y1, y2) <= c.y2;
+  if (inside) {
+    // Wholly inside the clip rectangle: the pen walks the page without tests. The steps along
+    // and across the main direction are byte offsets.
+    const int width = g.width;
+    const bool x_major = dx >= dy;
+    const int n = x_major ? dx : dy, d_minor = x_major ? dy : dx;
+    const std::ptrdiff_t step = x_major ? sx : sy * width, side = x_major ? sy * width : sx;
+    std::uint8_t* p = g.page + y1 * width + x1;
+    const auto c8 = static_cast<std::uint8_t>(color);
+    int err = 2 * d_minor - n;
+    if (pattern == 0xFFFF && !xor_mode) {
+      for (int i = 0; i <= n; ++i) {
+        *p = c8;
+        if (err > 0) p += side, err -= 2 * n;
+        err += 2 * d_minor;
+        p += step;
+      }
+    } else {
+      for (int i = 0; i <= n; ++i) {
+        if (pattern >> (15 - (i & 15)) & 1) *p = xor_mode ? static_cast<std::uint8_t>(*p ^ c8) : c8;
+        if (err > 0) p += side, err -= 2 * n;
+        err += 2 * d_minor;
+        p += step;
+      }
+    }
+    return;
+  }
   int x = x1, y = y1;
   if (dx >= dy) {
     int err = 2 * dy - dx;
@@ -731,24 +753,43 @@ inline void Store8(std::uint8_t* p, std::uint64_t v) {
 void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int color) {
   GraphState& g = G();
   const std::size_t n = static_cast<std::size_t>(x2 - x1 + 1);
-  // Each of the 8 pattern rows laid out once over the bar's width, then copied row by row.
-  std::vector<std::uint8_t> rows[8];
-  for (int y = y1; y <= y2; ++y) {
+  // Each of the 8 pattern rows laid out once over the bar's width (8 pixels a store, rounded
+  // up), then copied row by row. The widest mode has 1024 pixels a row.
+  constexpr std::size_t kRow = 1024 + 8;
+  std::uint8_t rows[8][kRow];
+  bool made[8] = {};
+  const std::uint64_t c64 = 0x0101010101010101ULL * static_cast<std::uint8_t>(color);
+  // A bar across whole rows is one stretch of the page repeating every 8 rows: the first 8
+  // are drawn, and the stretch done so far is copied after itself until the bar is full.
+  const bool whole_rows = x1 == 0 && x2 == g.width - 1 && y2 - y1 + 1 > 16;
+  const int last_drawn = whole_rows ? y1 + 7 : y2;
+  for (int y = y1; y <= last_drawn; ++y) {
     std::uint8_t* row = g.page + y * g.width;
     const std::uint8_t bits = pattern[y & 7];
     if (bits == 0xFF || bits == 0) {
       std::memset(row + x1, bits ? color : 0, n);
       continue;
     }
-    std::vector<std::uint8_t>& t = rows[y & 7];
-    if (t.empty()) {
-      t.resize(n);
-      for (std::size_t i = 0; i < n; ++i) {
-        const int x = x1 + static_cast<int>(i);
-        t[i] = (bits >> (7 - (x & 7)) & 1) ? static_cast<std::uint8_t>(color) : 0;
-      }
+    std::uint8_t* t = rows[y & 7];
+    if (!made[y & 7]) {
+      made[y & 7] = true;
+      // Byte j of the word is the pixel at x1 + j, and the pattern repeats every 8 pixels.
+      std::uint64_t word = 0;
+      for (int j = 0; j < 8; ++j)
+        if (bits >> (7 - ((x1 + j) & 7)) & 1) word |= std::uint64_t{0xFF} << (8 * j);
+      word &= c64;
+      for (std::size_t i = 0; i < n; i += 8)
+        Store8(t + i, word);
     }
-    std::memcpy(row + x1, t.data(), n);
+    std::memcpy(row + x1, t, n);
+  }
+  if (!whole_rows) return;
+  std::uint8_t* const start = g.page + static_cast<std::size_t>(y1) * n;
+  const std::size_t total = static_cast<std::size_t>(y2 - y1 + 1) * n;
+  for (std::size_t done = 8 * n; done < total;) {
+    const std::size_t step = std::min(done, total - done);
+    std::memcpy(start + done, start, step);
+    done += step;
   }
 }
 

@@ -201,5 +201,10 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap);
 // Draws an image with its top-left corner at x, y, combined with the screen by op (CopyPut,
 // XORPut, OrPut, AndPut, NotPut); clipped at the screen.
 void PutImage(int x, int y, const void* bitmap, int op);
+// Copies the pixels of the rectangle x1, y1, x2, y2 (viewport-relative corners, in order) to
+// the same-sized rectangle with its top-left corner at x, y on the active page, as GetImage
+// and PutImage would but without an image in between; the areas may overlap. Only pixels whose
+// source and destination both lie inside the clipping rectangle are copied.
+void CopyArea(int x1, int y1, int x2, int y2, int x, int y);
 
 }  // namespace platform

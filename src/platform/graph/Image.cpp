@@ -23,6 +23,10 @@ using namespace graph_detail;
 
 namespace {
 
+inline int C16(int v) {
+  return static_cast<std::int16_t>(v);
+}
+
 struct Layout {
   int planes;
   std::size_t row_bytes;  // per plane
@@ -117,12 +121,13 @@ inline void Decode16(const std::uint8_t* in, std::size_t stride, std::uint8_t* p
 // group of 8 pixels are put in reverse order so that movemask yields plane bytes directly.
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
+// Encodes groups while `bytes` remain; planes lie `row_bytes` apart.
 __attribute__((target("avx2"))) std::size_t EncodeRowAvx2(const std::uint8_t* px, std::uint8_t* out,
-                                                          std::size_t row_bytes) {
+                                                          std::size_t bytes, std::size_t row_bytes) {
   const __m256i reverse = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
                                            3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
   std::size_t b = 0;
-  for (; b + 4 <= row_bytes; b += 4) {
+  for (; b + 4 <= bytes; b += 4) {
     const __m256i r =
         _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + 8 * b)), reverse);
     const std::uint32_t m[4] = {static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(r, 7))),
@@ -156,7 +161,75 @@ __attribute__((target("avx2"))) std::size_t DecodeRowAvx2(const std::uint8_t* in
   }
   return b;
 }
+
+// 128 pixels a step where the processor has GFNI: an 8x8 bit matrix transposition is one affine
+// instruction. Encoding: the 8 pixel bytes of a group are the matrix, and the selector bytes
+// 1, 2, 4, 8 pick out plane 0..3; decoding: the four plane bytes of a group (plane 0 in the top
+// byte) are the matrix, and selector byte j (0x80 >> j) gathers pixel j.
+const bool kHasGfni = __builtin_cpu_supports("gfni") && __builtin_cpu_supports("ssse3");
+
+__attribute__((target("gfni,ssse3"))) std::size_t EncodeRowGfni(const std::uint8_t* px, std::uint8_t* out,
+                                                                 std::size_t row_bytes) {
+  const __m128i select = _mm_set1_epi32(0x08040201);
+  // Plane p of both groups of a vector into 16-bit word p.
+  const __m128i pair = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, -1, -1, -1, -1, -1, -1, -1, -1);
+  std::size_t b = 0;
+  for (; b + 16 <= row_bytes; b += 16) {
+    __m128i v[8];
+    for (int k = 0; k < 8; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 8 * b + 16 * k));
+      v[k] = _mm_shuffle_epi8(_mm_gf2p8affine_epi64_epi8(select, x, 0), pair);
+    }
+    const __m128i t0 = _mm_unpacklo_epi16(v[0], v[1]), t1 = _mm_unpacklo_epi16(v[2], v[3]);
+    const __m128i t2 = _mm_unpacklo_epi16(v[4], v[5]), t3 = _mm_unpacklo_epi16(v[6], v[7]);
+    const __m128i u0 = _mm_unpacklo_epi32(t0, t1), u1 = _mm_unpackhi_epi32(t0, t1);
+    const __m128i u2 = _mm_unpacklo_epi32(t2, t3), u3 = _mm_unpackhi_epi32(t2, t3);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b), _mm_unpacklo_epi64(u0, u2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + row_bytes + b), _mm_unpackhi_epi64(u0, u2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * row_bytes + b), _mm_unpacklo_epi64(u1, u3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * row_bytes + b), _mm_unpackhi_epi64(u1, u3));
+  }
+  return b;
+}
+
+// Decodes groups of 128 pixels while at least `limit` bytes of every plane remain.
+__attribute__((target("gfni,ssse3"))) std::size_t DecodeRowGfni(const std::uint8_t* in, std::uint8_t* px,
+                                                                 std::size_t row_bytes, std::size_t limit) {
+  const __m128i select = _mm_set1_epi64x(0x0102040810204080LL);
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t b = 0;
+  for (; b + 16 <= limit; b += 16) {
+    auto plane = [&](int p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p * row_bytes + b)); };
+    const __m128i p0 = plane(0), p1 = plane(1), p2 = plane(2), p3 = plane(3);
+    const __m128i a_lo = _mm_unpacklo_epi8(p1, p0), a_hi = _mm_unpackhi_epi8(p1, p0);
+    const __m128i b_lo = _mm_unpacklo_epi8(p3, p2), b_hi = _mm_unpackhi_epi8(p3, p2);
+    // Bytes 3, 2, 1, 0 of plane 0..3 per group of 8 pixels, 4 groups a vector.
+    const __m128i d[4] = {_mm_unpacklo_epi16(b_lo, a_lo), _mm_unpackhi_epi16(b_lo, a_lo),
+                          _mm_unpacklo_epi16(b_hi, a_hi), _mm_unpackhi_epi16(b_hi, a_hi)};
+    std::uint8_t* o = px + 8 * b;
+    for (int k = 0; k < 4; ++k, o += 32) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o),
+                       _mm_gf2p8affine_epi64_epi8(select, _mm_unpacklo_epi32(zero, d[k]), 0));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16),
+                       _mm_gf2p8affine_epi64_epi8(select, _mm_unpackhi_epi32(zero, d[k]), 0));
+    }
+  }
+  return b;
+}
 #endif
+
+// The fastest decoding the processor has, of the groups of 8 pixels while at least `limit`
+// bytes of every plane remain; answers the bytes per plane done.
+std::size_t DecodeRowFast(const std::uint8_t* in, std::uint8_t* px, std::size_t row_bytes, std::size_t limit) {
+  std::size_t b = 0;
+#ifdef PLOTIX_AVX2
+  if (kHasGfni) b = DecodeRowGfni(in, px, row_bytes, limit);
+  if (kHasAvx2) b += DecodeRowAvx2(in + b, px + 8 * b, row_bytes, limit - b);
+#else
+  (void)in, (void)px, (void)row_bytes, (void)limit;
+#endif
+  return b;
+}
 
 // One row of pixels (width rounded up to 8 readable bytes; the image's spare bits are cleared
 // by the caller) into the image's row.
@@ -173,7 +246,8 @@ void EncodeRow(const std::uint8_t* px, int w, int colors, const Layout& l, std::
     default: {
       std::size_t b = 0;
 #ifdef PLOTIX_AVX2
-      if (l.planes == 4 && kHasAvx2) b = EncodeRowAvx2(px, out, l.row_bytes);
+      if (l.planes == 4 && kHasGfni) b = EncodeRowGfni(px, out, l.row_bytes);
+      if (l.planes == 4 && kHasAvx2) b += EncodeRowAvx2(px + 8 * b, out + b, l.row_bytes - b, l.row_bytes);
 #endif
 #ifdef __SSE2__
       if (l.planes == 4)
@@ -202,9 +276,7 @@ void DecodeRow(const std::uint8_t* in, int w, int colors, const Layout& l, std::
     default: {
       const auto& spread = Spread();
       std::size_t b = 0;
-#ifdef PLOTIX_AVX2
-      if (l.planes == 4 && kHasAvx2) b = DecodeRowAvx2(in, px, l.row_bytes, l.row_bytes);
-#endif
+      if (l.planes == 4) b = DecodeRowFast(in, px, l.row_bytes, l.row_bytes);
 #ifdef __SSE2__
       if (l.planes == 4)
         for (; b + 2 <= l.row_bytes; b += 2)
@@ -352,13 +424,13 @@ void PutImage(int x, int y, const void* bitmap, int op) {
 #ifdef PLOTIX_AVX2
   // Copying whole rows: the groups of 8 pixels that lie wholly inside the image go straight
   // to the screen, the rest through the row buffer.
-  const bool direct = op == CopyPut && colors == 16 && kHasAvx2 && a == x && b == x + w - 1;
+  const bool direct = op == CopyPut && colors == 16 && (kHasAvx2 || kHasGfni) && a == x && b == x + w - 1;
 #endif
   for (int yy = top; yy <= bottom; ++yy, src += row_size) {
 #ifdef PLOTIX_AVX2
     if (direct) {
       std::uint8_t* d = g.page + yy * g.width + x;
-      const std::size_t done = DecodeRowAvx2(src, d, l.row_bytes, static_cast<std::size_t>(w / 8));
+      const std::size_t done = DecodeRowFast(src, d, l.row_bytes, static_cast<std::size_t>(w / 8));
       if (static_cast<int>(8 * done) < w) {
         DecodeRow(src, w, colors, l, row.data());
         std::memcpy(d + 8 * done, row.data() + 8 * done, static_cast<std::size_t>(w) - 8 * done);
@@ -370,6 +442,32 @@ void PutImage(int x, int y, const void* bitmap, int op) {
     Combine(g.page + yy * g.width + a, row.data() + (a - x), static_cast<std::size_t>(b - a + 1), op,
             static_cast<std::uint8_t>(g.max_color));
   }
+  Touch();
+}
+
+void CopyArea(int x1, int y1, int x2, int y2, int x, int y) {
+  GraphState& g = G();
+  if (!g.active) {
+    g.result = grNoInitGraph;
+    return;
+  }
+  const Clip c = CurrentClip();
+  const int dx = C16(x) - C16(x1), dy = C16(y) - C16(y1);
+  // The source in screen coordinates, cut to where source and destination are both inside.
+  int sx1 = g.view.x1 + C16(x1), sy1 = g.view.y1 + C16(y1);
+  int sx2 = g.view.x1 + C16(x2), sy2 = g.view.y1 + C16(y2);
+  sx1 = std::max({sx1, c.x1, c.x1 - dx}), sy1 = std::max({sy1, c.y1, c.y1 - dy});
+  sx2 = std::min({sx2, c.x2, c.x2 - dx}), sy2 = std::min({sy2, c.y2, c.y2 - dy});
+  if (sx1 > sx2 || sy1 > sy2) return;
+  const std::size_t n = static_cast<std::size_t>(sx2 - sx1 + 1);
+  // Rows in the order that reads every source row before it is overwritten.
+  auto row = [&](int sy) {
+    std::memmove(g.page + (sy + dy) * g.width + sx1 + dx, g.page + sy * g.width + sx1, n);
+  };
+  if (dy <= 0)
+    for (int sy = sy1; sy <= sy2; ++sy) row(sy);
+  else
+    for (int sy = sy2; sy >= sy1; --sy) row(sy);
   Touch();
 }
 

@@ -1,6 +1,9 @@
 // Text output: the 8x8 bitmap font and the stroked fonts.
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -58,15 +61,109 @@ int StrokeAdvance(const StrokeFont& f, std::uint8_t c) {
   return f.offsets['0'] >= 0 && f.widths['0'] ? f.widths['0'] : (f.bottom - f.top) / 2;
 }
 
-int CharWidth(std::uint8_t c) {
-  if (const StrokeFont* f = CurrentStrokeFont()) {
-    double sx, sy;
-    StrokeScale(*f, sx, sy);
-    return static_cast<int>(std::lround(StrokeAdvance(*f, c) * sx));
+// A stroked font scaled to pixels: every glyph's strokes mapped once per font and factors, so
+// that drawing a character only adds its position. The mapping is the one drawing used to do
+// point by point (rounded to the nearest pixel), so the pixels are the same.
+struct ScaledFont {
+  enum Kind : std::uint8_t { kMove, kDraw, kDot, kFill, kBox };
+  struct Op {
+    Kind kind;
+    int along1, down1, along2, down2;  // second point for kFill and kBox only
+  };
+  const StrokeFont* font = nullptr;
+  std::uint32_t generation = 0;
+  double sx = 0, sy = 0;
+  int height = 0;     // TextHeight
+  int advance[256];   // CharWidth
+  bool made[256];     // glyph ops built
+  std::vector<Op> ops[256];
+  // The pixels a glyph's strokes set, relative to where the character is drawn, per
+  // direction (horizontal, vertical): drawing in one colour, a character is these pixels.
+  struct Pixels {
+    bool made = false, usable = false;  // not usable: too big to keep, drawn stroke by stroke
+    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;  // their bounding box
+    std::vector<std::int16_t> xy;          // x, y pairs
+  };
+  Pixels pixels[2][256];
+};
+
+// A few scales kept at once: the screens use a handful of fonts and sizes side by side.
+ScaledFont& Scaled(const StrokeFont& f, double sx, double sy) {
+  static ScaledFont cache[6];
+  static int next = 0;
+  const std::uint32_t gen = G().font_generation;
+  for (ScaledFont& e : cache)
+    if (e.font == &f && e.generation == gen && e.sx == sx && e.sy == sy) return e;
+  ScaledFont& e = cache[next];
+  next = (next + 1) % 6;
+  e.font = &f, e.generation = gen, e.sx = sx, e.sy = sy;
+  e.height = static_cast<int>(std::lround((f.bottom - f.top) * sy));
+  for (int c = 0; c < 256; ++c) {
+    e.advance[c] = static_cast<int>(std::lround(StrokeAdvance(f, static_cast<std::uint8_t>(c)) * sx));
+    e.made[c] = false;
+    e.ops[c].clear();
+    for (auto& d : e.pixels) {
+      d[c].made = d[c].usable = false;
+      d[c].xy.clear();
+    }
   }
-  int sx, sy;
-  BitmapScale(sx, sy);
-  return 8 * sx;
+  return e;
+}
+
+const std::vector<ScaledFont::Op>& GlyphOps(ScaledFont& e, std::uint8_t ch) {
+  std::vector<ScaledFont::Op>& ops = e.ops[ch];
+  if (e.made[ch]) return ops;
+  e.made[ch] = true;
+  const StrokeFont& f = *e.font;
+  auto along = [&](int ux) { return static_cast<int>(std::lround(ux * e.sx)); };
+  auto down = [&](int uy) { return static_cast<int>(std::lround((uy - f.top) * e.sy)); };
+  if (f.offsets[ch] < 0) {
+    // No glyph: a box the size of a capital.
+    const int adv = StrokeAdvance(f, ch);
+    ops.push_back({ScaledFont::kBox, along(adv / 6), down(f.top * 3 / 4), along(adv - adv / 6), down(0)});
+    return ops;
+  }
+  const std::int8_t* p = f.strokes.data() + f.offsets[ch];
+  bool pen = false;
+  for (;; p += 2) {
+    if (p[0] == kPenUp) {
+      if (p[1] == kPenUp) break;
+      pen = false;
+      if (p[1] == kFillCode) {
+        ops.push_back({ScaledFont::kFill, along(p[2]), down(p[3]), along(p[4]), down(p[5])});
+        p += 4;
+      }
+      continue;
+    }
+    // A stroke of one point is a dot.
+    const ScaledFont::Kind kind = pen ? ScaledFont::kDraw : p[2] == kPenUp ? ScaledFont::kDot : ScaledFont::kMove;
+    ops.push_back({kind, along(p[0]), down(p[1]), 0, 0});
+    pen = true;
+  }
+  return ops;
+}
+
+// The scale of the current font for one text: the bitmap font's whole-pixel factors, or the
+// stroked font scaled.
+struct TextScale {
+  const StrokeFont* font = nullptr;
+  ScaledFont* scaled = nullptr;
+  int bsx = 1, bsy = 1;
+  int CharWidth(std::uint8_t c) const { return scaled ? scaled->advance[c] : 8 * bsx; }
+  int Height() const { return scaled ? scaled->height : 8 * bsy; }
+};
+
+TextScale CurrentScale() {
+  TextScale t;
+  t.font = CurrentStrokeFont();
+  if (t.font) {
+    double sx, sy;
+    StrokeScale(*t.font, sx, sy);
+    t.scaled = &Scaled(*t.font, sx, sy);
+  } else {
+    BitmapScale(t.bsx, t.bsy);
+  }
+  return t;
 }
 
 bool LoadFont(int n) {
@@ -85,6 +182,7 @@ bool LoadFont(int n) {
   }
   g.fonts[n] = std::move(f);
   g.font_from_file[n] = true;
+  ++g.font_generation;
   return true;
 }
 
@@ -97,6 +195,29 @@ void BitmapChar(int x, int y, std::uint8_t ch, int sx, int sy, bool vertical, co
   const int cw = vertical ? h : w, chh = vertical ? w : h;
   if (g.view.clip && (x < c.x1 || y < c.y1 || x + cw - 1 > c.x2 || y + chh - 1 > c.y2)) return;
   const std::uint8_t* rows = kBitmapFont[ch];
+  if (sx == 1 && sy == 1 && !vertical && x >= c.x1 && y >= c.y1 && x + 7 <= c.x2 && y + 7 <= c.y2) {
+    // The usual case, a whole cell of 8x8 pixels on the page: each glyph row is 8 bytes of
+    // the page, its set bits spread into a byte mask.
+    static const auto kSpread = [] {
+      std::array<std::uint64_t, 256> t{};
+      for (int b = 0; b < 256; ++b)
+        for (int i = 0; i < 8; ++i)
+          if (b >> (7 - i) & 1) t[b] |= std::uint64_t{0xFF} << (8 * i);
+      return t;
+    }();
+    const std::uint64_t c64 = 0x0101010101010101ULL * static_cast<std::uint8_t>(color);
+    std::uint8_t* p = g.page + y * g.width + x;
+    for (int r = 0; r < 8; ++r, p += g.width) {
+      const std::uint8_t bits = rows[r];
+      if (!bits) continue;
+      const std::uint64_t m = kSpread[bits];
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      v = (v & ~m) | (c64 & m);
+      std::memcpy(p, &v, 8);
+    }
+    return;
+  }
   for (int r = 0; r < 8; ++r) {
     const std::uint8_t bits = rows[r];
     if (!bits) continue;
@@ -113,58 +234,117 @@ void BitmapChar(int x, int y, std::uint8_t ch, int sx, int sy, bool vertical, co
   }
 }
 
-// One stroked character. (x, y) is the cell's top-left corner (horizontal text) or its
-// bottom-left corner (vertical text, the glyph's left edge at the bottom).
-void StrokeChar(const StrokeFont& f, int x, int y, std::uint8_t ch, double sx, double sy, bool vertical,
-                const Clip& c) {
-  const int color = G().color;
-  auto map = [&](int ux, int uy, int& px, int& py) {
-    const int along = static_cast<int>(std::lround(ux * sx));
-    const int down = static_cast<int>(std::lround((uy - f.top) * sy));
+// The strokes of one character in colour `color`. (x, y) is the cell's top-left corner
+// (horizontal text) or its bottom-left corner (vertical text, the glyph's left edge at the
+// bottom).
+void StrokeOps(const std::vector<ScaledFont::Op>& ops, int x, int y, bool vertical, const Clip& c, int color) {
+  auto map = [&](int along, int down, int& px, int& py) {
     if (vertical)
       px = x + down, py = y - along;
     else
       px = x + along, py = y + down;
   };
-  if (f.offsets[ch] < 0) {
-    // No glyph: a box the size of a capital.
-    const int adv = StrokeAdvance(f, ch);
-    int x1, y1, x2, y2;
-    map(adv / 6, f.top * 3 / 4, x1, y1);
-    map(adv - adv / 6, 0, x2, y2);
-    RawLine(x1, y1, x2, y1, color, c);
-    RawLine(x2, y1, x2, y2, color, c);
-    RawLine(x2, y2, x1, y2, color, c);
-    RawLine(x1, y2, x1, y1, color, c);
-    return;
-  }
-  const std::int8_t* p = f.strokes.data() + f.offsets[ch];
-  bool pen = false;
   int lx = 0, ly = 0;
-  for (;; p += 2) {
-    if (p[0] == kPenUp) {
-      if (p[1] == kPenUp) break;
-      pen = false;
-      if (p[1] == kFillCode) {
-        int x1, y1, x2, y2;
-        map(p[2], p[3], x1, y1);
-        map(p[4], p[5], x2, y2);
+  for (const ScaledFont::Op& op : ops) {
+    int px, py;
+    map(op.along1, op.down1, px, py);
+    switch (op.kind) {
+      case ScaledFont::kBox: {
+        int x2, y2;
+        map(op.along2, op.down2, x2, y2);
+        RawLine(px, py, x2, py, color, c);
+        RawLine(x2, py, x2, y2, color, c);
+        RawLine(x2, y2, px, y2, color, c);
+        RawLine(px, y2, px, py, color, c);
+        break;
+      }
+      case ScaledFont::kFill: {
+        int x1 = px, y1 = py, x2, y2;
+        map(op.along2, op.down2, x2, y2);
         if (x1 > x2) std::swap(x1, x2);
         if (y1 > y2) std::swap(y1, y2);
         for (int yy = std::max(y1, c.y1); yy <= std::min(y2, c.y2); ++yy)
           for (int xx = std::max(x1, c.x1); xx <= std::min(x2, c.x2); ++xx)
             Plot(xx, yy, color, false);
-        p += 4;
+        break;
       }
-      continue;
+      case ScaledFont::kDraw:
+        RawLine(lx, ly, px, py, color, c);
+        break;
+      case ScaledFont::kDot:
+        RawLine(px, py, px, py, color, c);
+        break;
+      case ScaledFont::kMove:
+        break;
     }
-    int px, py;
-    map(p[0], p[1], px, py);
-    if (pen)
-      RawLine(lx, ly, px, py, color, c);
-    else if (p[2] == kPenUp)
-      RawLine(px, py, px, py, color, c);  // a stroke of one point is a dot
-    lx = px, ly = py, pen = true;
+    lx = px, ly = py;
+  }
+}
+
+// The pixels of a glyph, found once by drawing its strokes into a scratch area the size of
+// their bounding box: lines are the same pixels wherever they are drawn, and clipping a
+// stroke keeps exactly its pixels inside the clip, so a character drawn anywhere is these
+// pixels moved there and clipped.
+const ScaledFont::Pixels& GlyphPixels(ScaledFont& e, std::uint8_t ch, bool vertical) {
+  ScaledFont::Pixels& px = e.pixels[vertical ? 1 : 0][ch];
+  if (px.made) return px;
+  px.made = true;
+  const std::vector<ScaledFont::Op>& ops = GlyphOps(e, ch);
+  int x1 = INT_MAX, y1 = INT_MAX, x2 = INT_MIN, y2 = INT_MIN;
+  auto extend = [&](int along, int down) {
+    const int x = vertical ? down : along, y = vertical ? -along : down;
+    x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+  };
+  for (const ScaledFont::Op& op : ops) {
+    extend(op.along1, op.down1);
+    if (op.kind == ScaledFont::kFill || op.kind == ScaledFont::kBox) extend(op.along2, op.down2);
+  }
+  px.usable = true;
+  if (x1 > x2) return px;  // nothing to draw
+  const long long w = 1LL + x2 - x1, h = 1LL + y2 - y1;
+  if (w * h > (1 << 20) || w > 32767 || h > 32767) {
+    px.usable = false;
+    return px;
+  }
+  std::vector<std::uint8_t> scratch(static_cast<std::size_t>(w * h), 0);
+  GraphState& g = G();
+  std::uint8_t* const page = g.page;
+  const int width = g.width;
+  g.page = scratch.data();
+  g.width = static_cast<int>(w);
+  StrokeOps(ops, -x1, -y1, vertical, Clip{0, 0, static_cast<int>(w) - 1, static_cast<int>(h) - 1}, 1);
+  g.page = page;
+  g.width = width;
+  px.x1 = x1, px.y1 = y1, px.x2 = x2, px.y2 = y2;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (scratch[static_cast<std::size_t>(y * w + x)]) {
+        px.xy.push_back(static_cast<std::int16_t>(x + x1));
+        px.xy.push_back(static_cast<std::int16_t>(y + y1));
+      }
+  return px;
+}
+
+void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, const Clip& c) {
+  GraphState& g = G();
+  const ScaledFont::Pixels& px = GlyphPixels(e, ch, vertical);
+  if (!px.usable) {
+    StrokeOps(GlyphOps(e, ch), x, y, vertical, c, g.color);
+    return;
+  }
+  if (px.xy.empty()) return;
+  const auto color = static_cast<std::uint8_t>(g.color);
+  const std::int16_t* p = px.xy.data();
+  const std::int16_t* const end = p + px.xy.size();
+  if (x + px.x1 >= c.x1 && x + px.x2 <= c.x2 && y + px.y1 >= c.y1 && y + px.y2 <= c.y2) {
+    std::uint8_t* const origin = g.page + static_cast<std::ptrdiff_t>(y) * g.width + x;
+    for (; p != end; p += 2)
+      origin[static_cast<std::ptrdiff_t>(p[1]) * g.width + p[0]] = color;
+    return;
+  }
+  for (; p != end; p += 2) {
+    const int xx = x + p[0], yy = y + p[1];
+    if (xx >= c.x1 && xx <= c.x2 && yy >= c.y1 && yy <= c.y2) g.page[yy * g.width + xx] = color;
   }
 }
 
@@ -176,7 +356,11 @@ void DrawText(int x, int y, const ShortString& text) {
   GraphState& g = G();
   const Clip c = CurrentClip();
   const bool vertical = g.text.direction == VertDir;
-  const int w = TextWidth(text), h = TextHeight(text);
+  const TextScale t = CurrentScale();
+  int w = 0;
+  for (int i = 0; i < text.Length(); ++i)
+    w += t.CharWidth(text[i]);
+  const int h = t.Height();
   x = g.view.x1 + static_cast<std::int16_t>(x);
   y = g.view.y1 + static_cast<std::int16_t>(y);
   // Start of the text along its direction and the top (left, when vertical) of its cell.
@@ -188,26 +372,19 @@ void DrawText(int x, int y, const ShortString& text) {
     across = x - (g.text.horiz == CenterText ? h / 2 : g.text.horiz == RightText ? h - 1 : 0);
     along = y + (g.text.vert == CenterText ? w / 2 : g.text.vert == TopText ? w - 1 : 0);
   }
-  const StrokeFont* f = CurrentStrokeFont();
-  double fsx = 1, fsy = 1;
-  int bsx = 1, bsy = 1;
-  if (f)
-    StrokeScale(*f, fsx, fsy);
-  else
-    BitmapScale(bsx, bsy);
   for (int i = 0; i < text.Length(); ++i) {
     const std::uint8_t ch = text[i];
-    const int adv = CharWidth(ch);
-    if (f) {
+    const int adv = t.CharWidth(ch);
+    if (t.scaled) {
       if (vertical)
-        StrokeChar(*f, across, along, ch, fsx, fsy, true, c);
+        StrokeChar(*t.scaled, across, along, ch, true, c);
       else
-        StrokeChar(*f, along, across, ch, fsx, fsy, false, c);
+        StrokeChar(*t.scaled, along, across, ch, false, c);
     } else {
       if (vertical)
-        BitmapChar(across, along - adv + 1, ch, bsx, bsy, true, c);
+        BitmapChar(across, along - adv + 1, ch, t.bsx, t.bsy, true, c);
       else
-        BitmapChar(along, across, ch, bsx, bsy, false, c);
+        BitmapChar(along, across, ch, t.bsx, t.bsy, false, c);
     }
     along += vertical ? -adv : adv;
   }
@@ -220,6 +397,7 @@ void ForgetLoadedFonts() {
     if (!g.font_from_file[n]) continue;
     g.fonts[n].reset();
     g.font_from_file[n] = false;
+    ++g.font_generation;
   }
   if (g.text.font != DefaultFont && !g.fonts[g.text.font]) g.text.font = DefaultFont;
 }
@@ -279,21 +457,15 @@ void OutText(const ShortString& text) {
 }
 
 int TextWidth(const ShortString& text) {
+  const TextScale t = CurrentScale();
   int w = 0;
   for (int i = 0; i < text.Length(); ++i)
-    w += CharWidth(text[i]);
+    w += t.CharWidth(text[i]);
   return w;
 }
 
 int TextHeight(const ShortString&) {
-  if (const StrokeFont* f = CurrentStrokeFont()) {
-    double sx, sy;
-    StrokeScale(*f, sx, sy);
-    return static_cast<int>(std::lround((f->bottom - f->top) * sy));
-  }
-  int sx, sy;
-  BitmapScale(sx, sy);
-  return 8 * sy;
+  return CurrentScale().Height();
 }
 
 }  // namespace platform

@@ -27,6 +27,23 @@ int Clamp(int v, int lo, int hi) {
   return v < lo ? lo : v > hi ? hi : v;
 }
 
+// Functions 05h and 06h: the count since the last call is handed out and starts again.
+void ButtonInfo(MouseRegs& r, std::array<MouseDriverState::ButtonCount, 3>& counts) {
+  MouseDriverState& m = M();
+  ++m.reads;
+  const std::uint16_t button = r.bx;
+  r.ax = m.buttons;
+  if (button >= counts.size()) {
+    r.bx = r.cx = r.dx = 0;
+    return;
+  }
+  MouseDriverState::ButtonCount& c = counts[button];
+  r.bx = c.count;
+  r.cx = static_cast<std::uint16_t>(c.x);
+  r.dx = static_cast<std::uint16_t>(c.y);
+  c.count = 0;
+}
+
 void Reset(MouseRegs& r) {
   MouseDriverState& m = M();
   m.was_reset = true;
@@ -40,6 +57,8 @@ void Reset(MouseRegs& r) {
   m.screen_mask = kArrowScreen;
   m.cursor_mask = kArrowCursor;
   m.changed = false;
+  m.presses = {};
+  m.releases = {};
   r.ax = 0xFFFF;
   r.bx = 3;  // three buttons
 }
@@ -80,10 +99,17 @@ void Int33(MouseRegs& r) {
       r.cx = static_cast<std::uint16_t>(m.x);
       r.dx = static_cast<std::uint16_t>(m.y);
       m.changed = false;
+      ++m.reads;
       break;
     case 0x04:
       m.x = Clamp(static_cast<std::int16_t>(r.cx), 0, Video().width - 1);
       m.y = Clamp(static_cast<std::int16_t>(r.dx), 0, Video().height - 1);
+      break;
+    case 0x05:
+      ButtonInfo(r, m.presses);
+      break;
+    case 0x06:
+      ButtonInfo(r, m.releases);
       break;
     case 0x09:
       m.hot_x = static_cast<std::int16_t>(r.bx);
@@ -121,6 +147,12 @@ void MouseSetButton(std::uint8_t button, bool down) {
   if (b == m.buttons) return;
   m.buttons = b;
   m.changed = true;
+  const int index = button == kMouseLeft ? 0 : button == kMouseRight ? 1 : button == kMouseMiddle ? 2 : -1;
+  if (index < 0) return;
+  MouseDriverState::ButtonCount& c = (down ? m.presses : m.releases)[static_cast<std::size_t>(index)];
+  if (c.count < 0xFFFF) ++c.count;
+  c.x = m.x;
+  c.y = m.y;
 }
 
 bool MouseChangePending() {

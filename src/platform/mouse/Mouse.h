@@ -2,10 +2,12 @@
 // The mouse driver of the machine, called as interrupt 33h with a register block.
 //
 // Functions: 00h reset and status, 01h show cursor, 02h hide cursor, 03h position and
-// buttons, 04h set position, 09h graphics cursor (hot spot, screen and cursor masks), 0Fh
-// mickey ratio, 1Dh display page, 21h software reset. Positions are pixels of the current
-// mode. The cursor is never drawn into video memory: the display composites it when it
-// presents the screen, on the page the driver was told.
+// buttons, 04h set position, 05h and 06h press and release information (BX the button, 0
+// left, 1 right, 2 middle: AX the buttons down now, BX the presses or releases of that button
+// since the last such call, CX and DX where the last one was), 09h graphics cursor (hot spot,
+// screen and cursor masks), 0Fh mickey ratio, 1Dh display page, 21h software reset.
+// Positions are pixels of the current mode. The cursor is never drawn into video memory: the
+// display composites it when it presents the screen, on the page the driver was told.
 //
 // The show level follows the classic driver: -1 (hidden) after a reset, function 01h raises
 // it up to 0 (shown), function 02h lowers it without a limit.
@@ -40,6 +42,15 @@ struct MouseDriverState {
   std::array<std::uint16_t, 16> cursor_mask{};
   // Position or buttons changed since the program last read them (function 03h).
   bool changed = false;
+  // How many times the program has read the buttons (functions 03h, 05h and 06h).
+  std::uint32_t reads = 0;
+  // Per button (0 left, 1 right, 2 middle): presses and releases counted for functions 05h and
+  // 06h, and the position of the last one.
+  struct ButtonCount {
+    std::uint16_t count = 0;
+    int x = 0, y = 0;
+  };
+  std::array<ButtonCount, 3> presses{}, releases{};
 };
 const MouseDriverState& MouseDriver();
 

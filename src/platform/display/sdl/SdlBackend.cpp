@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/display/Backend.h"
 #include "platform/display/sdl/KeyMap.h"
@@ -151,21 +152,28 @@ class SdlBackend final : public DisplayBackend {
                         "); без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
         return false;
       }
-      renderer_ = SDL_CreateRenderer(window_, -1, 0);
-      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-      if (!renderer_) {
-        Close();
-        return false;
+      // A renderer when one is asked for, or where the video driver gives no window surface.
+      if (RendererAskedFor() || !SDL_GetWindowSurface(window_)) {
+        renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (!renderer_) {
+          Close();
+          return false;
+        }
       }
       SDL_ShowCursor(SDL_DISABLE);  // the driver's cursor is composited instead
       SDL_StartTextInput();
       if (!InputScriptActive()) SyncLocks();  // a script sets the locks itself
     }
+    if (frame_) SDL_FreeSurface(frame_);
+    frame_ = SDL_CreateRGBSurfaceWithFormat(0, video.width, video.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (texture_) SDL_DestroyTexture(texture_);
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 video.width, video.height);
-    if (!texture_) {
+    texture_ = nullptr;
+    if (renderer_) {
+      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   video.width, video.height);
+    }
+    if (!frame_ || (renderer_ && !texture_) || (!renderer_ && !SDL_GetWindowSurface(window_))) {
       Close();
       return false;
     }
@@ -176,26 +184,26 @@ class SdlBackend final : public DisplayBackend {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    if (frame_) SDL_FreeSurface(frame_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
+    frame_ = nullptr;
   }
 
   void Present() override {
-    if (!texture_ || !video_) return;
+    if (!frame_ || !video_) return;
     const VideoMemory& v = *video_;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
     std::uint32_t lut[256];
     for (int i = 0; i < 256; ++i)
       lut[i] = 0xFF000000u | v.palette[i];
     const bool has_page = !v.text_mode && v.visual_page >= 0 &&
                           v.visual_page < static_cast<int>(v.pages.size()) &&
                           v.pages[v.visual_page].size() >= static_cast<std::size_t>(v.width) * v.height;
+    auto* pixels = static_cast<Uint8*>(frame_->pixels);
+    const int pitch = frame_->pitch;
     for (int y = 0; y < v.height; ++y) {
-      auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(pixels) +
-                                                   static_cast<std::ptrdiff_t>(y) * pitch);
+      auto* dst = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * pitch);
       if (!has_page) {
         std::fill(dst, dst + v.width, 0xFF000000u);
         continue;
@@ -204,13 +212,27 @@ class SdlBackend final : public DisplayBackend {
       for (int x = 0; x < v.width; ++x)
         dst[x] = lut[src[x]];
     }
-    if (has_page) DrawCursor(static_cast<Uint8*>(pixels), pitch, lut);
-    SDL_UnlockTexture(texture_);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    if (has_page) DrawCursor(pixels, pitch, lut);
+    if (renderer_) {
+      SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      const SDL_Rect dst = Picture();
+      SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      SDL_RenderPresent(renderer_);
+      return;
+    }
+    SDL_Surface* screen = SDL_GetWindowSurface(window_);
+    if (!screen) return;
     const SDL_Rect dst = Picture();
-    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-    SDL_RenderPresent(renderer_);
+    FillBorders(screen, dst);
+    if (screen->format->format == frame_->format->format || screen->format->format == SDL_PIXELFORMAT_RGB888)
+      ScaleInto(screen, dst);
+    else {
+      SDL_Rect to = dst;  // SDL clips it
+      SDL_BlitScaled(frame_, nullptr, screen, &to);
+    }
+    SDL_UpdateWindowSurface(window_);
   }
 
   void Pump(int timeout_ms, bool deliver_input) override {
@@ -219,6 +241,7 @@ class SdlBackend final : public DisplayBackend {
       return;
     }
     deliver_ = deliver_input;
+    if (ApplyHeldMouse()) timeout_ms = 0;  // the program has a button change to read now
     SDL_Event ev;
     bool any = timeout_ms > 0 ? SDL_WaitEventTimeout(&ev, timeout_ms) != 0 : SDL_PollEvent(&ev) != 0;
     while (any) {
@@ -245,6 +268,77 @@ class SdlBackend final : public DisplayBackend {
     ScreenFailure.clear();
     video_ready_ = true;
     return true;
+  }
+
+  // The window's pictures change a few times a second at most and are small: SDL's software
+  // path (the window surface, put on the screen through shared memory) shows one in a
+  // fraction of a millisecond, where an OpenGL renderer would first load the whole of Mesa
+  // (about 90 MB resident and 80 ms of start) to do the same on a machine without a graphics
+  // card. A renderer is used only when SDL_RENDER_DRIVER names one other than "software".
+  static bool RendererAskedFor() {
+    // The window surface itself must not be made a texture of an OpenGL renderer either
+    // (SDL's default where it finds OpenGL); the environment variable still decides.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver != nullptr && *driver != '\0' && SDL_strcasecmp(driver, "software") != 0;
+  }
+
+  // The size in pixels of what the picture is drawn on.
+  void OutputSize(int& w, int& h) const {
+    w = h = 0;
+    if (renderer_) {
+      SDL_GetRendererOutputSize(renderer_, &w, &h);
+    } else if (SDL_Surface* screen = SDL_GetWindowSurface(window_)) {
+      w = screen->w;
+      h = screen->h;
+    }
+  }
+
+  // Black around the picture, where the window is larger than its whole multiple.
+  static void FillBorders(SDL_Surface* screen, const SDL_Rect& pic) {
+    const Uint32 black = SDL_MapRGB(screen->format, 0, 0, 0);
+    const SDL_Rect bands[4] = {{0, 0, screen->w, pic.y},
+                               {0, pic.y + pic.h, screen->w, screen->h - pic.y - pic.h},
+                               {0, pic.y, pic.x, pic.h},
+                               {pic.x + pic.w, pic.y, screen->w - pic.x - pic.w, pic.h}};
+    for (const SDL_Rect& b : bands)
+      if (b.w > 0 && b.h > 0) SDL_FillRect(screen, &b, black);
+  }
+
+  // Nearest-pixel scaling of the frame into the window surface (both 32-bit XRGB): a row of
+  // the surface repeats its source row's pixels, and a row with the same source row as the
+  // one above is a copy of it.
+  void ScaleInto(SDL_Surface* screen, const SDL_Rect& pic) const {
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+    const int fw = frame_->w, fh = frame_->h;
+    const int x0 = std::max(pic.x, 0), x1 = std::min(pic.x + pic.w, screen->w);
+    const int y0 = std::max(pic.y, 0), y1 = std::min(pic.y + pic.h, screen->h);
+    std::vector<int> column(static_cast<std::size_t>(std::max(x1 - x0, 0)));
+    for (int x = x0; x < x1; ++x)
+      column[x - x0] = static_cast<int>(static_cast<long>(x - pic.x) * fw / pic.w);
+    auto* base = static_cast<Uint8*>(screen->pixels);
+    int previous = -1;
+    for (int y = y0; y < y1; ++y) {
+      const int sy = static_cast<int>(static_cast<long>(y - pic.y) * fh / pic.h);
+      auto* dst = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * screen->pitch);
+      if (sy == previous) {
+        std::memcpy(dst + x0,
+                    reinterpret_cast<const std::uint32_t*>(base + static_cast<std::ptrdiff_t>(y - 1) *
+                                                                      screen->pitch) +
+                        x0,
+                    static_cast<std::size_t>(x1 - x0) * 4);
+        continue;
+      }
+      const auto* src = reinterpret_cast<const std::uint32_t*>(
+          static_cast<const Uint8*>(frame_->pixels) + static_cast<std::ptrdiff_t>(sy) * frame_->pitch);
+      if (pic.w == fw && x0 == pic.x && x1 == pic.x + pic.w)
+        std::memcpy(dst + x0, src, static_cast<std::size_t>(fw) * 4);  // one to one across
+      else
+        for (int x = x0; x < x1; ++x)
+          dst[x] = src[column[x - x0]];
+      previous = sy;
+    }
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
   }
 
   // Video through a driver that shows a window somewhere. Left to itself SDL falls back to its
@@ -287,7 +381,7 @@ class SdlBackend final : public DisplayBackend {
   // fits (kept to the aspect when the window is smaller than one picture), centred.
   SDL_Rect Picture() const {
     int out_w = 0, out_h = 0;
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    OutputSize(out_w, out_h);
     int w = pic_w_, h = pic_h_;
     const int k = std::min(out_w / pic_w_, out_h / pic_h_);
     if (k >= 1) {
@@ -382,22 +476,75 @@ class SdlBackend final : public DisplayBackend {
         if (deliver_) Text(ev.text.text);
         break;
       case SDL_MOUSEMOTION:
-        if (deliver_) MoveMouse(ev.motion.x, ev.motion.y);
-        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
-        if (deliver_) {
-          MoveMouse(ev.button.x, ev.button.y);
-          const std::uint8_t b = ev.button.button == SDL_BUTTON_LEFT     ? kMouseLeft
-                                 : ev.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
-                                 : ev.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
-                                                                         : 0;
-          if (b) MouseSetButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
-        }
+        if (deliver_) Mouse(ev);
         break;
       default:
         break;
     }
+  }
+
+  static std::uint8_t ButtonOf(const SDL_Event& ev) {
+    if (ev.type != SDL_MOUSEBUTTONDOWN && ev.type != SDL_MOUSEBUTTONUP) return 0;
+    return ev.button.button == SDL_BUTTON_LEFT     ? kMouseLeft
+           : ev.button.button == SDL_BUTTON_RIGHT  ? kMouseRight
+           : ev.button.button == SDL_BUTTON_MIDDLE ? kMouseMiddle
+                                                   : 0;
+  }
+
+  // An X client may send a press and its release together (a touchpad tap, a synthetic
+  // click); both arrive in one pump, and the button would be down and up again before the
+  // program looked. So a release waits until the program has read the buttons since the
+  // press, as with an input script, and the mouse events after it wait behind it in order.
+  // Only while a program uses the mouse: nobody else would ever read the press.
+  bool ReleaseOfUnreadPress(const SDL_Event& ev) {
+    const MouseDriverState& m = MouseDriver();
+    if (!m.installed || !m.was_reset) return false;
+    if (m.reads != press_reads_) unread_presses_ = 0;
+    return ev.type == SDL_MOUSEBUTTONUP && (unread_presses_ & ButtonOf(ev)) != 0;
+  }
+
+  void Mouse(const SDL_Event& ev) {
+    if (held_.size() >= kMaxHeld) {
+      for (const SDL_Event& e : held_)
+        ApplyMouse(e);
+      held_.clear();
+    }
+    if (!held_.empty() || ReleaseOfUnreadPress(ev)) {
+      held_.push_back(ev);
+      return;
+    }
+    ApplyMouse(ev);
+  }
+
+  void ApplyMouse(const SDL_Event& ev) {
+    if (ev.type == SDL_MOUSEMOTION) {
+      MoveMouse(ev.motion.x, ev.motion.y);
+      return;
+    }
+    MoveMouse(ev.button.x, ev.button.y);
+    const std::uint8_t b = ButtonOf(ev);
+    if (!b) return;
+    const bool down = ev.type == SDL_MOUSEBUTTONDOWN;
+    MouseSetButton(b, down);
+    if (down) {
+      if (MouseDriver().reads != press_reads_) unread_presses_ = 0;
+      unread_presses_ |= b;
+      press_reads_ = MouseDriver().reads;
+    }
+  }
+
+  // The held events that may go to the driver now, in order; true when any went.
+  bool ApplyHeldMouse() {
+    bool any = false;
+    while (!held_.empty() && !ReleaseOfUnreadPress(held_.front())) {
+      const SDL_Event ev = held_.front();
+      held_.pop_front();
+      ApplyMouse(ev);
+      any = true;
+    }
+    return any;
   }
 
   void Key(const SDL_KeyboardEvent& k) {
@@ -452,7 +599,7 @@ class SdlBackend final : public DisplayBackend {
     // Window coordinates are in points; the picture rectangle is in output pixels.
     int win_w = 1, win_h = 1, out_w = 1, out_h = 1;
     SDL_GetWindowSize(window_, &win_w, &win_h);
-    SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+    OutputSize(out_w, out_h);
     const double ox = static_cast<double>(wx) * out_w / std::max(win_w, 1);
     const double oy = static_cast<double>(wy) * out_h / std::max(win_h, 1);
     const SDL_Rect pic = Picture();
@@ -465,12 +612,19 @@ class SdlBackend final : public DisplayBackend {
   bool video_ready_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  SDL_Texture* texture_ = nullptr;  // with a renderer only
+  SDL_Surface* frame_ = nullptr;    // the mode's picture in 32-bit colour, cursor included
   int pic_w_ = 640, pic_h_ = 480;
   bool deliver_ = true;
   bool pending_ = false;
   KeyEvent pending_event_;
   bool swallow_enter_up_ = false;
+  // Mouse events held back behind a release whose press the program has not read yet. Past
+  // the limit (a program that stopped reading) they all go through, in order.
+  static constexpr std::size_t kMaxHeld = 256;
+  std::deque<SDL_Event> held_;
+  std::uint8_t unread_presses_ = 0;  // buttons pressed since the program's read number below
+  std::uint32_t press_reads_ = 0;
   bool close_seen_ = false;  // a window close whose SDL_QUIT has not come yet
   SpeakerWave speaker_;
 };

@@ -44,15 +44,25 @@ struct GraphState {
   // Stroked fonts 1..10: registered from the program or loaded from files.
   std::unique_ptr<StrokeFont> fonts[11];
   bool font_from_file[11] = {};  // forgotten by CloseGraph; registered fonts stay
+  std::uint32_t font_generation = 0;  // changes whenever a font comes or goes (glyph caches)
 };
 
-GraphState& G();
+// The one rasterizer state, constant-initialised (no start-up order to mind), reached inline:
+// pixel loops must not pay a call per pixel for it.
+extern constinit GraphState g_state;
+inline GraphState& G() {
+  return g_state;
+}
 
 // Clipping rectangle in screen coordinates: the viewport when clipping is on, else the screen.
 struct Clip {
   int x1, y1, x2, y2;
 };
-Clip CurrentClip();
+inline Clip CurrentClip() {
+  const GraphState& g = G();
+  if (g.view.clip) return {g.view.x1, g.view.y1, g.view.x2, g.view.y2};
+  return {0, 0, g.width - 1, g.height - 1};
+}
 
 inline void Touch() {
   ++Video().generation;

@@ -1,0 +1,467 @@
+// The network as a document, on the real binary: headless sessions typed as a person types
+// (the results submenu's items to save and open a network, saving the table as CSV, the box
+// about left-out works, --load) and batch runs (--csv, --chart, the warnings, --strict). What
+// counts is what a user gets: the files written, the exit code, the console text and the
+// pixels of the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+#include "support/RunSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::RunResult;
+using e2e::SamePixels;
+using e2e::Slurp;
+
+void Write(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// A fresh directory of the test for the files a case reads and writes.
+fs::path Fresh(const std::string& name) {
+  return e2e::TestDir("files_" + name);
+}
+
+// The program with these words on its command line, run by the shared runner in a directory
+// of its own (the run's name within the test): headless, the script as its input.
+RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script,
+                    const std::vector<std::string>& env = {}) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = env;
+  return e2e::RunPlotix(script, o);
+}
+
+// A batch run: no script; `prepare` puts the files it reads beside it.
+RunResult Batch(const std::string& name, const std::string& args, const std::string& stdin_text = "",
+                std::function<void(const fs::path&)> prepare = {}) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.script = false;
+  o.stdin_text = stdin_text;
+  o.prepare = std::move(prepare);
+  return e2e::RunPlotix("", o);
+}
+
+// The result table of a network file as the batch mode writes it (CP866, CR LF: as the
+// program saves it), or with other switches.
+std::string BatchOutput(const fs::path& network, const std::string& switches = "--cp866") {
+  static int runs = 0;
+  const RunResult r = Batch("batch_" + std::to_string(++runs), "--batch '" + network.string() + "' " + switches);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  return r.out;
+}
+
+// --- What a person types, step after step. ------------------------------------------------
+std::string K(const std::string& name) {
+  return e2e::Script().Key(name);
+}
+std::string T(const std::string& text) {
+  return e2e::Script().Text(text);
+}
+std::string Shot(const std::string& name) {
+  return e2e::Script().Shot(name);
+}
+const std::string kLeave = K("Alt-X") + K("Enter");
+// The results submenu by position: 1 table, 2 chart, 3 print, 4 save the table, 5 save the
+// network, 6 open a network.
+std::string Results(int item) {
+  e2e::Script s;
+  s.Key("F3").Key("Home");
+  if (item > 1) s.Key("Down", item - 1);
+  return s.Key("Enter");
+}
+// The same by the items' hot letters.
+std::string SaveNetworkByLetter() {
+  return e2e::Script().Key("F3").Text("с");
+}
+std::string OpenNetworkByLetter() {
+  return e2e::Script().Key("F3").Text("О");
+}
+// A name typed whole into the file dialog's name field.
+std::string Name(const fs::path& file) {
+  return e2e::Script().Key("Ctrl-Y").Text(file.string()).Key("Enter");
+}
+std::string Answer(const std::string& text) {
+  return e2e::Script().Key("Ctrl-Y").Text(text).Key("Enter");
+}
+
+// The lines of a network file that are works.
+std::vector<std::string> WorkLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  return lines;
+}
+
+// A network of its own with fractions (halves and quarters), comments and CR LF line ends.
+const std::string kOwnNetwork =
+    "# own network\r\n0 1 2.5 3\r\n0 2 4 1\r\n1 3 1.5 2\r\n\r\n2 3 0.25 4\r\n3 4 3 1\r\n2 4 5.5 0\r\n";
+
+TEST(NetworkFileE2E, TheDemoSavedWithItemFiveIsTheSampleTableInBatchMode) {
+  const fs::path dir = Fresh("demo_saved");
+  const fs::path net = dir / "net.txt";
+  Write(net, "an older file");  // saving asks before it replaces it
+  const RunResult r = RunPlotix("demo_saved_run", "/demo",
+                          K("F5") + K("Esc") + SaveNetworkByLetter() + Shot("dialog.png") + Name(net) +
+                              Shot("exists.png") + T("С") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string saved = Slurp(net);
+  ASSERT_EQ(saved.substr(0, 1), "#") << saved;
+  EXPECT_EQ(saved.find('\r'), std::string::npos);
+  EXPECT_EQ(WorkLines(saved), WorkLines(Slurp(SAMPLE_NETWORK)));
+  EXPECT_EQ(BatchOutput(net, ""), Slurp(SAMPLE_TABLE));
+  EXPECT_FALSE(SamePixels(r.Shot("dialog.png"), r.Shot("exists.png")));
+}
+
+TEST(NetworkFileE2E, AnOpenedNetworkSavedAsATableIsItsBatchTableByteForByte) {
+  const fs::path dir = Fresh("opened");
+  Write(dir / "own.txt", kOwnNetwork);
+  const RunResult r =
+      RunPlotix("opened_run", "",
+          Results(6) + Name(dir / "own.txt") + Shot("table.png") + K("Esc") + Results(4) + Name(dir / "table.txt") +
+              SaveNetworkByLetter() + Name(dir / "again.txt") + Results(2) + Shot("chart.png") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string expected = BatchOutput(dir / "own.txt");
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(Slurp(dir / "table.txt"), expected);
+  // Saved and opened again: the same table.
+  EXPECT_EQ(BatchOutput(dir / "again.txt"), expected);
+  EXPECT_EQ(WorkLines(Slurp(dir / "again.txt")),
+            (std::vector<std::string>{"0 1 2.5 3", "0 2 4 1", "1 3 1.5 2", "2 3 0.25 4", "3 4 3 1", "2 4 5.5 0"}));
+}
+
+TEST(NetworkFileE2E, TheFourItemsKeepTheirLettersAndTheNewOnesHaveTheirOwn) {
+  const fs::path dir = Fresh("letters");
+  const RunResult r = RunPlotix("letters_run", "/demo",
+                                K("F5") + K("Esc") + K("F3") + T("З") + Name(dir / "table.txt") + K("F3") + T("П") +
+                                    K("F3") + T("с") + Name(dir / "net.txt") + K("F3") + T("Т") + Shot("shown.png") +
+                                    K("Esc") + Results(1) + Shot("item1.png") + K("Esc") + K("F3") + K("End") +
+                                    K("Enter") + Name(dir / "net.txt") + Shot("opened.png") + K("Esc") + kLeave,
+                                {"PLOTIX_PRINTER=printer.out"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string table = BatchOutput(SAMPLE_NETWORK);
+  EXPECT_EQ(Slurp(dir / "table.txt"), table);         // З: the table saved
+  EXPECT_EQ(Slurp(r.dir / "printer.out"), table);     // П: printed
+  EXPECT_EQ(WorkLines(Slurp(dir / "net.txt")), WorkLines(Slurp(SAMPLE_NETWORK)));  // с: the network
+  EXPECT_TRUE(SamePixels(r.Shot("shown.png"), r.Shot("item1.png")));              // Т: the table shown
+  // End: the last item, opening the network just saved, shows the same table.
+  EXPECT_TRUE(SamePixels(r.Shot("shown.png"), r.Shot("opened.png")));
+}
+
+TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
+  const fs::path dir = Fresh("refused");
+  struct Case {
+    const char* name;
+    const char* text;  // nullptr: no such file
+  };
+  const Case cases[] = {
+      {"bad_line", "0 1 2 3\n0 2 x 1\n"},
+      {"start_17", "0 1 2 3\n17 18 1 1\n"},
+      {"no_works", "# nothing\n"},
+      {"missing", nullptr},
+  };
+  const std::string demo_table = BatchOutput(SAMPLE_NETWORK);
+  for (const Case& c : cases) {
+    const fs::path file = dir / (std::string(c.name) + ".txt");
+    if (c.text != nullptr) Write(file, c.text);
+    const fs::path table = dir / (std::string(c.name) + "_table.txt");
+    const RunResult r = RunPlotix(std::string("refused_") + c.name, "/demo",
+                            K("F5") + K("Esc") + K("F3") + K("Esc") + Shot("before.png") + OpenNetworkByLetter() +
+                                Name(file) + Shot("error.png") + K("Enter") + Shot("after.png") + Results(4) +
+                                Name(table) + kLeave);
+    ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
+    EXPECT_FALSE(SamePixels(r.Shot("before.png"), r.Shot("error.png"))) << c.name;
+    EXPECT_TRUE(SamePixels(r.Shot("before.png"), r.Shot("after.png"))) << c.name;
+    // The sample network is still the one computed.
+    EXPECT_EQ(Slurp(table), demo_table) << c.name;
+  }
+  // Two bad lines of the same file give the same box; another line another one.
+  const RunResult two = RunPlotix("refused_lines", "",
+                            OpenNetworkByLetter() + Name(dir / "bad_line.txt") + Shot("line2.png") + K("Enter") +
+                                OpenNetworkByLetter() + Name(dir / "start_17.txt") + Shot("line2b.png") + K("Enter") +
+                                kLeave);
+  ASSERT_EQ(two.exit_code, 0) << two.err;
+  EXPECT_FALSE(SamePixels(two.Shot("line2.png"), two.Shot("line2b.png")));
+}
+
+TEST(LoadE2E, TheLoadedNetworkIsShownAndSavesItsTable) {
+  const fs::path dir = Fresh("load");
+  Write(dir / "own.txt", kOwnNetwork);
+  const RunResult r = RunPlotix("load_run", "--load '" + (dir / "own.txt").string() + "' /demo",
+                          Shot("start.png") + K("Esc") + Results(4) + Name(dir / "table.txt") + K("F5") +
+                              Shot("asked.png") + K("Esc") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "own.txt"));
+  // Demonstration mode is off: the next calculation asks for works.
+  EXPECT_FALSE(SamePixels(r.Shot("start.png"), r.Shot("asked.png")));
+  // What --load shows is what opening the same file with item 6 shows.
+  const RunResult opened = RunPlotix("load_opened", "", Results(6) + Name(dir / "own.txt") + Shot("table.png") + K("Esc") +
+                                                      kLeave);
+  ASSERT_EQ(opened.exit_code, 0) << opened.err;
+  const platform::IndexedImage a = r.Shot("start.png"), b = opened.Shot("table.png");
+  ASSERT_EQ(a.pixels.size(), b.pixels.size());
+  // Below the menu bar (the bar itself is drawn only when the menu runs).
+  int differ = 0;
+  for (int y = 40; y < a.height - 30; ++y)
+    for (int x = 0; x < a.width; ++x)
+      differ += a.pixels[y * a.width + x] != b.pixels[y * a.width + x];
+  EXPECT_EQ(differ, 0);
+}
+
+TEST(LoadE2E, ANetworkWithLeftOutWorksShowsTheBoxFirst) {
+  const fs::path dir = Fresh("load_warn");
+  Write(dir / "warn.txt", "0 1 2 3\n1 3 4 1\n");
+  Write(dir / "clean.txt", "0 1 2 3\n1 2 4 1\n");
+  const RunResult warn = RunPlotix("load_warn_run", "--load '" + (dir / "warn.txt").string() + "'",
+                                   Shot("box.png") + K("Enter") + Shot("table.png") + K("Esc") + kLeave);
+  const RunResult clean = RunPlotix("load_clean_run", "--load '" + (dir / "clean.txt").string() + "'",
+                                    Shot("table.png") + K("Esc") + kLeave);
+  ASSERT_EQ(warn.exit_code, 0) << warn.err;
+  ASSERT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_FALSE(SamePixels(warn.Shot("box.png"), warn.Shot("table.png")));
+  EXPECT_FALSE(SamePixels(warn.Shot("box.png"), clean.Shot("table.png")));
+  // Closed with one key: the table, as without the box (the networks differ in one row).
+  EXPECT_FALSE(SamePixels(warn.Shot("table.png"), clean.Shot("table.png")));
+}
+
+TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
+  const fs::path dir = Fresh("load_bad");
+  Write(dir / "bad.txt", "0 1 2 3\n\n# the next one is wrong\n1 2 3\n");
+  struct Case {
+    const char* name;
+    std::string args;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bad_line", "--load '" + (dir / "bad.txt").string() + "'", 2, "bad.txt, line 4: missing"},
+      {"missing", "/demo --load '" + (dir / "none.txt").string() + "'", 2, "none.txt"},
+      {"no_name", "--load", 1, "--load"},
+      {"twice", "--load a.txt --load b.txt", 1, "one network"},
+  };
+  for (const Case& c : cases) {
+    // No display at all: a program that started graphics could not run here.
+    e2e::RunOptions o;
+    o.name = std::string("load_bad_") + c.name;
+    o.args = e2e::Words(c.args);
+    o.script = false;
+    o.headless = false;
+    o.env = {"-DISPLAY", "-WAYLAND_DISPLAY", "-PLOTIX_VIDEO"};
+    const RunResult r = e2e::RunPlotix("", o);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_FALSE(fs::exists(r.dir / "SAVE")) << c.name;
+  }
+}
+
+TEST(CsvE2E, BatchCsvHoldsTheUnroundedValues) {
+  const fs::path dir = Fresh("csv");
+  Write(dir / "halves.txt", "1 2 1.5 2\n0 2 3 1\n0 1 2.5 3\n");
+  // Worked by hand: the project takes 4; 0-2 has 1 of float.
+  const std::string expected =
+      "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,free_float\n"
+      "0,1,2.5,3,7.5,0,2.5,0,2.5,0,0\n"
+      "0,2,3,1,3,0,3,1,4,1,1\n"
+      "1,2,1.5,2,3,2.5,4,2.5,4,0,0\n";
+  const RunResult csv = Batch("csv_plain", "--batch '" + (dir / "halves.txt").string() + "' --csv");
+  ASSERT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_EQ(csv.out, expected);
+  std::string crlf;
+  for (char ch : expected)
+    crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  const RunResult cp866 = Batch("csv_cp866", "--csv --batch - --cp866", Slurp(dir / "halves.txt"));
+  ASSERT_EQ(cp866.exit_code, 0) << cp866.err;
+  EXPECT_EQ(cp866.out, crlf);
+  // The table of the same network rounds what the CSV keeps.
+  EXPECT_EQ(Batch("csv_table", "--batch '" + (dir / "halves.txt").string() + "'").out.find("2.5"), std::string::npos);
+}
+
+TEST(CsvE2E, SavingTheTableUnderACsvNameInTheProgram) {
+  const fs::path dir = Fresh("csv_program");
+  const std::string csv = Batch("csv_demo", "--batch --demo --csv").out;
+  ASSERT_EQ(csv.substr(0, 6), "start,");
+  const std::string table = BatchOutput(SAMPLE_NETWORK);
+  struct Case {
+    const char* name;
+    const std::string* expected;
+  };
+  const Case cases[] = {{"plan.csv", &csv}, {"PLAN2.CSV", &csv}, {"plan.txt", &table}, {"plan.csv.txt", &table}};
+  std::string script = K("F5") + K("Esc");
+  for (const Case& c : cases)
+    script += Results(4) + Name(dir / c.name);
+  const RunResult r = RunPlotix("csv_program_run", "/demo", script + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  for (const Case& c : cases)
+    EXPECT_EQ(Slurp(dir / c.name), *c.expected) << c.name;
+}
+
+// Where `part` lies in `whole` pixel for pixel; {-1, -1} when nowhere.
+std::pair<int, int> Find(const platform::IndexedImage& whole, const platform::IndexedImage& part) {
+  if (part.pixels.empty() || part.width > whole.width || part.height > whole.height) return {-1, -1};
+  for (int oy = 0; oy + part.height <= whole.height; ++oy)
+    for (int ox = 0; ox + part.width <= whole.width; ++ox) {
+      bool same = true;
+      for (int y = 0; y < part.height && same; ++y)
+        for (int x = 0; x < part.width && same; ++x)
+          same = whole.pixels[(oy + y) * whole.width + ox + x] == part.pixels[y * part.width + x];
+      if (same) return {ox, oy};
+    }
+  return {-1, -1};
+}
+
+TEST(ChartE2E, ThePictureIsTheChartWindowOfTheProgramPixelForPixel) {
+  const fs::path dir = Fresh("chart");
+  const RunResult batch = Batch("chart_batch", "--batch '" SAMPLE_NETWORK "' --chart '" + (dir / "chart.png").string() + "'");
+  ASSERT_EQ(batch.exit_code, 0) << batch.err;
+  EXPECT_EQ(batch.out, Slurp(SAMPLE_TABLE));  // the table goes out with it
+  EXPECT_EQ(batch.err, "");
+  platform::IndexedImage picture;
+  std::string error;
+  ASSERT_TRUE(platform::ReadIndexedPng((dir / "chart.png").string(), picture, &error)) << error;
+  // The window of a 640x350 screen: more than half of it across, and down.
+  EXPECT_GT(picture.width, 320);
+  EXPECT_GT(picture.height, 175);
+  EXPECT_LE(picture.width, 640);
+  EXPECT_LE(picture.height, 350);
+  // Bars, lines, labels, histogram: many colours, not a blank window.
+  EXPECT_GE(std::set<std::uint8_t>(picture.pixels.begin(), picture.pixels.end()).size(), 6u);
+
+  const RunResult shown =
+      RunPlotix("chart_shown", "--load '" SAMPLE_NETWORK "'", K("Esc") + Results(2) + Shot("screen.png") + kLeave);
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  const platform::IndexedImage screen = shown.Shot("screen.png");
+  EXPECT_EQ(screen.width, 640);
+  EXPECT_EQ(screen.height, 350);
+  const auto at = Find(screen, picture);
+  EXPECT_GE(at.first, 0) << "the picture is not the chart window of the screen";
+  // Below the menu bar, where the chart window is.
+  EXPECT_GT(at.second, 20);
+
+  // Another network, another picture; with --csv the CSV goes out instead of the table.
+  Write(dir / "own.txt", kOwnNetwork);
+  const RunResult own =
+      Batch("chart_own", "--batch '" + (dir / "own.txt").string() + "' --csv --chart '" + (dir / "own.png").string() + "'");
+  ASSERT_EQ(own.exit_code, 0) << own.err;
+  EXPECT_EQ(own.out.substr(0, 6), "start,");
+  platform::IndexedImage other;
+  ASSERT_TRUE(platform::ReadIndexedPng((dir / "own.png").string(), other, &error)) << error;
+  EXPECT_FALSE(SamePixels(picture, other));
+
+  // With --cp866 the table goes out as the program writes it; the picture is the same.
+  const RunResult cp866 =
+      Batch("chart_cp866", "--cp866 --chart '" + (dir / "again.png").string() + "' --batch '" SAMPLE_NETWORK "'");
+  ASSERT_EQ(cp866.exit_code, 0) << cp866.err;
+  EXPECT_EQ(cp866.out, BatchOutput(SAMPLE_NETWORK));
+  EXPECT_EQ(Slurp(dir / "again.png"), Slurp(dir / "chart.png"));
+}
+
+TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
+  const fs::path dir = Fresh("chart_refused");
+  struct Case {
+    const char* name;
+    const char* network;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"short", "0 1 0.5 1\n", "График не строится: продолжительность меньше 1"},
+      {"long", "0 1 700 1\n", "График не строится: продолжительность больше 639"},
+  };
+  for (const Case& c : cases) {
+    Write(dir / (std::string(c.name) + ".txt"), c.network);
+    const fs::path png = dir / (std::string(c.name) + ".png");
+    const RunResult r = Batch(std::string("chart_refused_") + c.name,
+                              "--batch '" + (dir / (std::string(c.name) + ".txt")).string() + "' --chart '" +
+                                  png.string() + "'");
+    EXPECT_EQ(r.exit_code, 2) << c.name;
+    EXPECT_NE(r.err.find(c.notice), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_FALSE(fs::exists(png)) << c.name;
+  }
+  const RunResult no_name = Batch("chart_no_name", "--batch --demo --chart");
+  EXPECT_EQ(no_name.exit_code, 1);
+  EXPECT_EQ(no_name.out, "");
+}
+
+TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
+  struct Case {
+    const char* name;
+    const char* network;
+    std::vector<std::string> warnings;  // in order, each the start of a stderr line
+  };
+  const Case cases[] = {
+      {"after_final", "0 1 2 3\n1 3 4 1\n", {"plotix: net.txt, line 2: warning: work 1-3 "}},
+      {"end_zero", "0 1 1 1\n1 0 1 1\n1 2 1 1\n", {"plotix: net.txt, line 2: warning: work 1-0 "}},
+      {"loop", "0 1 1 1\n# a loop\n1 1 1 1\n1 2 1 1\n", {"plotix: net.txt, line 3: warning: work 1-1 "}},
+      {"against",
+       "0 1 3 1\n0 2 1 1\n2 1 4 1\n1 3 2 1\n0 5 1 1\n",
+       {"plotix: net.txt, line 3: warning: work 2-1 ", "plotix: net.txt, line 5: warning: work 0-5 "}},
+      // A pair given twice: the line whose values count.
+      {"twice", "0 1 1 1\n1 5 1 1\n1 2 1 1\n1 5 2 2\n", {"plotix: net.txt, line 4: warning: work 1-5 "}},
+      {"clean", "0 1 7 10\n0 2 4 40\n1 2 3 1\n", {}},
+  };
+  for (const Case& c : cases) {
+    // Run beside the file, so that the messages name it as it is given.
+    const auto prepare = [&](const fs::path& d) { Write(d / "net.txt", c.network); };
+    const RunResult r = Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare);
+    ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);)
+      lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.warnings.size()) << c.name << ": " << r.err;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      EXPECT_EQ(lines[k].substr(0, c.warnings[k].size()), c.warnings[k]) << c.name;
+    // The table is there as it always was: the warnings change none of it.
+    EXPECT_EQ(r.out.substr(0, 20), std::string(20, ' '));
+    const RunResult strict =
+        Batch(std::string("warn_") + c.name + "_strict", "--strict --batch net.txt", "", prepare);
+    if (c.warnings.empty()) {
+      EXPECT_EQ(strict.exit_code, 0) << c.name;
+      EXPECT_EQ(strict.out, r.out) << c.name;
+    } else {
+      EXPECT_EQ(strict.exit_code, 2) << c.name;
+      EXPECT_EQ(strict.out, "") << c.name;
+      EXPECT_NE(strict.err.find(c.warnings[0]), std::string::npos) << c.name;
+    }
+  }
+  // From standard input, under that name.
+  const RunResult piped = Batch("warn_stdin", "--batch -", "0 1 2 3\n1 3 4 1\n");
+  EXPECT_EQ(piped.exit_code, 0);
+  EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 2: warning: work 1-3 en");
+}
+
+TEST(WarningsE2E, TheProgramShowsOneBoxAndKeepsTheNumbers) {
+  const fs::path dir = Fresh("warn_program");
+  Write(dir / "net.txt", "0 1 2 3\n1 3 4 1\n");
+  const RunResult r = RunPlotix("warn_program_run", "",
+                          K("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") + K("Enter") + Answer("1") +
+                              Answer("3") + Answer("4") + Answer("1") + T("Н") + Shot("box.png") + K("Enter") +
+                              Shot("table.png") + K("Esc") + Results(4) + Name(dir / "table.txt") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("box.png"), r.Shot("table.png")));
+  EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "net.txt"));
+  // The same works in order give no box: the table comes at once.
+  const RunResult clean = RunPlotix("warn_program_clean", "",
+                              K("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") + K("Enter") +
+                                  Answer("1") + Answer("2") + Answer("4") + Answer("1") + T("Н") + Shot("table.png") +
+                                  K("Esc") + Shot("after.png") + kLeave);
+  ASSERT_EQ(clean.exit_code, 0) << clean.err;
+  EXPECT_FALSE(SamePixels(r.Shot("box.png"), clean.Shot("table.png")));
+}
+
+}  // namespace

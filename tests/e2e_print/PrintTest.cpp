@@ -1,0 +1,310 @@
+// Printing the result table from the real program: through a real CUPS started by the test
+// in a private directory (its own socket, a queue that turns text into a PDF page in a
+// file), and to printer commands that fail or never finish.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/png/Png.h"
+#include "platform/types/ShortString.h"
+#include "support/RunSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::RunResult;
+using e2e::Slurp;
+
+// The folders of this run, removed at its end unless a test failed (then they show why).
+std::vector<fs::path>& Folders() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+class RemoveFolders : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (testing::UnitTest::GetInstance()->Failed()) return;
+    std::error_code ec;
+    for (const fs::path& dir : Folders())
+      fs::remove_all(dir, ec);
+  }
+};
+testing::Environment* const kRemoveFolders = testing::AddGlobalTestEnvironment(new RemoveFolders);
+
+// A folder of this run's own (copies of the tests may run side by side).
+fs::path WorkDir(const std::string& name) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_print_" + name + "_" + std::to_string(getpid()));
+  Folders().push_back(dir);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tmp");
+  return dir;
+}
+
+// The program headless in `dir` with the script and the environment settings.
+RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::string& env,
+                    const std::string& args = "/demo") {
+  std::ofstream(dir / "input.txt") << script;
+  // env's own options (-u) lead `env`.
+  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY " + env +
+                          " PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
+                          "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
+                          " > out.txt 2> err.txt < /dev/null";
+  const int status = std::system(cmd.c_str());
+  RunResult r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = Slurp(dir / "out.txt");
+  r.err = Slurp(dir / "err.txt");
+  r.dir = dir;
+  return r;
+}
+
+std::string Settle() {
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+std::string K(const std::string& name) {
+  return "key " + name + "\n" + Settle();
+}
+std::string Shot(const std::string& file) {
+  return "shot " + file + "\n";
+}
+// The sample table computed and left on the screen, then the results submenu's "Печатать".
+const std::string kPrint = K("F5") + K("Esc") + K("F3") + K("Home") + K("Down") + K("Down") + K("Enter");
+const std::string kLeave = K("Alt-X") + K("Enter");
+const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
+
+void ExpectNormalEnd(const RunResult& r) {
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find(kNormalEnd), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << r.err;
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (fgets(buf, sizeof buf, p) != nullptr)
+      out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+bool Have(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+std::size_t CodePoints(const std::string& utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::vector<std::string> NonEmptyLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.find_first_not_of(" \f\r") != std::string::npos) lines.push_back(l);
+  return lines;
+}
+
+// The error log beside the program, as far as it has grown since `from`, in UTF-8.
+std::string LogSince(std::uintmax_t from) {
+  const std::string log = Slurp(fs::path(PLOTIX_BIN).replace_extension(".err"));
+  return log.size() > from ? log.substr(from) : std::string();
+}
+std::uintmax_t LogSize() {
+  std::error_code ec;
+  const auto n = fs::file_size(fs::path(PLOTIX_BIN).replace_extension(".err"), ec);
+  return ec ? 0 : n;
+}
+
+// ---- a private CUPS ---------------------------------------------------------------------
+
+constexpr const char* kPdfPrinterPpd = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+
+class PrivateCups {
+ public:
+  explicit PrivateCups(const fs::path& dir) : dir_(dir) {
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp", "out", "ppd"})
+      fs::create_directories(dir / sub);
+    // The filters run as the user lp: they need the temporary directory and the output.
+    fs::permissions(dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(dir / "out", fs::perms::all);
+    std::ofstream(dir / "cups-files.conf")
+        << "ServerRoot " << dir.string() << "\nRequestRoot " << (dir / "spool").string() << "\nCacheDir "
+        << (dir / "cache").string() << "\nStateDir " << (dir / "state").string() << "\nTempDir "
+        << (dir / "tmp").string() << "\nAccessLog " << (dir / "log/access_log").string() << "\nErrorLog "
+        << (dir / "log/error_log").string() << "\nPageLog " << (dir / "log/page_log").string()
+        << "\nDataDir /usr/share/cups\nServerBin /usr/lib/cups\nUser lp\nGroup lp\nSystemGroup root\n"
+           "FileDevice Yes\n";
+    // Only its own socket: nothing on the network.
+    std::ofstream(dir / "cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nPreserveJobFiles Yes\n"
+                                      << "PreserveJobHistory Yes\nBrowsing No\nWebInterface No\n"
+                                      << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
+    std::vector<std::string> argv = {
+        "cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
+    std::vector<char*> args;
+    for (std::string& a : argv)
+      args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (posix_spawnp(&pid_, "cupsd", &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    running_ =
+        pid_ > 0 &&
+        Eventually([&] { return Client("lpstat -r").find("is running") != std::string::npos; }, 15000ms);
+  }
+  ~PrivateCups() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(100ms);
+    if (waitpid(pid_, &status, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+  }
+  PrivateCups(const PrivateCups&) = delete;
+  PrivateCups& operator=(const PrivateCups&) = delete;
+
+  bool Running() const { return running_; }
+  std::string Socket() const { return (dir_ / "cups.sock").string(); }
+  // A CUPS client command against this scheduler; its output and messages.
+  std::string Client(const std::string& cmd) const {
+    return Shell("CUPS_SERVER='" + Socket() + "' " + cmd + " 2>&1");
+  }
+  fs::path Output() const { return dir_ / "out" / "job.pdf"; }
+  // The document of the first job as the scheduler received it.
+  fs::path FirstJobDocument() const { return dir_ / "spool" / "d00001-001"; }
+  std::string Log() const { return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "log/cupsd.out"); }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
+  for (const char* tool : {"cupsd", "lpadmin", "lp", "lpstat", "pdftotext"})
+    if (!Have(tool))
+      GTEST_SKIP() << tool << " is missing (Debian packages cups-daemon, cups-client, cups-filters, "
+                   << "poppler-utils): printing through CUPS is not tried";
+  if (!fs::exists(kPdfPrinterPpd)) GTEST_SKIP() << kPdfPrinterPpd << " is missing (cups-filters): skipped";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "a private cupsd runs its filters as the user lp only when started as root";
+
+  const fs::path dir = WorkDir("cups");
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  PrivateCups cups(dir);
+  if (!cups.Running()) GTEST_SKIP() << "cupsd did not start here: " << cups.Log();
+  // A queue on A4 paper whose device is a file: text goes through CUPS' text filter into PDF.
+  const std::string added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() +
+                                        "' -P " + kPdfPrinterPpd + " -o PageSize=A4 && echo added");
+  ASSERT_NE(added.find("added"), std::string::npos) << added;
+  const std::string chosen = cups.Client("lpadmin -d plotix && echo chosen");
+  ASSERT_NE(chosen.find("chosen"), std::string::npos) << chosen;
+
+  // The default printer command, as a user has it.
+  const RunResult r =
+      RunPlotix(dir, kPrint + kLeave, "-u PLOTIX_PRINTER CUPS_SERVER='" + cups.Socket() + "'");
+  ExpectNormalEnd(r);
+  EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
+
+  ASSERT_TRUE(Eventually(
+      [&] {
+        return !NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' - 2>/dev/null"))
+                    .empty();
+      },
+      30000ms))
+      << "no page came out: " << cups.Client("lpstat -W all -o") << cups.Log();
+
+  // What CUPS received: the table as the batch mode writes it for a terminal, in UTF-8.
+  const std::string batch = Shell("'" PLOTIX_BIN "' --batch --demo");
+  const std::string job = Slurp(cups.FirstJobDocument());
+  EXPECT_EQ(job, batch);
+  EXPECT_NE(job.find("                    Расчет параметров сетевого графика\n"), std::string::npos);
+  EXPECT_NE(job.find("\n╔═══════╤══════════╤"), std::string::npos);
+  EXPECT_NE(job.find("═════════╝\n"), std::string::npos);
+
+  // The page: as many lines as the table has, the longest with all its 98 characters.
+  const std::vector<std::string> table = NonEmptyLines(batch);
+  const std::vector<std::string> page =
+      NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' -"));
+  EXPECT_EQ(page.size(), table.size()) << "a table line was broken over two printed lines";
+  std::size_t longest = 0;
+  for (const std::string& l : page)
+    longest = std::max(longest, CodePoints(l));
+  EXPECT_GE(longest, 98u);
+}
+
+// ---- printer commands that fail or hang --------------------------------------------------
+
+TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgramGoesOn) {
+  const std::string steps = kPrint + Shot("error.png") + K("Enter") + Shot("after.png") + kLeave;
+  // The box of a printer that refuses at once, to compare with.
+  const RunResult refused = RunPlotix(WorkDir("refused"), steps, "PLOTIX_PRINTER='|false'");
+  ExpectNormalEnd(refused);
+  ASSERT_FALSE(e2e::SamePixels(refused.Shot("error.png"), refused.Shot("after.png")));
+
+  const std::uintmax_t log_before = LogSize();
+  const RunResult r =
+      RunPlotix(WorkDir("hang"), steps, "PLOTIX_PRINTER='|sleep 100' PLOTIX_PRINTER_TIMEOUT=1");
+  ExpectNormalEnd(r);
+  EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
+  EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
+  // Why, on the terminal and in the error log (CP866 there).
+  const std::string reason = "команда sleep не закончила работу за 1 с; программа её больше не ждёт";
+  EXPECT_NE(r.err.find("plotix: печать не удалась: " + reason), std::string::npos) << r.err;
+  const std::string log = LogSince(log_before);
+  EXPECT_NE(log.find(ShortString::FromUtf8(reason).View()), std::string::npos);
+}
+
+TEST(PrinterCommand, WithoutLpTheReasonIsOnTheTerminalAndInTheLog) {
+  const fs::path dir = WorkDir("no_lp");
+  fs::create_directories(dir / "bin");
+  const std::uintmax_t log_before = LogSize();
+  const RunResult r = RunPlotix(dir, kPrint + Shot("error.png") + K("Enter") + kLeave,
+                                "-u PLOTIX_PRINTER PATH='" + (dir / "bin").string() + "'");
+  ExpectNormalEnd(r);
+  const std::string reason = "команда lp не найдена (её даёт пакет cups-client)";
+  EXPECT_NE(r.err.find("plotix: печать не удалась: " + reason), std::string::npos) << r.err;
+  EXPECT_NE(LogSince(log_before).find(ShortString::FromUtf8(reason).View()), std::string::npos);
+}
+
+}  // namespace

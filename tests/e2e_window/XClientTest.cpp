@@ -1,0 +1,473 @@
+// The program in its SDL window under a private Xvfb, worked by a real X client (xdotool) as
+// a person's mouse and keyboard would: the pointer moved onto a menu item and clicked with the
+// press and the release sent together, as a touchpad tap does; and the mouse moved about while
+// a printer command keeps the program waiting. What the window shows is read back from the X
+// server's own screen (Xvfb's -fbdir file) and compared with the headless screenshots of the
+// same steps; a comparison that fails leaves the window's picture beside the test's files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "input/keys/KeyMouse.h"
+#include "platform/png/Png.h"
+#include "platform/video/Video.h"
+#include "support/RunSupport.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The folders of this run, removed at its end unless a test failed (then they show why).
+std::vector<fs::path>& Folders() {
+  static std::vector<fs::path> folders;
+  return folders;
+}
+class RemoveFolders : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (testing::UnitTest::GetInstance()->Failed()) return;
+    std::error_code ec;
+    for (const fs::path& dir : Folders())
+      fs::remove_all(dir, ec);
+  }
+};
+testing::Environment* const kRemoveFolders = testing::AddGlobalTestEnvironment(new RemoveFolders);
+
+// A folder of this run's own (copies of the tests may run side by side).
+fs::path WorkDir(const std::string& name) {
+  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_window_" + name + "_" + std::to_string(getpid()));
+  Folders().push_back(dir);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "tmp");
+  return dir;
+}
+
+// A child process started with the given environment additions, its output into files.
+// Descriptors without close-on-exec (a pipe's end) are inherited.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    environment.emplace_back(*e);
+  for (const std::string& add : env)
+    environment.push_back(add);
+  std::vector<char*> args, envp;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const std::string& e : environment)
+    envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  const std::string name = fs::path(argv[0]).filename().string();
+  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 1, (dir / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&fa, 2, (dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  return pid;
+}
+
+// Waits up to `limit` for the child to end; its exit code, or -1 (then it is killed).
+int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(20ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return done();
+}
+
+// The X server's screen as Xvfb keeps it in its framebuffer file (an XWD image).
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0x00RRGGBB
+  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+};
+
+bool ReadScreen(const fs::path& file, Screen& s) {
+  const std::string data = e2e::Slurp(file);
+  if (data.size() < 100) return false;
+  auto word = [&](int i, bool swap) {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k)
+      v = v << 8 | static_cast<std::uint8_t>(data[i * 4 + (swap ? 3 - k : k)]);
+    return v;
+  };
+  const bool swap = word(1, false) != 7;  // file_version is 7
+  const std::uint32_t header = word(0, swap), bpp = word(11, swap), line = word(12, swap);
+  const std::uint32_t red = word(14, swap), green = word(15, swap), blue = word(16, swap);
+  const std::uint32_t colours = word(19, swap);
+  s.width = static_cast<int>(word(4, swap));
+  s.height = static_cast<int>(word(5, swap));
+  const std::size_t start = header + colours * 12;
+  if (bpp != 32 || red != 0xFF0000 || green != 0xFF00 || blue != 0xFF ||
+      data.size() < start + static_cast<std::size_t>(line) * s.height)
+    return false;
+  const bool little = word(7, swap) == 0;  // byte_order LSBFirst
+  s.rgb.resize(static_cast<std::size_t>(s.width) * s.height);
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const auto* p = reinterpret_cast<const std::uint8_t*>(data.data() + start + y * line + x * 4);
+      s.rgb[static_cast<std::size_t>(y) * s.width + x] =
+          little ? (p[2] << 16 | p[1] << 8 | p[0]) : (p[1] << 16 | p[2] << 8 | p[3]);
+    }
+  return true;
+}
+
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Pixels of the window that show another colour than the screenshot's pixel under them (the
+// nearest row of the mode's picture, or the one beside it where a row boundary falls).
+int Differences(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot) {
+  if (g.width <= 0 || g.height <= 0 || shot.pixels.empty() || g.x < 0 || g.y < 0 ||
+      g.x + g.width > screen.width || g.y + g.height > screen.height)
+    return -1;
+  int differ = 0;
+  auto colour = [&](int sx, int sy) {
+    return shot.palette[shot.pixels[static_cast<std::size_t>(sy) * shot.width + sx]] & 0xFFFFFF;
+  };
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const int sx = x * shot.width / g.width, sy = y * shot.height / g.height;
+      const std::uint32_t seen = screen.At(g.x + x, g.y + y);
+      const bool same = seen == colour(sx, sy) || (sy + 1 < shot.height && seen == colour(sx, sy + 1)) ||
+                        (sy > 0 && seen == colour(sx, sy - 1));
+      if (!same) ++differ;
+    }
+  return differ;
+}
+
+// The window as the X server shows it, as a PNG beside the test's files (for a comparison
+// that failed); colours outside the 16 of the palette become white.
+void SaveWindow(const Screen& screen, const Geometry& g, const fs::path& file) {
+  platform::IndexedImage img;
+  img.width = g.width;
+  img.height = g.height;
+  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      int index = 15;
+      if (g.x + x < screen.width && g.y + y < screen.height)
+        for (int i = 0; i < 16; ++i)
+          if (platform::kEgaPalette[i] == screen.At(g.x + x, g.y + y)) index = i;
+      img.pixels.push_back(static_cast<std::uint8_t>(index));
+    }
+  platform::WriteIndexedPng(file.string(), img);
+}
+
+// At most the mouse cursor (16 by 16 pixels of the mode, scaled) may differ.
+bool Shows(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot) {
+  const int d = Differences(screen, g, shot);
+  const int cursor =
+      16 * (g.width / std::max(shot.width, 1) + 1) * 16 * (g.height / std::max(shot.height, 1) + 1);
+  return d >= 0 && d <= cursor;
+}
+
+std::string Run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p) != nullptr)
+      out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A private X server on a free display number, with its screen in a file.
+class PrivateX {
+ public:
+  explicit PrivateX(const fs::path& dir) : fb_(dir / "fb") {
+    fs::create_directories(fb_);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-fbdir",
+                  fb_.string(), "-nolisten", "tcp"},
+                 {}, dir);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+      char c[16];
+      const ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+  }
+  ~PrivateX() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitExit(pid_, 5000ms);
+    }
+  }
+  PrivateX(const PrivateX&) = delete;
+  PrivateX& operator=(const PrivateX&) = delete;
+
+  const std::string& Display() const { return display_; }
+  bool Read(Screen& s) const { return ReadScreen(fb_ / "Xvfb_screen0", s); }
+  // An xdotool command on this display; its output.
+  std::string Xdotool(const std::string& args) const {
+    return Run("DISPLAY=" + display_ + " timeout 20 xdotool " + args + " 2>&1");
+  }
+
+ private:
+  fs::path fb_;
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+Geometry WindowGeometry(const PrivateX& x, const std::string& window) {
+  Geometry g;
+  std::istringstream in(x.Xdotool("getwindowgeometry --shell " + window));
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int value = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = value;
+    if (key == "Y") g.y = value;
+    if (key == "WIDTH") g.width = value;
+    if (key == "HEIGHT") g.height = value;
+  }
+  return g;
+}
+
+std::string Settle() {
+  std::string s;
+  for (int i = 0; i < 8; ++i)
+    s += "wait 5\n";
+  return s;
+}
+
+// "выХод" on the menu bar of the 640x350 screen.
+constexpr int kExitX = 515, kExitY = 8;
+
+// Runs the program headless in `dir` with the script (for the pictures a window must show).
+void RunHeadless(const fs::path& dir, const std::string& script, const std::string& env,
+                 const std::string& args) {
+  std::ofstream(dir / "input.txt") << script;
+  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " +
+                          args + " >out.txt 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::Slurp(dir / "out.txt");
+}
+
+platform::IndexedImage ShotIn(const fs::path& dir, const std::string& name) {
+  platform::IndexedImage img;
+  EXPECT_TRUE(platform::ReadIndexedPng((dir / name).string(), img)) << name;
+  return img;
+}
+
+// Pixels of the window, where the mouse cursor is drawn with its hot spot at the mode pixel
+// (mx, my), that do not show the driver's masks applied to the screenshot's colour index
+// there; -1 when the cursor is not inside the window.
+int CursorMismatches(const Screen& screen, const Geometry& g, const platform::IndexedImage& shot, int mx,
+                     int my, const input::MouseShapeDef& shape) {
+  int wrong = 0, seen = 0;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const int sx = x * shot.width / g.width, sy = y * shot.height / g.height;
+      const int c = sx - (mx - shape.hot_x), r = sy - (my - shape.hot_y);
+      if (c < 0 || c > 15 || r < 0 || r > 15) continue;
+      ++seen;
+      const std::uint16_t bit = static_cast<std::uint16_t>(0x8000u >> c);
+      int index = shot.pixels[static_cast<std::size_t>(sy) * shot.width + sx];
+      if (!(shape.masks[r] & bit)) index = 0;
+      if (shape.masks[16 + r] & bit) index ^= 15;
+      if (screen.At(g.x + x, g.y + y) != (shot.palette[index] & 0xFFFFFF)) ++wrong;
+    }
+  return seen > 0 ? wrong : -1;
+}
+
+TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
+  // What the window must show: the same steps headless.
+  const fs::path ref = WorkDir("quick_click_headless");
+  std::ofstream(ref / "input.txt") << Settle() << "shot start.png\nclick " << kExitX << " " << kExitY << "\n"
+                                   << Settle() << "shot question.png\nkey Enter\n"
+                                   << Settle();
+  const std::string headless = "cd '" + ref.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
+                               (ref / "tmp").string() +
+                               "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' >out.txt 2>&1";
+  ASSERT_EQ(std::system(headless.c_str()), 0) << e2e::Slurp(ref / "out.txt");
+  platform::IndexedImage start, question;
+  ASSERT_TRUE(platform::ReadIndexedPng((ref / "start.png").string(), start));
+  ASSERT_TRUE(platform::ReadIndexedPng((ref / "question.png").string(), question));
+  ASSERT_FALSE(e2e::SamePixels(start, question));
+
+  const fs::path dir = WorkDir("quick_click");
+  PrivateX x(dir);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
+  const pid_t program = Spawn({PLOTIX_BIN},
+                              {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
+                               "TEMP=" + (dir / "tmp").string()},
+                              dir);
+  ASSERT_GT(program, 0);
+  const std::string window = x.Xdotool("search --sync --name '^plotix$'");
+  const std::string id = window.substr(0, window.find('\n'));
+  const Geometry g = WindowGeometry(x, id);
+  Screen screen;
+  const bool started = Eventually([&] { return x.Read(screen) && Shows(screen, g, start); }, 10000ms);
+  EXPECT_TRUE(started) << "the window never showed the start screen; " << Differences(screen, g, start)
+                       << " pixels differ";
+
+  // The pointer onto the middle of the item's pixel, then the press and the release in one
+  // request each, one right after the other.
+  const int wx = (2 * kExitX + 1) * g.width / (2 * start.width);
+  const int wy = (2 * kExitY + 1) * g.height / (2 * start.height);
+  x.Xdotool("mousemove --window " + id + " " + std::to_string(wx) + " " + std::to_string(wy) +
+            " mousedown 1 mouseup 1");
+  const bool asked = Eventually([&] { return x.Read(screen) && Shows(screen, g, question); }, 10000ms);
+  EXPECT_TRUE(asked) << "the exit question did not open; " << Differences(screen, g, question)
+                     << " pixels differ from it";
+
+  // Да is the default: Enter ends the program normally.
+  x.Xdotool("key --window " + id + " Return");
+  const int code = WaitExit(program, 20000ms);
+  EXPECT_EQ(code, 0) << e2e::Slurp(dir / "plotix.err");
+  EXPECT_NE(e2e::Slurp(dir / "plotix.out").find("Программа завершена нормально. Код завершения : 0."),
+            std::string::npos);
+}
+
+// A printer command that never ends: the window stays alive meanwhile, with the busy pointer
+// following the mouse, and after the printer's time the failure box comes; the program goes
+// on to its normal end.
+TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
+  if (!Have("Xvfb") || !Have("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
+  const std::string print = "key F3\n" + Settle() + "key Home\n" + Settle() + "key Down\n" + Settle() +
+                            "key Down\n" + Settle() + "key Enter\n" + Settle();
+  const fs::path ref = WorkDir("printer_wait_headless");
+  RunHeadless(ref,
+              Settle() + "key F5\n" + Settle() + "shot viewer.png\nkey Esc\n" + Settle() +
+                  "shot table.png\n" + print + "shot error.png\nkey Enter\n" + Settle() +
+                  "shot after.png\nkey Alt-X\n" + Settle() + "key Enter\n" + Settle(),
+              "PLOTIX_PRINTER='|false'", "/demo");
+  const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
+                               error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
+  ASSERT_FALSE(e2e::SamePixels(table, error));
+
+  const fs::path dir = WorkDir("printer_wait");
+  PrivateX x(dir);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
+  const pid_t program =
+      Spawn({PLOTIX_BIN, "/demo"},
+            {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
+             "TEMP=" + (dir / "tmp").string(), "PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"},
+            dir);
+  ASSERT_GT(program, 0);
+  const std::string window = x.Xdotool("search --sync --name '^plotix$'");
+  const std::string id = window.substr(0, window.find('\n'));
+  const Geometry g = WindowGeometry(x, id);
+  const int mode_w = table.width, mode_h = table.height;
+  auto window_x = [&](int mx) { return (2 * mx + 1) * g.width / (2 * mode_w); };
+  auto window_y = [&](int my) { return (2 * my + 1) * g.height / (2 * mode_h); };
+  // Keys go to the window under the pointer (no window manager here).
+  const int ax = 60, ay = 300, bx = 400, by = 290;  // two places below the table's rows, far apart
+  auto move_to = [&](int mx, int my) {
+    x.Xdotool("mousemove --window " + id + " " + std::to_string(window_x(mx)) + " " +
+              std::to_string(window_y(my)));
+  };
+  move_to(ax, ay);
+  Screen screen;
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Differences(screen, g, table) >= 0; }, 10000ms));
+  // The table in the viewer, then Esc leaves the viewer.
+  x.Xdotool("key F5");
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, viewer); }, 10000ms))
+      << "no table in the viewer: " << Differences(screen, g, viewer);
+  x.Xdotool("key Escape");
+  if (!Eventually([&] { return x.Read(screen) && Shows(screen, g, table); }, 10000ms)) {
+    SaveWindow(screen, g, dir / "window.png");
+    FAIL() << "no table: " << Differences(screen, g, table) << " pixels differ (window.png)";
+  }
+  // The choice loops take one key at a time, as a person types.
+  for (const char* key : {"F3", "Home", "Down", "Down", "Return"}) {
+    x.Xdotool(std::string("key ") + key);
+    std::this_thread::sleep_for(300ms);
+  }
+
+  // Printing: the pointer is the hourglass, and it follows the mouse from place to place
+  // (the menu had put it on its item; the X pointer is still where the keys were typed).
+  const auto& hourglass = input::kMouseShapeTable[1];
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& [px, py, ox, oy] :
+       {std::array<int, 4>{bx, by, ax, ay}, std::array<int, 4>{ax, ay, bx, by}}) {
+    move_to(px, py);
+    EXPECT_TRUE(Eventually(
+        [&] { return x.Read(screen) && CursorMismatches(screen, g, table, px, py, hourglass) == 0; }, 3000ms))
+        << (SaveWindow(screen, g, dir / "busy.png"), "no busy pointer at the mouse (busy.png): ")
+        << CursorMismatches(screen, g, table, px, py, hourglass) << " pixels differ at " << px << ", " << py;
+    // The place it left shows the table again (no cursor: the screen mask keeps every pixel).
+    input::MouseShapeDef none{0, 0, {}};
+    std::fill(none.masks, none.masks + 16, std::uint16_t{0xFFFF});
+    EXPECT_EQ(CursorMismatches(screen, g, table, ox, oy, none), 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 8s) << "the printer's time ran out before the checks";
+
+  // After the printer's time: the failure box; the program goes on to its normal end.
+  EXPECT_TRUE(Eventually([&] { return x.Read(screen) && Shows(screen, g, error); }, 20000ms))
+      << (SaveWindow(screen, g, dir / "window.png"), "no failure box (window.png): ")
+      << Differences(screen, g, error);
+  // The box closes. (The viewer may leave its lower rows undrawn when its drawing is cut
+  // short by input in the window, so the picture is not compared whole here.)
+  x.Xdotool("key Return");
+  EXPECT_TRUE(Eventually(
+      [&] { return x.Read(screen) && Differences(screen, g, error) > g.width * g.height / 10; }, 10000ms))
+      << (SaveWindow(screen, g, dir / "window.png"), "the box did not close (window.png): ")
+      << Differences(screen, g, after);
+  x.Xdotool("key alt+x");
+  std::this_thread::sleep_for(500ms);
+  x.Xdotool("key Return");
+  EXPECT_EQ(WaitExit(program, 20000ms), 0) << e2e::Slurp(dir / "plotix.err");
+  EXPECT_NE(e2e::Slurp(dir / "plotix.err").find("команда sleep не закончила работу за 8 с"),
+            std::string::npos)
+      << e2e::Slurp(dir / "plotix.err");
+}
+
+}  // namespace
