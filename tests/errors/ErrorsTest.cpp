@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +13,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
-#include "util/FilesPaths.h"
+#include "support/Machine.h"
 
 namespace fs = std::filesystem;
 using namespace errors;
@@ -25,29 +24,25 @@ std::uint32_t March5th() {
   return ((2024u - 1980) << 25) | (3u << 21) | (5u << 16) | (9u << 11) | (7u << 5) | 15u;
 }
 
-class ErrorsTest : public testing::Test {
+class ErrorsTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("plotix-errors-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    platform::ResetHeap(100000);
-    platform::SetProgramPath((dir_ / "PLOTIX.EXE").string());
-    util::OpenFiles = nullptr;
-    util::InitFilesPaths();
+    e2e::MachineOptions machine;
+    machine.last = "files";
+    machine.heap = 100000;
+    machine.input = e2e::MachineInput::kNone;
+    machine.program = "PLOTIX.EXE";
+    StartMachine(machine);
     LogClock = March5th;
     ErrorExtCode = ErrorCode::Ok;
     memory::XmsLastError = 0;
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Log() {
     std::ifstream f(dir_ / "PLOTIX.err", std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
   }
-  fs::path dir_;
 };
 
 TEST(ErrorText, EveryNamedCodeHasItsNumberAndText) {

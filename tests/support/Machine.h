@@ -27,8 +27,23 @@ enum class MachineInput {
   kNone,
 };
 
+// What a test asks of the machine beyond the program's defaults.
+struct MachineOptions {
+  std::string last;                    // the last module to start (app::ModuleNames); empty for all
+  std::vector<std::string> switches;   // the command line after the program's name
+  std::uint32_t heap = 400000;         // bytes of conventional heap
+  MachineInput input = MachineInput::kEndsAtFirstWait;
+  // The program's file, relative to the test's directory: its folder is the program's folder,
+  // where the program finds and writes its own files. Empty: the test binary's own.
+  std::filesystem::path program;
+  // The test's directory is drive D: (before the program's path is taken apart into drive and
+  // folder).
+  bool drive_d = false;
+};
+
 class MachineTest : public testing::Test {
  protected:
+  void StartMachine(const MachineOptions& options);
   // `last`: the last module to start (app::ModuleNames), empty for all; `switches`: the
   // command line after the program's name; `heap`: bytes of conventional heap.
   void StartMachine(const std::string& last = "", const std::vector<std::string>& switches = {},
@@ -39,6 +54,7 @@ class MachineTest : public testing::Test {
 
  private:
   bool started_ = false;
+  bool drive_d_ = false;
   std::vector<std::string> args_;
   std::vector<char*> argv_;
 };
