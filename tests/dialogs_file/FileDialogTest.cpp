@@ -13,7 +13,7 @@
 
 #include "dialogs/FileDialog.h"
 #include "platform/dos/Dos.h"
-#include "platform/heap/Heap.h"
+#include "support/Machine.h"
 #include "util/FilesPaths.h"
 
 namespace {
@@ -23,18 +23,17 @@ using dialogs::DirEntry;
 using dialogs::FileDialogState;
 
 // A fresh drive D: per test, the program in D:\PROG\.
-class FileDialogTest : public testing::Test {
+class FileDialogTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-filedlg-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "PROG");
-    setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
-    platform::ResetHeap(200000);
-    platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
-    util::OpenFiles = nullptr;
-    util::InitFilesPaths();
+    e2e::MachineOptions machine;
+    machine.last = "files";
+    machine.heap = 200000;
+    machine.input = e2e::MachineInput::kNone;
+    machine.drive_d = "D";
+    machine.program = "D/PROG/PLOTIX";
+    StartMachine(machine);
+    root_ = dir_ / "D";
     platform::IOResult();
     d_.entries = new DirEntry[dialogs::kMaxDirEntries];
     d_.mask = "*.*";
@@ -42,9 +41,8 @@ class FileDialogTest : public testing::Test {
   void TearDown() override {
     if (d_.listing) util::ListFree(d_.listing);
     delete[] d_.entries;
-    fs::remove_all(root_);
-    unsetenv("PLOTIX_DRIVE_D");
     platform::IOResult();
+    MachineTest::TearDown();
   }
   void File(const fs::path& p, std::size_t size = 0) {
     fs::create_directories(p.parent_path());

@@ -30,8 +30,11 @@ void MachineTest::StartMachine(const MachineOptions& options) {
   setenv("PLOTIX_VIDEO", "headless", 1);
   unsetenv("PLOTIX_INPUT");
   platform::ResetHeap(options.heap);
-  drive_d_ = options.drive_d;
-  if (drive_d_) setenv("PLOTIX_DRIVE_D", dir_.c_str(), 1);
+  drive_d_ = !options.drive_d.empty();
+  if (drive_d_) {
+    std::filesystem::create_directories(dir_ / options.drive_d);
+    setenv("PLOTIX_DRIVE_D", (dir_ / options.drive_d).c_str(), 1);
+  }
   if (!options.program.empty()) {
     std::filesystem::create_directories((dir_ / options.program).parent_path());
     platform::SetProgramPath((dir_ / options.program).string());

@@ -36,9 +36,9 @@ struct MachineOptions {
   // The program's file, relative to the test's directory: its folder is the program's folder,
   // where the program finds and writes its own files. Empty: the test binary's own.
   std::filesystem::path program;
-  // The test's directory is drive D: (before the program's path is taken apart into drive and
-  // folder).
-  bool drive_d = false;
+  // A folder, relative to the test's directory, that is drive D: (set before the program's
+  // path is taken apart into drive and folder). Empty: no drive D:.
+  std::filesystem::path drive_d;
 };
 
 class MachineTest : public testing::Test {
