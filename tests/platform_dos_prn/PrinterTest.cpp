@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "platform/dos/Dos.h"
-#include "platform/heap/Heap.h"
-#include "util/FilesPaths.h"
+#include "support/Machine.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
 
@@ -25,37 +24,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PrinterTest : public testing::Test {
+class PrinterTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-prn-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "PROG");
-    fs::create_directories(root_ / "bin");
-    setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
     const char* path = std::getenv("PATH");
     saved_path_ = path != nullptr ? path : "";
     unsetenv(platform::kPrinterVariable);
     unsetenv(platform::kPrinterCharsetVariable);
     unsetenv(platform::kPrinterTimeoutVariable);
-    platform::ResetHeap(400000);
-    platform::SetProgramPath((root_ / "PROG" / "PLOTIX").string());
-    util::OpenFiles = nullptr;
-    util::InitFilesPaths();
+    e2e::MachineOptions machine;
+    machine.last = "files";
+    machine.input = e2e::MachineInput::kNone;
+    machine.drive_d = "D";
+    machine.program = "D/PROG/PLOTIX";
+    StartMachine(machine);
+    root_ = dir_ / "D";
+    fs::create_directories(root_ / "bin");
     platform::IOResult();
     util::ListNew(lines_);
   }
   void TearDown() override {
     util::ListFree(lines_);
-    fs::remove_all(root_);
-    unsetenv("PLOTIX_DRIVE_D");
     unsetenv(platform::kPrinterVariable);
     unsetenv(platform::kPrinterCharsetVariable);
     unsetenv(platform::kPrinterTimeoutVariable);
     platform::PrinterWaitProc = nullptr;
     setenv("PATH", saved_path_.c_str(), 1);
     platform::IOResult();
+    MachineTest::TearDown();
   }
   static std::string Read(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
