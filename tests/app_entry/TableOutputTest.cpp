@@ -1,6 +1,5 @@
 // The result table written to a file and to the printer device.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,9 +13,9 @@
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
 #include "platform/dos/Dos.h"
-#include "platform/heap/Heap.h"
-#include "util/FilesPaths.h"
+#include "support/Machine.h"
 #include "support/RunSupport.h"
+#include "util/LinkList.h"
 
 namespace {
 
@@ -33,16 +32,13 @@ std::string SampleTableCp866() {
   return out;
 }
 
-class TableOutputTest : public testing::Test {
+class TableOutputTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("plotix-table-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    platform::ResetHeap(400000);
-    util::OpenFiles = nullptr;
-    util::InitFilesPaths();
+    e2e::MachineOptions machine;
+    machine.last = "files";
+    machine.input = e2e::MachineInput::kNone;
+    StartMachine(machine);
     platform::IOResult();
     app::ResetNetworkStorage();
     app::OutputName = app::kAnyFile;
@@ -50,15 +46,14 @@ class TableOutputTest : public testing::Test {
   void TearDown() override {
     if (app::ResultLines != nullptr) util::ListFree(app::ResultLines);
     unsetenv("PLOTIX_PRINTER");
-    fs::remove_all(dir_);
     platform::IOResult();
+    MachineTest::TearDown();
   }
   void ComputeSample() {
     app::ClearDurations();
     app::LoadSampleNetwork();
     ASSERT_TRUE(app::ComputeSchedule());
   }
-  fs::path dir_;
 };
 
 TEST_F(TableOutputTest, FileHoldsTheBatchTableInCp866WithCrLf) {
