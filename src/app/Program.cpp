@@ -167,7 +167,7 @@ const Module kModules[] = {
      }},
     {"states", windows::InitStateStack, windows::DoneStateStack},
     {"windows", windows::InitWinsMan, windows::StopWinsMan},
-    {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, nullptr},
+    {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, util::StopTextBufs},
     {"breakhook", errors::InitBreakHook, nullptr},
     {"recording", input::InitRecording, nullptr},
     {"keyboard", input::InitKeyboard, input::StopKeyboard},

@@ -60,6 +60,10 @@ void InitTextBufs(void (*add_exit_proc)(void (*)())) {
   if (add_exit_proc != nullptr) add_exit_proc(FlushTextBufs);
 }
 
+void StopTextBufs() {
+  TextBufs = nullptr;
+}
+
 int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode) {
   ListNew(lines);
   if (name.Empty()) return kTbNoName;

@@ -48,6 +48,9 @@ inline constexpr std::uint32_t kTbMinHeap = 5120;
 // Start-up: creates the registry and appends FlushTextBufs to the exit chain through
 // add_exit_proc (the exit chain's AddExitProc: the chain lives in a layer above this one).
 void InitTextBufs(void (*add_exit_proc)(void (*)()));
+// Back to the state before InitTextBufs (the registry lived in the heap of the run; its exit
+// procedure goes with the exit chain's stop).
+void StopTextBufs();
 
 int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode);
 int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& prefix, std::uint32_t mode);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,7 @@
 #include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
-#include "util/FilesPaths.h"
+#include "support/Machine.h"
 #include "util/TextBufs.h"
 
 namespace fs = std::filesystem;
@@ -25,32 +26,23 @@ namespace {
 using Lines = std::vector<std::string>;  // UTF-8 in the test, CP866 on the disk
 
 // The program lives in D:\prog (a temporary directory); its INI file is D:\prog\PLOTIX.INI.
-class IniTest : public testing::Test {
+class IniTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-ini-" + std::to_string(::getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "prog");
-    ::setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
-    platform::SetProgramPath((root_ / "prog" / "PLOTIX").string());
-    Restart(400000);
+    e2e::MachineOptions machine;
+    machine.last = "textbufs";
+    machine.input = e2e::MachineInput::kNone;
+    machine.drive_d = "D";
+    machine.program = "D/prog/PLOTIX";
+    StartMachine(machine);
+    root_ = dir_ / "D";
     platform::IOResult();
   }
   void TearDown() override {
     platform::SetCurrentNetShell(nullptr);
     NetShellVersion = 0;
     fs::permissions(root_, fs::perms::owner_all);
-    fs::remove_all(root_);
-    ::unsetenv("PLOTIX_DRIVE_D");
-  }
-  // A fresh heap, and the file layer started on it.
-  void Restart(std::uint32_t heap) {
-    platform::ResetHeap(heap);
-    util::OpenFiles = nullptr;
-    util::TextBufs = nullptr;
-    util::InitFilesPaths();
-    util::InitTextBufs(nullptr);
+    MachineTest::TearDown();
   }
   fs::path Host(const std::string& rel) { return root_ / "prog" / rel; }
   static ShortString Dos(const std::string& rel) { return ShortString::FromUtf8("D:\\prog\\" + rel); }
@@ -281,7 +273,9 @@ TEST_F(IniTest, ABufferedFileChangesInMemoryOnly) {
 
 TEST_F(IniTest, AFileThatCouldNotBeReadIsNotReplaced) {
   Write("t.ini", {"[A]", "x=1", "", "[B]", "y=2"});
-  Restart(4096);  // below the free memory reading needs
+  // Below the free memory reading needs.
+  while (platform::MemAvail() >= util::kTbMinHeap)
+    platform::GetMem(std::min(platform::MaxAvail(), platform::MemAvail() - util::kTbMinHeap + 1));
   EXPECT_EQ(IniWriteStr("A", "x", "2", Dos("t.ini")), util::kTbLowMemory);
   EXPECT_EQ(Read("t.ini"), (Lines{"[A]", "x=1", "", "[B]", "y=2"}));
 }
