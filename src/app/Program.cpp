@@ -163,7 +163,7 @@ const Module kModules[] = {
      },
      [] {
        memory::MouseCursorProc = nullptr;
-       memory::DoneVMM();
+       memory::StopVMM();
      }},
     {"states", windows::InitStateStack, windows::DoneStateStack},
     {"windows", windows::InitWinsMan, windows::StopWinsMan},

@@ -687,4 +687,13 @@ void DoneVMM() {
   platform::HeapError = saved_heap_error;
 }
 
+void StopVMM() {
+  if (BlockList != nullptr) DoneVMM();
+  MinReserve = 4096;
+  ReservedMemory = 65520;
+  HaltOnMemError = true;
+  MsgOnMemError = true;
+  MemPolicy = 9;
+}
+
 }  // namespace memory

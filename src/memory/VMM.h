@@ -63,6 +63,9 @@ extern std::uint16_t (*MouseCursorProc)(std::uint16_t shape);
 
 void InitVMM();
 void DoneVMM();
+// DoneVMM (once only, where the run has not done it yet), then the settings a run may change
+// (policy, reserve, reactions to a shortage) back to their start values.
+void StopVMM();
 
 void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag);
 void NewBlockLarge(VMMHandle& h, std::uint32_t size, std::uint32_t tag);

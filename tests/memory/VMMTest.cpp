@@ -16,6 +16,7 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
+#include "support/Machine.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -25,38 +26,20 @@ namespace {
 
 int data_segment_word = 0;
 
-class VMMTest : public testing::Test {
+class VMMTest : public e2e::MachineTest {
  protected:
   void Start(std::uint32_t heap, int xms_kb) {
-    dir_ = fs::temp_directory_path() / ("plotix-vmm-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-    setenv("TEMP", (dir_ / "tmp").c_str(), 1);
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-    platform::ResetHeap(heap);
-    platform::HeapError = nullptr;
-    platform::ResetXmsDriver(xms_kb);
-    platform::SetProgramPath((dir_ / "PLOTIX").string());
-    // Lists of an earlier test lived in the heap just replaced.
-    util::OpenFiles = nullptr;
-    errors::ExitChain = nullptr;
-    util::InitFilesPaths();
-    errors::InitExitChain();
+    e2e::MachineOptions machine;
+    machine.last = "vmm";
+    machine.heap = heap;
+    machine.xms_kb = xms_kb;
+    machine.input = e2e::MachineInput::kNone;
+    machine.program = "PLOTIX";
+    StartMachine(machine);
     errors::ErrorLogOn = false;
-    XmsInit();
-    MemPolicy = 9;
     HaltOnMemError = false;
-    MsgOnMemError = true;
-    InitVMM();
     swap_ = platform::HostPath(util::ListGetStr(SwapDirs, 1));
-  }
-  void TearDown() override {
-    if (BlockList != nullptr) DoneVMM();
-    errors::ClearExitProcs();
-    platform::ExitProc = nullptr;
-    fs::remove_all(dir_);
-    unsetenv("TEMP");
   }
   VMMBlock* Block(VMMHandle h) { return FindBlock(h); }
   void Fill(VMMHandle h, std::uint8_t seed) {
@@ -76,7 +59,6 @@ class VMMTest : public testing::Test {
       if (b[i] != static_cast<std::uint8_t>(seed + i * 13)) return false;
     return true;
   }
-  fs::path dir_;
   std::string swap_;
 };
 

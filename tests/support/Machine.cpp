@@ -7,6 +7,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/script/Script.h"
+#include "platform/xms/XmsDriver.h"
 #include "support/Run.h"
 
 namespace e2e {
@@ -30,6 +31,7 @@ void MachineTest::StartMachine(const MachineOptions& options) {
   setenv("PLOTIX_VIDEO", "headless", 1);
   unsetenv("PLOTIX_INPUT");
   platform::ResetHeap(options.heap);
+  platform::ResetXmsDriver(options.xms_kb);
   drive_d_ = !options.drive_d.empty();
   if (drive_d_) {
     std::filesystem::create_directories(dir_ / options.drive_d);

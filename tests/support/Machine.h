@@ -39,6 +39,8 @@ struct MachineOptions {
   // A folder, relative to the test's directory, that is drive D: (set before the program's
   // path is taken apart into drive and folder). Empty: no drive D:.
   std::filesystem::path drive_d;
+  // Kilobytes of extended memory the XMS driver offers; -1: the machine's own.
+  int xms_kb = -1;
 };
 
 class MachineTest : public testing::Test {
