@@ -11,6 +11,7 @@
 //                      fails from F1.
 #include <cstdint>
 
+#include "input/keys/KeyMouse.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
@@ -28,7 +29,7 @@ inline constexpr ShortString kHelpFailTitle = "Неудача!"_s;
 // Longest window title.
 inline constexpr int kHelpTitleLength = 90;
 // The key that asks for help, and the click it sounds.
-inline constexpr KeyCode kHelpKey = -59;  // F1
+inline constexpr KeyCode kHelpKey = input::kKeyF1;
 inline constexpr std::uint16_t kHelpClickHz = 450;
 inline constexpr std::uint16_t kHelpClickMs = 90;
 
