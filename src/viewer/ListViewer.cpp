@@ -80,6 +80,7 @@ windows::WindowRec* Rec(const Viewer& v) {
 // input script hands over its next step only once the program has settled at a wait, never
 // at a poll in the middle of a page, unless the key is typed ahead.)
 bool KeyArrived() {
+  const platform::PollAtWork at_work;
   return input::KeyReady();
 }
 

@@ -1,7 +1,9 @@
 // Input scripts: the parser (every command, bad lines) and the player's hand-over rules.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/clock/Clock.h"
 #include "platform/keyboard/Keyboard.h"
@@ -259,6 +261,41 @@ TEST_F(PlayerTest, AKeyWaitsUntilTheProgramHasSettled) {
   const std::uint64_t t1 = MsNow();
   EXPECT_EQ(ReadKey(), 'b');
   EXPECT_GE(MsNow() - t1, kScriptSettleMs);
+}
+
+// The window's wait for input as the display makes it: after the player's look, it blocks for
+// what the player allows (at most a moment) and says how long it blocked.
+void WindowIdle() {
+  InputScriptStep();
+  const int due = InputScriptDueInMs();
+  if (due <= 0) return;
+  const auto before = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(due, 20)));
+  InputScriptWaited(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - before)
+                                                   .count()));
+}
+
+// In real time the clock goes on while a program at work is off the processor or in a slow
+// operation between two polls, and a flush looks at the input on its way: neither is a wait.
+TEST_F(PlayerTest, InRealTimeOnlyBlockingInTheEventWaitSettlesTheProgram) {
+  SetVirtualClock(false);
+  UseInputScript(Parse("key a\nkey b\n"));
+  // Polls far apart, more of them and longer apart than the settle time, but no event wait.
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kScriptSettleMs / 3));
+    ASSERT_FALSE(KeyPressed()) << "poll " << i;
+  }
+  InputIdle = WindowIdle;
+  EXPECT_EQ(ReadKey(), 'a');
+  // Looks at work, the same time apart, the event wait offered after each.
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kScriptSettleMs / 3));
+    const PollAtWork at_work;
+    ASSERT_FALSE(KeyPressed()) << "poll at work " << i;
+  }
+  EXPECT_EQ(ReadKey(), 'b');
+  SetVirtualClock(true);
 }
 
 TEST_F(PlayerTest, AKeyTypedAheadComesAtTheNextPollEvenWhileDrawing) {

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 extern char** environ;
 
@@ -27,6 +30,20 @@ std::string FileSafe(std::string s) {
   for (char& c : s)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
   return s;
+}
+
+// The runs of one build under the temporary directory. Builds of other checkouts on the same
+// machine run the same tests at the same time; a directory named by the test alone would be
+// emptied under a running program and get a second program's printer output and saved files.
+// The name stays the same from one run of a build to the next, so old runs are replaced rather
+// than piled up, and is short: the tests type paths inside it into the program's dialogs.
+std::string BuildRunsDir() {
+  std::uint32_t h = 2166136261u;  // FNV-1a of the program's path, which names the build
+  for (const char c : std::string_view(PLOTIX_BINARY))
+    h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  char name[16];
+  std::snprintf(name, sizeof name, "e2e-%06x", h & 0xFFFFFFu);
+  return name;
 }
 
 }  // namespace
@@ -122,7 +139,7 @@ fs::path TestDir(const std::string& name) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string leaf = info ? std::string(info->test_suite_name()) + "." + info->name() : "run";
   if (!name.empty()) leaf += "." + name;
-  const fs::path dir = fs::path(testing::TempDir()) / "e2e" / FileSafe(leaf);
+  const fs::path dir = fs::path(testing::TempDir()) / BuildRunsDir() / FileSafe(leaf);
   std::error_code ec;
   fs::remove_all(dir, ec);
   fs::create_directories(dir / "home");

@@ -151,6 +151,11 @@ void FlushInput() {
   // count as waiting for input and take the next key of an input script, losing it.
   while (platform::KeysWaiting() > 0)
     platform::ReadKey();
+  {
+    // One look at the buttons is no wait for the user; a button still held is waited for.
+    const platform::PollAtWork at_work;
+    if (!MouseButtonDown()) return;
+  }
   while (MouseButtonDown())
     if (!InputCanArrive()) break;
 }

@@ -1,5 +1,6 @@
 #include "platform/display/Display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,15 +105,20 @@ void Idle() {
   if (scripted) InputScriptStep();  // may end the program
   if (d.backend->Headless()) return;
   const std::uint64_t now = MsNow();
-  // A program that comes back soon without having drawn anything is polling in a loop: it
-  // blocks on the event queue instead of spinning. One that drew since is at work and goes on.
-  const bool drawing = Video().generation != d.idle_generation;
-  int timeout = now - d.last_idle < kPollLoopMs && !drawing ? kIdleWaitMs : 0;
-  if (KeysWaiting() > 0 || MouseChangePending()) timeout = 0;
-  if (scripted && timeout > 0) {
-    // Not longer than until the script's next step is due, so a wait lasts what it says.
-    const int due = InputScriptDueInMs();
-    if (due >= 0 && due < timeout) timeout = due;
+  int timeout = 0;
+  if (scripted) {
+    // The player knows whether the program is quiet at this poll (nothing drawn since the
+    // last one, nothing to read, not polling at work): only then it blocks, and not longer
+    // than until the next step is due, so a wait lasts what it says. The time blocked is
+    // what settles the program.
+    timeout = std::min(kIdleWaitMs, std::max(InputScriptDueInMs(), 0));
+  } else {
+    // A program that comes back soon without having drawn anything is polling in a loop: it
+    // blocks on the event queue instead of spinning. One that drew since is at work and goes
+    // on.
+    const bool drawing = Video().generation != d.idle_generation;
+    timeout = now - d.last_idle < kPollLoopMs && !drawing ? kIdleWaitMs : 0;
+    if (KeysWaiting() > 0 || MouseChangePending()) timeout = 0;
   }
   if (Dirty()) {
     const std::uint64_t since = now - d.last_present;
@@ -121,8 +127,10 @@ void Idle() {
     else if (static_cast<int>(kFrameMs - since) < timeout)
       timeout = static_cast<int>(kFrameMs - since);
   }
+  const std::uint64_t before = MsNow();
   d.backend->Pump(timeout, !scripted);
   d.last_idle = MsNow();
+  if (scripted && timeout > 0) InputScriptWaited(d.last_idle - before);
   d.idle_generation = Video().generation;
 }
 

@@ -7,6 +7,7 @@
 namespace platform {
 
 void (*InputIdle)() = nullptr;
+int InputPollsAtWork = 0;
 
 namespace {
 

@@ -43,6 +43,19 @@ std::uint8_t ReadKey();
 // takes real events or hands over the next command of the input script. Null: no source.
 extern void (*InputIdle)();
 
+// Looks for input the program takes while it is at work rather than waiting for the user (a
+// flush's one look at the mouse buttons, drawing that a key may stop) are made inside a
+// PollAtWork. In the window an input script never takes them for a wait, however long the
+// program then stays off the processor or in a slow operation before it polls again.
+extern int InputPollsAtWork;
+class PollAtWork {
+ public:
+  PollAtWork() { ++InputPollsAtWork; }
+  ~PollAtWork() { --InputPollsAtWork; }
+  PollAtWork(const PollAtWork&) = delete;
+  PollAtWork& operator=(const PollAtWork&) = delete;
+};
+
 // --- The keyboard controller side, used by the display and the input script. ---
 
 // One key event as the keyboard sends it: the set-1 make code, whether it is one of the grey

@@ -217,6 +217,10 @@ struct Player {
   std::uint64_t quiet_since = 0;
   std::uint64_t seen_generation = 0;
   int quiet_polls = 0;
+  // In real time: how long the window's event wait has blocked in the quiet run, and whether
+  // the poll last looked at found the program quiet (so that the wait after it counts).
+  std::uint64_t waited = 0;
+  bool quiet_poll = false;
   long busy_polls = 0;  // polls since the last input step that found the program at work
   // When the last input was handed over or the last wait ended: a wait counts from there,
   // as a person's pause between two keys does, the time the program took to settle included.
@@ -248,9 +252,11 @@ constexpr std::uint64_t kSettleMs = kScriptSettleMs;
 // Headless, time passes only where the program waits: each poll that finds nothing lets this
 // much program time pass, so a waiting program settles at once in real time.
 constexpr std::uint64_t kPollTickMs = 1;
-// In real time a program taken off the processor between two polls inside its work would look
-// quiet for as long: a wait for the user also polls again and again in that time. (Virtual
-// time passes only where the program waits or delays, never while it is off the processor.)
+// In real time the clock goes on while the program is off the processor or in a slow operation
+// (a file written through to the disk, printing) between two polls inside its work, so time
+// since a quiet poll proves nothing. There the settle time is the time the window's event
+// wait has spent blocked after quiet polls, and a wait for the user also polls again and again
+// in that time. (Virtual time passes only where the program waits or delays.)
 constexpr int kSettlePolls = 5;
 // A program that redraws at every poll never settles; rather than hang, it counts as waiting
 // once this many polls since the last input step have found it at work.
@@ -268,6 +274,7 @@ bool Settled(Player& p) {
   const std::uint64_t now = MsNow();
   bool busy = Video().generation != p.seen_generation;
   p.seen_generation = Video().generation;
+  if (!VirtualClock() && InputPollsAtWork > 0) busy = true;
   if (KeysWaiting() > 0 || MouseChangePending()) {
     if (p.deferrals < kMaxDeferrals) busy = true;
     ++p.deferrals;
@@ -278,11 +285,14 @@ bool Settled(Player& p) {
     p.quiet = true;
     p.quiet_since = now;
     p.quiet_polls = 0;
+    p.waited = 0;
   }
   ++p.quiet_polls;
+  p.quiet_poll = !busy;
   if (busy) ++p.busy_polls;
   if (p.busy_polls >= kMaxBusyPolls) return true;
-  return now - p.quiet_since >= kSettleMs && (VirtualClock() || p.quiet_polls >= kSettlePolls);
+  if (VirtualClock()) return now - p.quiet_since >= kSettleMs;
+  return p.waited >= kSettleMs && p.quiet_polls >= kSettlePolls;
 }
 
 }  // namespace
@@ -436,10 +446,27 @@ std::size_t InputScriptRemaining() {
 int InputScriptDueInMs() {
   const Player& p = P();
   if (!p.active) return -1;
+  // Input handed over is taken at once; the program is not waiting when it drew, polled at
+  // work or has a step unread (a mouse change a key loop never reads holds it back only for
+  // a few polls).
+  if (KeysWaiting() > 0) return 0;
+  if (MouseChangePending() && p.deferrals < kMaxDeferrals) return 0;
+  if (!p.quiet_poll) return 0;
   const std::uint64_t now = MsNow();
-  std::uint64_t due = p.quiet ? p.quiet_since + kSettleMs : now + kSettleMs;
-  if (p.waiting && p.wait_until > due) due = p.wait_until;
-  return due > now ? static_cast<int>(due - now) : 0;
+  std::uint64_t left = 0;
+  if (VirtualClock()) {
+    const std::uint64_t due = p.quiet ? p.quiet_since + kSettleMs : now + kSettleMs;
+    left = due > now ? due - now : 0;
+  } else {
+    left = p.waited < kSettleMs ? kSettleMs - p.waited : 0;
+  }
+  if (p.waiting && p.wait_until > now && p.wait_until - now > left) left = p.wait_until - now;
+  return static_cast<int>(std::min<std::uint64_t>(left, 86400000));
+}
+
+void InputScriptWaited(std::uint64_t ms) {
+  Player& p = P();
+  if (p.active && p.quiet_poll) p.waited += ms;
 }
 
 void InputScriptStep() {

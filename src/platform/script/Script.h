@@ -26,7 +26,8 @@
 // drawing, flushes and loops at work do not last that long, so keys are read in order, none is
 // lost to the flush of a choice, and a shot shows what a person sees after the steps before it.
 // Headless, each poll that finds nothing lets a millisecond of program time pass, so settling
-// costs no real time. A mouse change is read by the program before the next one comes. Keys
+// costs no real time. In the window the settle time is time spent blocked in the event wait
+// after quiet polls (never time between polls, nor polls made at work, see PollAtWork). A mouse change is read by the program before the next one comes. Keys
 // typed ahead (`ahead`) skip the rule, for tests of what the program does with them.
 #include <cstdint>
 #include <string>
@@ -81,9 +82,14 @@ bool InputScriptActive();
 // Commands not yet fully handed over.
 std::size_t InputScriptRemaining();
 
-// Milliseconds of program time until the player may hand over its next step if the program
-// stays quiet (0: at the next poll); -1 without a script. The window's event wait uses it.
+// How long the window's event wait may block after the poll InputScriptStep has just looked
+// at: the milliseconds until the player may hand over its next step if the program stays
+// quiet; 0 when the program is not waiting there (it drew, polled at work, has input to take)
+// or the step is due at the next poll; -1 without a script.
 int InputScriptDueInMs();
+// The window tells how long its event wait blocked after that poll. In real time only this
+// time counts toward the settle time.
+void InputScriptWaited(std::uint64_t ms);
 
 // Called whenever the program asks for input and finds none pending: hands over the next step
 // once the program has settled.
