@@ -318,12 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
                             false}),
     [](const testing::TestParamInfo<Setting>& p) { return std::string(p.param.name); });
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 TEST(TourInTheSdlWindow, SameScreensAsHeadless) {
-  if (!HaveXvfb())
+  if (!e2e::HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window pass is skipped";
   const Setting s{"sdl", "", "", 350, true};
   RunResult headless = RunPlotix("sdl_headless", TourScript(s), "", "PLOTIX_PRINTER=@DIR@/printer.out");

@@ -331,12 +331,8 @@ TEST(ProgramExit, YesEndsWithCodeZeroAndTheReport) {
   EXPECT_EQ(by_mouse.out, "Сохраняю файл инициализации... Ok!\n\n" + std::string(kNormalEnd) + "\n");
 }
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 TEST(ProgramWindow, TheSdlWindowShowsTheSameStartScreenAndLeavesByAltX) {
-  if (!HaveXvfb())
+  if (!e2e::HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
   const RunResult r = RunProgram(
       PLOTIX_BINARY, "sdl", Shot("start.png") + "key Alt-X\n" + "key Enter\n", "",

@@ -4,8 +4,8 @@
 // instead, and the program ends (within the 5 s the runs are given).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,14 +14,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using e2e::Lines;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(line);
-  return lines;
-}
+// No display and no choice of the video made for the program: it picks the window itself.
+const std::vector<std::string> kNoDisplay = {"-PLOTIX_VIDEO", "-DISPLAY", "-WAYLAND_DISPLAY"};
 
 // What the usage must name: every switch, option and environment setting of the program.
 const char* const kUsageWords[] = {
@@ -37,7 +34,7 @@ const char* const kUsageWords[] = {
 };
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
-  const fs::path build = fs::path(PLOTIX_BIN).parent_path();
+  const fs::path build = fs::path(e2e::PlotixBinary()).parent_path();
   struct Case {
     const char* args;
     bool usage;  // else the version
@@ -48,12 +45,14 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
-    home::Run run;
-    run.args = c.args;
+    e2e::RunOptions run;
+    run.args = e2e::Words(c.args);
     run.headless = false;  // the window, were it opened; no display to open it on
-    run.prefix = "timeout 5";
-    run.cwd = run.files = home::FreshDir("info" + std::to_string(n++));
-    e2e::RunResult r = home::Start(run);
+    run.env = kNoDisplay;
+    run.script = false;
+    run.timeout = 5s;
+    run.name = "info" + std::to_string(n++);
+    const e2e::RunResult r = e2e::RunPlotix("", run);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     // No module started: the settings are not saved, there is no end report.
@@ -70,7 +69,7 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
       EXPECT_EQ(lines[0], "plotix " PLOTIX_VERSION);
       EXPECT_LE(lines.size(), 3u);
     }
-    if (!HasFailure()) fs::remove_all(run.files);
+    if (!HasFailure()) fs::remove_all(r.dir);
   }
 }
 
@@ -90,13 +89,15 @@ TEST(CommandLine, AWordThatIsNoSwitchIsNamedOnceAndTheProgramStarts) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    home::Run run;
-    for (const char* a : c.args)
-      run.args += std::string("'") + a + "' ";
-    SCOPED_TRACE(run.args);
-    run.cwd = run.files = home::FreshDir("words" + std::to_string(n++));
-    run.script = home::Shot((run.files / "start.png").string()) + home::Leave();
-    e2e::RunResult r = home::Start(run);
+    e2e::RunOptions run;
+    std::string trace;
+    for (const char* a : c.args) {
+      run.args.push_back(a);
+      trace += std::string("'") + a + "' ";
+    }
+    SCOPED_TRACE(trace);
+    run.name = "words" + std::to_string(n++);
+    const e2e::RunResult r = e2e::RunPlotix(e2e::Script().Shot("start.png") + home::Leave(), run);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
     EXPECT_EQ(r.Shot("start.png").height, c.height);
@@ -106,7 +107,7 @@ TEST(CommandLine, AWordThatIsNoSwitchIsNamedOnceAndTheProgramStarts) {
       EXPECT_EQ(lines[i].rfind("plotix: ", 0), 0u) << lines[i];
       EXPECT_NE(lines[i].find(std::string("«") + c.warned[i] + "»"), std::string::npos) << lines[i];
     }
-    if (!HasFailure()) fs::remove_all(run.files);
+    if (!HasFailure()) fs::remove_all(r.dir);
   }
 }
 
@@ -115,18 +116,21 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
     const char* env;
     const char* reason;  // in the line under the error
   } cases[] = {
-      {"-u XDG_RUNTIME_DIR", "DISPLAY"},
+      {"-XDG_RUNTIME_DIR", "DISPLAY"},
       // A display that is named but is not there.
       {"DISPLAY=:5947", ":5947"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.env);
-    home::Run run;
+    e2e::RunOptions run;
     run.headless = false;
-    run.prefix = std::string("timeout 5 env ") + c.env;
-    run.cwd = run.files = home::FreshDir("nodisplay" + std::to_string(n++));
-    e2e::RunResult r = home::Start(run);
+    run.env = kNoDisplay;
+    run.env.push_back(c.env);
+    run.script = false;
+    run.timeout = 5s;
+    run.name = "nodisplay" + std::to_string(n++);
+    const e2e::RunResult r = e2e::RunPlotix("", run);
     // Graphics start-up halts with exit code 0 through the normal exit.
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::vector<std::string> lines = Lines(r.out);
@@ -140,7 +144,7 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
     EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
     // SDL's own drivers stay quiet about displays they cannot have.
     EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
-    if (!HasFailure()) fs::remove_all(run.files);
+    if (!HasFailure()) fs::remove_all(r.dir);
   }
 }
 
@@ -148,27 +152,24 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
 
 namespace {
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 // Keys click in the window; on a machine without a sound card (as this test's machines
 // usually are) that is silence, not a page of the sound library's complaints.
 TEST(Sound, WithoutASoundCardTheWindowIsQuiet) {
-  if (!HaveXvfb()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
-  home::Run run;
+  if (!e2e::HaveXvfb())
+    GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the window run is skipped";
+  e2e::RunOptions run;
   run.headless = false;
-  run.cwd = run.files = home::FreshDir("sound");
-  run.display = true;
-  run.prefix = "timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' env -u SDL_AUDIODRIVER";
-  run.script = home::Key("F9") + home::Key("Esc") + home::Key("F9") + home::Key("Esc") + home::Leave();
-  e2e::RunResult r = home::Start(run);
+  run.prefix = {"xvfb-run", "-a", "-s", "-screen 0 1024x768x24"};
+  run.env = {"-PLOTIX_VIDEO", "-SDL_AUDIODRIVER"};
+  run.timeout = 60s;
+  const e2e::RunResult r =
+      e2e::RunPlotix(e2e::Script().Key("F9").Key("Esc").Key("F9").Key("Esc") + home::Leave(), run);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
   EXPECT_EQ(r.err, "");
   // It was the window: the graphics started.
   EXPECT_EQ(r.out.find("Ошибка графики"), std::string::npos) << r.out;
-  if (!HasFailure()) fs::remove_all(run.files);
+  if (!HasFailure()) fs::remove_all(r.dir);
 }
 
 }  // namespace
@@ -177,7 +178,7 @@ namespace {
 
 // --send to a network whose spool directory is not there: said so, nothing made, exit 1.
 TEST(Send, AMissingSpoolDirectoryIsNamedAndNotMade) {
-  const fs::path top = home::FreshDir("send");
+  const fs::path top = e2e::TestDir("send");
   std::ofstream(top / "plain") << "x";
   struct Case {
     fs::path spool;
@@ -187,14 +188,16 @@ TEST(Send, AMissingSpoolDirectoryIsNamedAndNotMade) {
       {top / "no" / "such" / "net", "такого каталога сети нет"},
       {top / "plain", "не каталог"},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.spool);
-    home::Run run;
-    run.args = "--send ANNA 'the plan is ready'";
-    run.env = "PLOTIX_LOGIN=BORIS PLOTIX_NETSHELL='" + c.spool.string() + "'";
+    e2e::RunOptions run;
+    run.args = {"--send", "ANNA", "the plan is ready"};
+    run.env = {"PLOTIX_LOGIN=BORIS", "PLOTIX_NETSHELL=" + c.spool.string()};
+    run.script = false;
     run.cwd = top;
-    run.files = top / "files";
-    e2e::RunResult r = home::Start(run);
+    run.name = "send" + std::to_string(n++);
+    const e2e::RunResult r = e2e::RunPlotix("", run);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> lines = Lines(r.err);

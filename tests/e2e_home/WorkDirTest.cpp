@@ -15,8 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using home::Key;
-using home::Text;
+using e2e::Script;
 
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
@@ -26,59 +25,63 @@ std::vector<std::string> Entries(const fs::path& dir) {
   return names;
 }
 
-std::string BatchTable(const fs::path& top) {
-  home::Run run;
-  run.args = "--batch --demo --cp866";
-  run.cwd = run.files = top / "batch";
-  fs::create_directories(run.cwd);
-  e2e::RunResult r = home::Start(run);
+std::string BatchTable() {
+  e2e::RunOptions run;
+  run.args = {"--batch", "--demo", "--cp866"};
+  run.script = false;
+  run.name = "batch";
+  const e2e::RunResult r = e2e::RunPlotix("", run);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   return r.out;
 }
 
 // The sample table saved under a relative name, then the help window (its text, in the help
-// font read from a font file), then leaving.
-std::string SaveAndHelp(const std::string& name, const fs::path& files) {
-  return Key("F5") + Key("Esc") + Key("F3") + Key("Home") + Key("Down") + Key("Down") + Key("Down") +
-         Key("Enter") + Key("Ctrl-Y") + Text(name) + Key("Enter") + Key("F1") +
-         home::Shot((files / "help.png").string()) + Key("Esc") + home::Leave();
+// font read from a font file, shot into the run's directory), then leaving.
+Script SaveAndHelp(const std::string& name) {
+  Script s;
+  for (const char* key : {"F5", "Esc", "F3", "Home", "Down", "Down", "Down", "Enter", "Ctrl-Y"})
+    s.Key(key);
+  return s.Text(name).Key("Enter").Key("F1").Shot("@DIR@/help.png").Key("Esc") + home::Leave();
 }
 
 struct Layout {
-  const char* name;  // also the folder of the run's files: no blanks (shot takes one word)
+  const char* name;  // also the name of the run: no blanks (shot takes one word)
   fs::path program;
   fs::path user;  // the program's directory for what it writes
-  std::string prefix;
+  std::vector<std::string> env;
 };
 
 TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) {
-  const fs::path top = home::FreshDir("workdir");
+  const fs::path top = e2e::TestDir("workdir");
   // The installed copy, in a prefix of this test's own, its user directory below a home of
   // its own too.
   const fs::path prefix = top / "prefix";
-  const std::string install = std::string("'" CMAKE_COMMAND "' --install '" PLOTIX_BUILD_DIR "' --prefix '") +
-                              prefix.string() + "' > '" + (top / "install.log").string() + "' 2>&1";
-  ASSERT_EQ(std::system(install.c_str()), 0) << e2e::Slurp(top / "install.log");
+  e2e::RunOptions install;
+  install.args = {"--install", PLOTIX_BUILD_DIR, "--prefix", prefix.string()};
+  install.script = false;
+  install.name = "install";
+  const e2e::RunResult installed = e2e::Run(CMAKE_COMMAND, "", install);
+  ASSERT_EQ(installed.exit_code, 0) << installed.Dump();
   const fs::path home_dir = top / "home";
   fs::create_directories(home_dir);
-  const fs::path build = fs::path(PLOTIX_BIN).parent_path();
+  const fs::path build = fs::path(e2e::PlotixBinary()).parent_path();
   const Layout layouts[] = {
-      {"build", PLOTIX_BIN, build, ""},
-      {"installed", prefix / "bin/plotix", home_dir / ".local/share/plotix",
-       "env -u XDG_DATA_HOME HOME='" + home_dir.string() + "'"},
+      {"build", e2e::PlotixBinary(), build, {}},
+      {"installed",
+       prefix / "bin/plotix",
+       home_dir / ".local/share/plotix",
+       {"-XDG_DATA_HOME", "HOME=" + home_dir.string()}},
   };
-  const std::string table = BatchTable(top);
+  const std::string table = BatchTable();
   ASSERT_FALSE(table.empty());
 
   // The help window as the program shows it started in its own directory (saving under a
   // whole name, not to leave a file there).
-  const fs::path ref_files = top / "reference";
-  home::Run ref;
-  ref.script = SaveAndHelp((ref_files / "plan.txt").string(), ref_files);
+  e2e::RunOptions ref;
   ref.cwd = build;
-  ref.files = ref_files;
-  ref.args = "DEMO";
-  e2e::RunResult reference = home::Start(ref);
+  ref.args = {"DEMO"};
+  ref.name = "reference";
+  const e2e::RunResult reference = e2e::RunPlotix(SaveAndHelp("@DIR@/plan.txt"), ref);
   ASSERT_EQ(reference.exit_code, 0) << reference.err;
   const platform::IndexedImage help = reference.Shot("help.png");
 
@@ -86,18 +89,15 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     SCOPED_TRACE(l.name);
     const fs::path work = top / (std::string("my work ") + l.name);  // a name with a blank
     fs::create_directories(work);
-    const fs::path files = top / (std::string("files-") + l.name);
     const fs::path ini = l.user / "SAVE" / "standard.ini";
     const auto ini_before = fs::exists(ini) ? fs::last_write_time(ini) : fs::file_time_type::min();
 
-    home::Run run;
-    run.program = l.program.string();
-    run.args = "DEMO";
-    run.prefix = l.prefix;
-    run.script = SaveAndHelp("plan.txt", files);
+    e2e::RunOptions run;
+    run.args = {"DEMO"};
+    run.env = l.env;
     run.cwd = work;
-    run.files = files;
-    e2e::RunResult r = home::Start(run);
+    run.name = l.name;
+    const e2e::RunResult r = e2e::Run(l.program.string(), SaveAndHelp("plan.txt"), run);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
     // The table is in the user's directory, and nothing else is.
@@ -113,11 +113,11 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     // the program's directory, not the user's.
     const fs::path log = l.user / "plotix.err";
     const auto log_size = fs::exists(log) ? fs::file_size(log) : 0;
-    home::Run small = run;
-    small.env = "PLOTIX_HEAP=40000";
-    small.script = Key("F5") + Key("Esc") + home::Leave();
-    small.files = files / "small";
-    e2e::RunResult s = home::Start(small);
+    e2e::RunOptions small = run;
+    small.env.push_back("PLOTIX_HEAP=40000");
+    small.name = std::string(l.name) + "-small";
+    const e2e::RunResult s =
+        e2e::Run(l.program.string(), Script().Key("F5").Key("Esc") + home::Leave(), small);
     EXPECT_EQ(s.exit_code, 0) << s.err;
     ASSERT_TRUE(fs::exists(log));
     EXPECT_GT(fs::file_size(log), log_size);

@@ -9,14 +9,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -57,60 +53,23 @@ std::string Shot(const std::string& name) {
 // Yes at the exit question.
 const std::string kLeave = K("Alt-X") + K("Enter");
 
-// A child process with its own environment, in a directory, output to files there.
-pid_t Spawn(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& tag) {
-  std::vector<std::string> envs;
+// The environment of a run: none of the test's own PLOTIX_ settings (the runner sets the video
+// and the script itself), then these.
+std::vector<std::string> Env(const std::vector<std::string>& set) {
+  std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string v = *e;
-    if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("PLOTIX_", 0) == 0)
-      continue;
-    envs.push_back(v);
+    const std::string name = v.substr(0, v.find('='));
+    if (name.rfind("PLOTIX_", 0) == 0 && name != "PLOTIX_VIDEO" && name != "PLOTIX_INPUT")
+      env.push_back("-" + name);
   }
-  envs.insert(envs.end(), env.begin(), env.end());
-  const std::string out = (dir / (tag + ".out")).string(), err = (dir / (tag + ".err")).string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv, envp;
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& v : envs)
-      envp.push_back(const_cast<char*>(v.c_str()));
-    envp.push_back(nullptr);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  return pid;
+  env.insert(env.end(), set.begin(), set.end());
+  return env;
 }
 
 // The exit code, or -1 when the process had to be killed (or did not exit normally).
-int WaitExit(pid_t pid) {
-  const auto deadline = Clock::now() + kPatience;
-  for (;;) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (r < 0) return -1;
-    if (Clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-bool Alive(pid_t pid) {
-  int status = 0;
-  return waitpid(pid, &status, WNOHANG) == 0;
+int WaitExit(e2e::Running& run) {
+  return run.Wait(kPatience).exit_code;
 }
 
 platform::IndexedImage ReadImage(const fs::path& p) {
@@ -148,19 +107,11 @@ struct ExpectedBox {
 class NetRun : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
-           ("e2e_net_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-            std::to_string(getpid()));
-    fs::remove_all(dir_);
+    dir_ = e2e::TestDir();
     fs::create_directories(dir_ / "spool");
   }
   void TearDown() override {
-    for (pid_t pid : running_)
-      if (Alive(pid)) {
-        kill(pid, SIGKILL);
-        int status;
-        waitpid(pid, &status, 0);
-      }
+    running_.clear();  // what still runs is killed
     if (!HasFailure()) fs::remove_all(dir_);
   }
 
@@ -168,26 +119,24 @@ class NetRun : public testing::Test {
 
   // Starts a copy of the program logged in as login, with the script; each "shot X.fifo" of
   // the script is made a named pipe first.
-  pid_t Start(const std::string& login, const std::string& script) {
-    const fs::path home = dir_ / login;
-    fs::create_directories(home);
-    std::ofstream(home / "input.txt") << script;
-    std::istringstream lines(script);
-    for (std::string l; std::getline(lines, l);)
-      if (l.rfind("shot ", 0) == 0 && l.size() > 10 && l.compare(l.size() - 5, 5, ".fifo") == 0) {
-        EXPECT_EQ(mkfifo((home / l.substr(5)).c_str(), 0600), 0) << l;
-      }
-    const pid_t pid = Spawn(home, {PLOTIX_BIN},
-                            {"PLOTIX_VIDEO=headless", "PLOTIX_INPUT=input.txt", "PLOTIX_NETSHELL=" + Spool(),
-                             "PLOTIX_LOGIN=" + login},
-                            "program");
-    running_.push_back(pid);
-    return pid;
+  e2e::Running& Start(const std::string& login, const std::string& script) {
+    e2e::RunOptions o;
+    o.in_dir = dir_ / login;
+    o.env = Env({"PLOTIX_NETSHELL=" + Spool(), "PLOTIX_LOGIN=" + login});
+    o.prepare = [&script](const fs::path& home) {
+      std::istringstream lines(script);
+      for (std::string l; std::getline(lines, l);)
+        if (l.rfind("shot ", 0) == 0 && l.size() > 10 && l.compare(l.size() - 5, 5, ".fifo") == 0) {
+          EXPECT_EQ(mkfifo((home / l.substr(5)).c_str(), 0600), 0) << l;
+        }
+    };
+    running_.push_back(std::make_unique<e2e::Running>(e2e::StartPlotix(script, o)));
+    return *running_.back();
   }
 
   // Lets the copy of login past its "shot name.fifo" line and keeps the picture it wrote
   // there as name.png. False when the copy did not get there.
-  bool Pass(const std::string& login, pid_t pid, const std::string& name) {
+  bool Pass(const std::string& login, e2e::Running& run, const std::string& name) {
     const fs::path home = dir_ / login;
     const int fd = open((home / (name + ".fifo")).c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return false;
@@ -208,7 +157,7 @@ class NetRun : public testing::Test {
         ok = true;
         break;
       }
-      if (Clock::now() > deadline || !Alive(pid)) break;
+      if (Clock::now() > deadline || !run.Alive()) break;
     }
     close(fd);
     if (ok) std::ofstream(home / (name + ".png"), std::ios::binary) << data;
@@ -217,25 +166,30 @@ class NetRun : public testing::Test {
 
   // plotix --send as the user login; its exit code, its error output in *err.
   int SendAs(const std::string& login, const std::vector<std::string>& args, std::string* err = nullptr) {
-    const fs::path home = dir_ / ("send_" + login);
-    fs::create_directories(home);
-    std::vector<std::string> argv{PLOTIX_BIN, "--send"};
-    argv.insert(argv.end(), args.begin(), args.end());
+    e2e::RunOptions o;
+    o.in_dir = dir_ / ("send_" + login);
+    o.args = {"--send"};
+    o.args.insert(o.args.end(), args.begin(), args.end());
     std::vector<std::string> env{"PLOTIX_NETSHELL=" + Spool()};
     if (!login.empty()) env.push_back("PLOTIX_LOGIN=" + login);
-    const int code = WaitExit(Spawn(home, argv, env, "send"));
-    if (err) *err = Slurp(home / "send.err");
-    return code;
+    o.env = Env(env);
+    o.script = false;
+    o.timeout = kPatience;
+    const e2e::RunResult r = e2e::RunPlotix("", o);
+    if (err) *err = r.err;
+    return r.exit_code;
   }
 
   // The box the program shows for title and text, drawn by the probe (kind "ask" or "error").
   ExpectedBox Expect(const std::string& kind, const std::string& title, const std::string& text) {
     const fs::path home = dir_ / ("probe" + std::to_string(++probes_));
-    fs::create_directories(home);
-    std::ofstream(home / "input.txt") << Shot("box") + K("Esc");
-    const int code = WaitExit(Spawn(home, {BOX_PROBE, kind, title, text},
-                                    {"PLOTIX_VIDEO=headless", "PLOTIX_INPUT=input.txt"}, "probe"));
-    EXPECT_EQ(code, 0) << Slurp(home / "probe.err");
+    e2e::RunOptions o;
+    o.in_dir = home;
+    o.args = {kind, title, text};
+    o.env = Env({});
+    o.timeout = kPatience;
+    const e2e::RunResult r = e2e::Run(BOX_PROBE, Shot("box") + K("Esc"), o);
+    EXPECT_EQ(r.exit_code, 0) << r.Dump();
     ExpectedBox box;
     box.image = ReadImage(home / "box.png");
     box.area = Difference(ReadImage(home / "before.png"), box.image);
@@ -262,11 +216,11 @@ class NetRun : public testing::Test {
   }
 
   std::string Output(const std::string& login) const {
-    return Slurp(dir_ / login / "program.out") + Slurp(dir_ / login / "program.err");
+    return Slurp(dir_ / login / "stdout.txt") + Slurp(dir_ / login / "stderr.txt");
   }
 
   fs::path dir_;
-  std::vector<pid_t> running_;
+  std::vector<std::unique_ptr<e2e::Running>> running_;
   int probes_ = 0;
 };
 
@@ -279,12 +233,11 @@ const std::string kMessageTitle = "Сетевое сообщение";
 TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
   // Boris answers the message with the hot letter of "Ответить" and a text; Anna's copy then
   // shows his answer. Both leave at the end.
-  const pid_t boris =
+  e2e::Running& boris =
       Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + T("О") + Shot("answer") +
                          T("see you at five") + K("Enter") + Shot("sent") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
-  const pid_t anna =
-      Start("ANNA", Gate("ready") + Gate("go") + Shot("answer") + K("Enter") + kLeave);
+  e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Shot("answer") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
 
   // Anna sends from the shell prompt: a connection of her own, given up when --send ends.
@@ -307,8 +260,9 @@ TEST_F(NetRun, AMessageIsShownWithItsSenderAndAnsweredWithOneKey) {
 TEST_F(NetRun, AMessageIsShownWhileAWorkIsTyped) {
   // Boris waits in the first work-entry box, a number half typed. Anna's message comes up
   // there; after "~П~родолжить работу" the box is back as it was and takes the rest.
-  const pid_t boris = Start("BORIS", K("F5") + T("1") + Gate("ready") + Gate("go") + Shot("message") +
-                                         K("Enter") + Shot("back") + T("2") + Shot("typed") + K("Esc") + kLeave);
+  e2e::Running& boris =
+      Start("BORIS", K("F5") + T("1") + Gate("ready") + Gate("go") + Shot("message") + K("Enter") +
+                         Shot("back") + T("2") + Shot("typed") + K("Esc") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::string err;
   ASSERT_EQ(SendAs("ANNA", {"BORIS", "Обед", "в", "два?"}, &err), 0) << err;
@@ -329,11 +283,11 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
   // Carl and shows the false claim. An answer cannot find Carl, so the addressee is asked
   // for: an unknown name gives "Нет такого пользователя!" and the question again; then Boris
   // names Dora, a workstation the test itself plays, which receives "[1]" and the answer.
-  const pid_t boris =
-      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Down") + K("Enter") +
-                         Shot("whom") + T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") +
-                         Shot("again") + T("dora") + K("Enter") + Shot("text") + T("hello Dora") +
-                         K("Enter") + Shot("sent") + K("Enter") + kLeave);
+  e2e::Running& boris =
+      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Down") + K("Enter") + Shot("whom") +
+                         T("NOBODY") + K("Enter") + Shot("unknown") + K("Enter") + Shot("again") + T("dora") +
+                         K("Enter") + Shot("text") + T("hello Dora") + K("Enter") + Shot("sent") +
+                         K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::unique_ptr<platform::NetShell> dora = platform::NetShell::Attach(Spool(), "Dora");
   ASSERT_TRUE(dora);
@@ -362,8 +316,8 @@ TEST_F(NetRun, AMessageClaimingAnotherSenderShowsTheRealOne) {
 TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   // After ".81!" the copy stays in the message dialog: it shows each message as it comes and
   // does not go back to its menu (nor read its script) until ".82!" arrives.
-  const pid_t anna = Start("ANNA", Gate("ready") + Gate("go") + Gate("two") + K("Enter") +
-                                       Shot("marker") + Gate("three") + K("Enter") + Gate("back") + kLeave);
+  e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Gate("two") + K("Enter") + Shot("marker") +
+                                         Gate("three") + K("Enter") + Gate("back") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   std::string err;
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "start .81! here"}, &err), 0) << err;
@@ -376,7 +330,7 @@ TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
   // its menu would take it at once; a second is plenty for that to show.
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_FALSE(fs::exists(dir_ / "ANNA" / "marker.png"));
-  EXPECT_TRUE(Alive(anna));
+  EXPECT_TRUE(anna.Alive());
   // The next message opens the next box, and only there the script goes on.
   ASSERT_EQ(SendAs("BORIS", {"ANNA", "three"}, &err), 0) << err;
   ASSERT_TRUE(Pass("ANNA", anna, "three"));
@@ -397,8 +351,7 @@ TEST_F(NetRun, PollingKeepsOnFromDot81UntilDot82) {
 TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
   // Characters 13 and 14 would start a line and a button of the box: a message that carries
   // them shows them as blanks, and the box keeps its two buttons.
-  const pid_t boris =
-      Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
+  e2e::Running& boris = Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
   std::string err;
   ASSERT_EQ(SendAs("CARL", {"BORIS", "yes\x0E~О~тветить\rno"}, &err), 0) << err;
@@ -413,8 +366,7 @@ TEST_F(NetRun, SendCommandResults) {
   // it back, so that --send gets connection 1, below Anna's.
   std::unique_ptr<platform::NetShell> placeholder = platform::NetShell::Attach(Spool(), "");
   ASSERT_TRUE(placeholder);
-  const pid_t anna =
-      Start("ANNA", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
+  e2e::Running& anna = Start("ANNA", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
   ASSERT_TRUE(Pass("ANNA", anna, "ready")) << Output("ANNA");
   placeholder.reset();
   std::string err;
@@ -430,10 +382,15 @@ TEST_F(NetRun, SendCommandResults) {
   EXPECT_TRUE(Shows("ANNA", "message", Expect("ask", kMessageTitle, MessageBox("ANNA", "note to self"))));
 
   // Without a shell.
-  const fs::path home = dir_ / "noshell";
-  fs::create_directories(home);
-  EXPECT_EQ(WaitExit(Spawn(home, {PLOTIX_BIN, "--send", "ANNA", "hi"}, {"PLOTIX_LOGIN=BORIS"}, "send")), 1);
-  EXPECT_NE(Slurp(home / "send.err").find("no network shell"), std::string::npos) << Slurp(home / "send.err");
+  e2e::RunOptions o;
+  o.in_dir = dir_ / "noshell";
+  o.args = {"--send", "ANNA", "hi"};
+  o.env = Env({"PLOTIX_LOGIN=BORIS"});
+  o.script = false;
+  o.timeout = kPatience;
+  const e2e::RunResult r = e2e::RunPlotix("", o);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("no network shell"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -144,12 +144,8 @@ TEST(DemoHeadless, AltXEndsNormally) {
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"key -45 flags 40", "bye"}));
 }
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 TEST(DemoSdl, WindowUnderXvfbAnswersTheScriptAndItsScreenshotEqualsTheHeadlessOne) {
-  if (!HaveXvfb())
+  if (!e2e::HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
   const fs::path headless_dir = WorkDir("xvfb_headless");
   const RunResult h = RunDemo(headless_dir, "PLOTIX_VIDEO=headless", kSession);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,8 +21,6 @@
 #include "platform/png/Png.h"
 #include "platform/types/ShortString.h"
 #include "support/RunSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,31 +55,17 @@ fs::path WorkDir(const std::string& name) {
 }
 
 // The program headless in `dir` with the script and the environment settings.
-RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::string& env,
-                    const std::string& args = "/demo") {
-  std::ofstream(dir / "input.txt") << script;
-  // env's own options (-u) lead `env`.
-  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY " + env +
-                          " PLOTIX_VIDEO=headless TEMP='" + (dir / "tmp").string() +
-                          "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " + args +
-                          " > out.txt 2> err.txt < /dev/null";
-  const int status = std::system(cmd.c_str());
-  RunResult r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  r.dir = dir;
-  return r;
+RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::vector<std::string>& env,
+                    const std::vector<std::string>& args = {"/demo"}) {
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.env = env;
+  o.args = args;
+  return e2e::RunPlotix(script, o);
 }
 
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
 std::string KeyLine(const std::string& name) {
-  return "key " + name + "\n" + Settle();
+  return "key " + name + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
@@ -99,19 +82,20 @@ void ExpectNormalEnd(const RunResult& r) {
   EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << r.err;
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (fgets(buf, sizeof buf, p) != nullptr)
-      out += buf;
-    pclose(p);
-  }
-  return out;
+// A tool (a CUPS client, pdftotext) run to its end, with a bound.
+RunResult Tool(const std::vector<std::string>& command, const std::vector<std::string>& env = {}) {
+  e2e::RunOptions o;
+  o.args.assign(command.begin() + 1, command.end());
+  o.env = env;
+  o.script = false;
+  o.timeout = 60s;
+  o.name = "tool";
+  return e2e::Run(command[0], "", o);
 }
 
-bool Have(const std::string& tool) {
-  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+// The text of a PDF file, page by page as laid out.
+std::string PdfText(const fs::path& pdf) {
+  return Tool({"pdftotext", "-layout", pdf.string(), "-"}).out;
 }
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -140,12 +124,12 @@ std::vector<std::string> NonEmptyLines(const std::string& text) {
 
 // The error log beside the program, as far as it has grown since `from`, in UTF-8.
 std::string LogSince(std::uintmax_t from) {
-  const std::string log = Slurp(fs::path(PLOTIX_BIN).replace_extension(".err"));
+  const std::string log = Slurp(fs::path(e2e::PlotixBinary()).replace_extension(".err"));
   return log.size() > from ? log.substr(from) : std::string();
 }
 std::uintmax_t LogSize() {
   std::error_code ec;
-  const auto n = fs::file_size(fs::path(PLOTIX_BIN).replace_extension(".err"), ec);
+  const auto n = fs::file_size(fs::path(e2e::PlotixBinary()).replace_extension(".err"), ec);
   return ec ? 0 : n;
 }
 
@@ -172,57 +156,45 @@ class PrivateCups {
     std::ofstream(dir / "cupsd.conf") << "Listen " << Socket() << "\nLogLevel info\nPreserveJobFiles Yes\n"
                                       << "PreserveJobHistory Yes\nBrowsing No\nWebInterface No\n"
                                       << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n";
-    std::vector<std::string> argv = {
-        "cupsd", "-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-      args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir / "log/cupsd.out").c_str(), O_WRONLY | O_CREAT, 0644);
-    if (posix_spawnp(&pid_, "cupsd", &fa, nullptr, args.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
+    e2e::RunOptions o;
+    o.in_dir = dir / "cupsd";
+    o.args = {"-f", "-c", (dir / "cupsd.conf").string(), "-s", (dir / "cups-files.conf").string()};
+    o.script = false;
+    server_ = e2e::Start("cupsd", "", o);
     running_ =
-        pid_ > 0 &&
-        Eventually([&] { return Client("lpstat -r").find("is running") != std::string::npos; }, 15000ms);
+        server_.Pid() > 0 &&
+        Eventually([&] { return Client("lpstat -r").out.find("is running") != std::string::npos; }, 15000ms);
   }
   ~PrivateCups() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
-      std::this_thread::sleep_for(100ms);
-    if (waitpid(pid_, &status, WNOHANG) == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
+    server_.Signal(SIGTERM);
+    server_.Wait(10s);
   }
   PrivateCups(const PrivateCups&) = delete;
   PrivateCups& operator=(const PrivateCups&) = delete;
 
   bool Running() const { return running_; }
   std::string Socket() const { return (dir_ / "cups.sock").string(); }
-  // A CUPS client command against this scheduler; its output and messages.
-  std::string Client(const std::string& cmd) const {
-    return Shell("CUPS_SERVER='" + Socket() + "' " + cmd + " 2>&1");
+  // A CUPS client command against this scheduler (its words, quoted as a shell would).
+  RunResult Client(const std::string& cmd) const {
+    return Tool(e2e::Words(cmd), {"CUPS_SERVER=" + Socket()});
   }
   fs::path Output() const { return dir_ / "out" / "job.pdf"; }
   // The document of the first job as the scheduler received it.
   fs::path FirstJobDocument() const { return dir_ / "spool" / "d00001-001"; }
-  std::string Log() const { return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "log/cupsd.out"); }
+  std::string Log() const {
+    return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "cupsd/stdout.txt") +
+           Slurp(dir_ / "cupsd/stderr.txt");
+  }
 
  private:
   fs::path dir_;
-  pid_t pid_ = -1;
+  e2e::Running server_;
   bool running_ = false;
 };
 
 TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   for (const char* tool : {"cupsd", "lpadmin", "lp", "lpstat", "pdftotext"})
-    if (!Have(tool))
+    if (!e2e::Have(tool))
       GTEST_SKIP() << tool << " is missing (Debian packages cups-daemon, cups-client, cups-filters, "
                    << "poppler-utils): printing through CUPS is not tried";
   if (!fs::exists(kPdfPrinterPpd)) GTEST_SKIP() << kPdfPrinterPpd << " is missing (cups-filters): skipped";
@@ -235,28 +207,26 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   PrivateCups cups(dir);
   if (!cups.Running()) GTEST_SKIP() << "cupsd did not start here: " << cups.Log();
   // A queue on A4 paper whose device is a file: text goes through CUPS' text filter into PDF.
-  const std::string added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() +
-                                        "' -P " + kPdfPrinterPpd + " -o PageSize=A4 && echo added");
-  ASSERT_NE(added.find("added"), std::string::npos) << added;
-  const std::string chosen = cups.Client("lpadmin -d plotix && echo chosen");
-  ASSERT_NE(chosen.find("chosen"), std::string::npos) << chosen;
+  const RunResult added = cups.Client("lpadmin -p plotix -E -v 'file://" + cups.Output().string() + "' -P " +
+                                      kPdfPrinterPpd + " -o PageSize=A4");
+  ASSERT_EQ(added.exit_code, 0) << added.Dump();
+  const RunResult chosen = cups.Client("lpadmin -d plotix");
+  ASSERT_EQ(chosen.exit_code, 0) << chosen.Dump();
 
   // The default printer command, as a user has it.
-  const RunResult r =
-      RunPlotix(dir, kPrint + kLeave, "-u PLOTIX_PRINTER CUPS_SERVER='" + cups.Socket() + "'");
+  const RunResult r = RunPlotix(dir, kPrint + kLeave, {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()});
   ExpectNormalEnd(r);
   EXPECT_EQ(r.err.find("печать не удалась"), std::string::npos) << r.err;
 
-  ASSERT_TRUE(Eventually(
-      [&] {
-        return !NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' - 2>/dev/null"))
-                    .empty();
-      },
-      30000ms))
-      << "no page came out: " << cups.Client("lpstat -W all -o") << cups.Log();
+  ASSERT_TRUE(Eventually([&] { return !NonEmptyLines(PdfText(cups.Output())).empty(); }, 30000ms))
+      << "no page came out: " << cups.Client("lpstat -W all -o").Dump() << cups.Log();
 
   // What CUPS received: the table as the batch mode writes it for a terminal, in UTF-8.
-  const std::string batch = Shell("'" PLOTIX_BIN "' --batch --demo");
+  e2e::RunOptions batch_run;
+  batch_run.args = {"--batch", "--demo"};
+  batch_run.script = false;
+  batch_run.name = "batch";
+  const std::string batch = e2e::RunPlotix("", batch_run).out;
   const std::string job = Slurp(cups.FirstJobDocument());
   EXPECT_EQ(job, batch);
   EXPECT_NE(job.find("                    Расчет параметров сетевого графика\n"), std::string::npos);
@@ -265,8 +235,7 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 
   // The page: as many lines as the table has, the longest with all its 98 characters.
   const std::vector<std::string> table = NonEmptyLines(batch);
-  const std::vector<std::string> page =
-      NonEmptyLines(Shell("pdftotext -layout '" + cups.Output().string() + "' -"));
+  const std::vector<std::string> page = NonEmptyLines(PdfText(cups.Output()));
   EXPECT_EQ(page.size(), table.size()) << "a table line was broken over two printed lines";
   std::size_t longest = 0;
   for (const std::string& l : page)
@@ -279,13 +248,13 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgramGoesOn) {
   const std::string steps = kPrint + Shot("error.png") + KeyLine("Enter") + Shot("after.png") + kLeave;
   // The box of a printer that refuses at once, to compare with.
-  const RunResult refused = RunPlotix(WorkDir("refused"), steps, "PLOTIX_PRINTER='|false'");
+  const RunResult refused = RunPlotix(WorkDir("refused"), steps, {"PLOTIX_PRINTER=|false"});
   ExpectNormalEnd(refused);
   ASSERT_FALSE(e2e::SamePixels(refused.Shot("error.png"), refused.Shot("after.png")));
 
   const std::uintmax_t log_before = LogSize();
   const RunResult r =
-      RunPlotix(WorkDir("hang"), steps, "PLOTIX_PRINTER='|sleep 100' PLOTIX_PRINTER_TIMEOUT=1");
+      RunPlotix(WorkDir("hang"), steps, {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=1"});
   ExpectNormalEnd(r);
   EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
@@ -301,7 +270,7 @@ TEST(PrinterCommand, WithoutLpTheReasonIsOnTheTerminalAndInTheLog) {
   fs::create_directories(dir / "bin");
   const std::uintmax_t log_before = LogSize();
   const RunResult r = RunPlotix(dir, kPrint + Shot("error.png") + KeyLine("Enter") + kLeave,
-                                "-u PLOTIX_PRINTER PATH='" + (dir / "bin").string() + "'");
+                                {"-PLOTIX_PRINTER", "PATH=" + (dir / "bin").string()});
   ExpectNormalEnd(r);
   const std::string reason = "команда lp не найдена (её даёт пакет cups-client)";
   EXPECT_NE(r.err.find("plotix: печать не удалась: " + reason), std::string::npos) << r.err;

@@ -14,15 +14,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -33,8 +29,6 @@
 #include "platform/png/Png.h"
 #include "platform/types/Cp866.h"
 #include "support/RunSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -67,73 +61,36 @@ struct Install {
   fs::path Ini() const { return dir / "SAVE" / "standard.ini"; }
 };
 
-struct Outcome {
-  int status = -1;
-  bool timed_out = false;
-  long max_rss_kb = 0;
-  std::string out, err;
-  bool Exited() const { return !timed_out && WIFEXITED(status); }
-  int Code() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
-  bool Killed() const { return !timed_out && WIFSIGNALED(status); }
-  std::string LastLine() const {
-    std::string s = out;
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-      s.pop_back();
-    const std::size_t nl = s.rfind('\n');
-    return nl == std::string::npos ? s : s.substr(nl + 1);
-  }
-  bool Says(const std::string& line) const { return ("\n" + out).find("\n" + line + "\n") != std::string::npos; }
-};
+using Outcome = e2e::RunResult;
 
-// Runs a shell command line in its own process group; ended (the group killed) after
-// timeout_s. The peak memory is that of the largest process of the run.
-Outcome Spawn(const std::string& command, const fs::path& dir, int timeout_s = 60) {
-  Outcome r;
-  // Redirections inside the command (< /dev/zero) win over these.
-  const std::string line = "cd '" + dir.string() + "' && { " + command + "; } > out.txt 2> err.txt < /dev/null";
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
-  pid_t pid = -1;
-  const int e = posix_spawn(&pid, "/bin/sh", nullptr, &attr, const_cast<char**>(argv), environ);
-  posix_spawnattr_destroy(&attr);
-  EXPECT_EQ(e, 0) << line;
-  if (e != 0) return r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-  struct rusage usage {};
-  for (;;) {
-    const pid_t done = wait4(pid, &r.status, WNOHANG, &usage);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      r.timed_out = true;
-      kill(-pid, SIGKILL);
-      wait4(pid, &r.status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  r.max_rss_kb = usage.ru_maxrss;
-  r.out = Slurp(dir / "out.txt");
-  r.err = Slurp(dir / "err.txt");
-  return r;
+bool Killed(const Outcome& r) {
+  return !r.timed_out && r.signal != 0;
 }
 
 struct Options {
   Options(std::string a = "", std::string e = "") : args(std::move(a)), env(std::move(e)) {}
   std::string args;    // the program's switches
   std::string env;     // NAME=value ... for the program
-  std::string before;  // shell commands before it (ulimit ...)
+  std::vector<std::pair<int, long>> limits;  // resource limits (RLIMIT_FSIZE, bytes)
   std::string wrap;    // a command the program runs under (strace ...)
+  bool script = true;  // false: no input script at all
+  fs::path stdin_file;  // standard input; empty: nothing
   int timeout_s = 60;
 };
 
+// The program of the installation, headless, in its directory; ended (its process group
+// killed) after the timeout. The peak memory is that of the largest process of the run.
 Outcome RunPlotix(const Install& in, const std::string& script, const Options& o = {}) {
-  std::ofstream(in.dir / "input.txt") << script;
-  const std::string cmd = o.before + "exec env PLOTIX_VIDEO=headless TEMP='" + (in.dir / "tmp").string() +
-                          "' PLOTIX_INPUT=input.txt " + o.env + " " + o.wrap + " ./plotix " + o.args;
-  return Spawn(cmd, in.dir, o.timeout_s);
+  e2e::RunOptions run;
+  run.in_dir = in.dir;
+  run.args = e2e::Words(o.args);
+  run.env = e2e::Words(o.env);
+  run.prefix = e2e::Words(o.wrap);
+  run.limits = o.limits;
+  run.script = o.script;
+  run.stdin_file = o.stdin_file;
+  run.timeout = std::chrono::seconds(o.timeout_s);
+  return e2e::Run((in.dir / "plotix").string(), script, run);
 }
 
 std::string K(const std::string& name) {
@@ -174,16 +131,13 @@ std::string OldFile(const std::string& what) {
   return s;
 }
 
-bool HaveStrace() {
-  return std::system("strace -V > /dev/null 2>&1") == 0;
-}
-
 // --- Whole files --------------------------------------------------------------------------------
 
 // Killed at write K of the run, for K = 1, 2, ... until a run is not killed: every file of the
 // case is then its old bytes or its new bytes, never a mix, a stump or nothing.
 TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
-  if (!HaveStrace()) GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
+  if (!e2e::Have("strace"))
+    GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
   struct Case {
     const char* name;
     bool table;  // a table saved over an old one before the session ends
@@ -205,7 +159,7 @@ TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
     const std::string script = kDemoTable + (c.table ? SaveTable(table, true) : "") + kLeave;
     plant();
     const Outcome reference = RunPlotix(in, script, {"DEMO"});
-    ASSERT_TRUE(reference.Exited() && reference.Code() == 0) << reference.out << reference.err;
+    ASSERT_TRUE(reference.Exited() && reference.exit_code == 0) << reference.Dump();
     const std::string new_ini = Slurp(in.Ini());
     const std::string new_table = c.table ? Slurp(table) : "";
     ASSERT_NE(new_ini, old_ini);
@@ -221,8 +175,8 @@ TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
       o.wrap = "strace -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" + std::to_string(k);
       const Outcome r = RunPlotix(in, script, o);
       ASSERT_FALSE(r.timed_out) << "write " << k;
-      if (!r.Killed()) {
-        EXPECT_EQ(r.Code(), 0) << "write " << k << "\n" << r.err;
+      if (!Killed(r)) {
+        EXPECT_EQ(r.exit_code, 0) << "write " << k << "\n" << r.err;
         finished = true;
       } else {
         ++kills;
@@ -247,7 +201,7 @@ TEST(WholeFiles, AKillAtAnyWriteLeavesTheOldFileOrTheNew) {
   }
 }
 
-// A limit on file sizes (ulimit -f 1: 512 bytes) below the table's size: the write fails (the
+// A limit on file sizes (512 bytes) below the table's size: the write fails (the
 // program is not killed by SIGXFSZ), the failure box shows as it does for a full disk, the old
 // table stays, and the session goes on to its normal end.
 TEST(WholeFiles, AFileSizeLimitWhileSavingGivesTheFailureBoxAndTheRunGoesOn) {
@@ -284,11 +238,11 @@ TEST(WholeFiles, AFileSizeLimitWhileSavingGivesTheFailureBoxAndTheRunGoesOn) {
   };
   auto box = std::async(std::launch::async, read_fifo, fifo);
   Options limited{"DEMO"};
-  limited.before = "ulimit -f 1; ";
+  limited.limits = {{RLIMIT_FSIZE, 512}};
   const Outcome r = RunPlotix(in, kDemoTable + SaveTable(table, true) + Shot(fifo) + K("Enter") + kLeave, limited);
   const std::string box_png = box.get();
-  EXPECT_TRUE(r.Exited()) << "status " << r.status;
-  EXPECT_EQ(r.Code(), 0) << r.err;
+  EXPECT_TRUE(r.Exited()) << r.Dump();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.LastLine(), kNormalEnd + "0.");
   EXPECT_EQ(Slurp(table), old_table);
   // The settings are larger than the limit too: not saved, the old ones kept, and said so.
@@ -300,7 +254,7 @@ TEST(WholeFiles, AFileSizeLimitWhileSavingGivesTheFailureBoxAndTheRunGoesOn) {
   Install ref("fsize_ref");
   const Outcome full = RunPlotix(
       ref, kDemoTable + SaveTable("/dev/full", false) + Shot(ref.dir / "box.png") + K("Enter") + kLeave, {"DEMO"});
-  ASSERT_EQ(full.Code(), 0) << full.err;
+  ASSERT_EQ(full.exit_code, 0) << full.err;
   const std::string ref_png = Slurp(ref.dir / "box.png");
   ASSERT_FALSE(ref_png.empty());
   platform::IndexedImage got, want;
@@ -312,7 +266,7 @@ TEST(WholeFiles, AFileSizeLimitWhileSavingGivesTheFailureBoxAndTheRunGoesOn) {
   // And it is a box: the table's screen without it is another picture.
   Install plain("fsize_plain");
   const Outcome table_only = RunPlotix(plain, kDemoTable + Shot(plain.dir / "table.png") + kLeave, {"DEMO"});
-  ASSERT_EQ(table_only.Code(), 0);
+  ASSERT_EQ(table_only.exit_code, 0);
   platform::IndexedImage table_screen;
   ASSERT_TRUE(platform::ReadIndexedPng((plain.dir / "table.png").string(), table_screen, &error)) << error;
   EXPECT_FALSE(e2e::SamePixels(got, table_screen));
@@ -339,8 +293,8 @@ TEST(WholeFiles, SettingsThatCannotBeSavedSayWhy) {
     Options o;
     o.timeout_s = 20;
     const Outcome r = RunPlotix(in, kLeave, o);
-    ASSERT_TRUE(r.Exited()) << "status " << r.status << (r.timed_out ? " (timed out)" : "");
-    EXPECT_EQ(r.Code(), 0) << r.err;
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.Says(kSaving + " не сохранён!")) << r.out;
     EXPECT_EQ(r.out.find(" Ok!"), std::string::npos) << r.out;
     const std::size_t why = r.out.find("Настройки не записаны в ");
@@ -397,19 +351,18 @@ TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
     const Outcome& r = runs[i];
     SCOPED_TRACE(c.Name());
     ASSERT_FALSE(r.timed_out) << "hung";
-    ASSERT_TRUE(r.Exited()) << "ended by signal " << (WIFSIGNALED(r.status) ? WTERMSIG(r.status) : 0) << "\n"
-                            << r.err;
+    ASSERT_TRUE(r.Exited()) << "ended by signal " << r.signal << "\n" << r.err;
     const bool shortage = r.out.find(kShortage) != std::string::npos;
     shortages += shortage;
     // The normal end, or a session that went on short of memory until its script ran out.
-    EXPECT_TRUE(r.LastLine() == kNormalEnd + std::to_string(r.Code()) + ".") << r.out;
-    if (r.Code() != 0) {
-      EXPECT_EQ(r.Code(), 3) << r.err;
+    EXPECT_TRUE(r.LastLine() == kNormalEnd + std::to_string(r.exit_code) + ".") << r.out;
+    if (r.exit_code != 0) {
+      EXPECT_EQ(r.exit_code, 3) << r.err;
       EXPECT_TRUE(shortage) << "ended before its script without the shortage message\n" << r.out;
     }
     if (shortage && !c.no_halt) {
       ++halted;
-      EXPECT_EQ(r.Code(), 0) << "a shortage halts with exit code 0";
+      EXPECT_EQ(r.exit_code, 0) << "a shortage halts with exit code 0";
     }
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
   }
@@ -431,15 +384,19 @@ TEST(Memory, AHeapSettingBelowTheMinimumIsRefused) {
   for (const Case c : {Case{"100", true}, Case{"4095", true}, Case{"0", true}, Case{"-5", true},
                        Case{"abc", true}, Case{"4096x", true}, Case{"4096", false}, Case{"400000", false}}) {
     SCOPED_TRACE(c.value);
-    const Outcome r = Spawn(std::string("env PLOTIX_HEAP='") + c.value + "' ./plotix --batch --demo", in.dir, 20);
+    Options o{"--batch --demo"};
+    o.env = std::string("PLOTIX_HEAP='") + c.value + "'";
+    o.script = false;
+    o.timeout_s = 20;
+    const Outcome r = RunPlotix(in, "", o);
     ASSERT_TRUE(r.Exited());
     if (c.refused) {
-      EXPECT_EQ(r.Code(), 1);
+      EXPECT_EQ(r.exit_code, 1);
       EXPECT_NE(r.err.find(std::string("PLOTIX_HEAP=") + c.value + ":"), std::string::npos) << r.err;
       EXPECT_NE(r.err.find("4096"), std::string::npos) << r.err;
       EXPECT_TRUE(r.out.empty()) << r.out;
     } else {
-      EXPECT_EQ(r.Code(), 0) << r.err;
+      EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_TRUE(r.err.empty()) << r.err;
       EXPECT_FALSE(r.out.empty());
     }
@@ -462,11 +419,11 @@ TEST(Memory, ARecordingKeepsEveryKeyOfASessionShortOfMemory) {
     for (const std::string& k : keys)
       script += K(k);
     const Outcome r = RunPlotix(in, script, o);
-    ASSERT_TRUE(r.Exited()) << "status " << r.status;
+    ASSERT_TRUE(r.Exited()) << r.Dump();
     // A box that could not be opened short of memory leaves its key unused: the script may
     // run out before the exit question is answered.
-    EXPECT_TRUE(r.Code() == 0 || r.Code() == 3) << r.err;
-    EXPECT_EQ(r.LastLine(), kNormalEnd + std::to_string(r.Code()) + ".");
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 3) << r.err;
+    EXPECT_EQ(r.LastLine(), kNormalEnd + std::to_string(r.exit_code) + ".");
     EXPECT_NE(r.out.find(kShortage), std::string::npos) << "the heap was meant to run short\n" << r.out;
     EXPECT_EQ(Slurp(in.dir / "tmp" / "plotix.dem").size(), 4 * keys.size()) << r.out;
     EXPECT_EQ(r.out.find("Запись нажатий клавиш"), std::string::npos) << r.out;
@@ -483,28 +440,31 @@ TEST(Input, EndlessOrWrongInputIsRefusedAtStart) {
   WriteFile(in.dir / "long_net.txt", "0 1 7 10\n0 2 " + std::string(70000, '4') + " 40\n");
   struct Case {
     const char* name;
-    std::string command;
+    std::string args;
+    std::string env;
+    const char* stdin_file;
     int code;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"batch_dev_zero", "./plotix --batch /dev/zero", 2, "plotix: /dev/zero is not a regular file"},
-      {"batch_stdin_zero", "./plotix --batch - < /dev/zero", 2, "plotix: standard input, line 1 is too long"},
-      {"batch_directory", "./plotix --batch adir", 2, "plotix: adir is not a regular file"},
-      {"batch_long_line", "./plotix --batch long_net.txt", 2, "plotix: long_net.txt, line 2 is too long"},
-      {"script_dev_zero", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=/dev/zero ./plotix", 2,
-       "input script /dev/zero: not a regular file"},
-      {"script_directory", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=adir ./plotix", 2,
-       "input script adir: not a regular file"},
-      {"script_long_line", "env PLOTIX_VIDEO=headless PLOTIX_INPUT=long.txt ./plotix", 2,
-       "input script long.txt, line 2 is too long"},
+      {"batch_dev_zero", "--batch /dev/zero", "", "", 2, "plotix: /dev/zero is not a regular file"},
+      {"batch_stdin_zero", "--batch -", "", "/dev/zero", 2, "plotix: standard input, line 1 is too long"},
+      {"batch_directory", "--batch adir", "", "", 2, "plotix: adir is not a regular file"},
+      {"batch_long_line", "--batch long_net.txt", "", "", 2, "plotix: long_net.txt, line 2 is too long"},
+      {"script_dev_zero", "", "PLOTIX_INPUT=/dev/zero", "", 2, "input script /dev/zero: not a regular file"},
+      {"script_directory", "", "PLOTIX_INPUT=adir", "", 2, "input script adir: not a regular file"},
+      {"script_long_line", "", "PLOTIX_INPUT=long.txt", "", 2, "input script long.txt, line 2 is too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome r = Spawn("exec " + c.command, in.dir, 30);
+    Options o{c.args, c.env};
+    o.script = false;
+    o.stdin_file = c.stdin_file;
+    o.timeout_s = 30;
+    const Outcome r = RunPlotix(in, "", o);
     ASSERT_FALSE(r.timed_out) << "still reading";
     ASSERT_TRUE(r.Exited());
-    EXPECT_EQ(r.Code(), c.code) << r.err;
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_LT(r.max_rss_kb, 100 * 1024) << "kilobytes at the peak";
@@ -533,7 +493,7 @@ TEST(TempFiles, ALinkPlantedInASharedDirectoryIsNotFollowed) {
     const Outcome r = RunPlotix(in, K("F5") + K("Esc") + kLeave, {"/DD"});
     fs::permissions(in.dir / "tmp", P::owner_all);
     ASSERT_TRUE(r.Exited());
-    EXPECT_EQ(r.Code(), 0) << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     if (c.shared) {
       EXPECT_EQ(Slurp(victim), "не трогать\n");
       EXPECT_TRUE(fs::is_symlink(in.dir / "tmp" / "plotix.dem"));
@@ -551,7 +511,7 @@ TEST(TempFiles, AnEmergencyExitLeavesNoSwapDirectory) {
   Install in("alt_pause");
   const Outcome r = RunPlotix(in, kDemoTable + Results(2) + K("Alt-Pause"), {"DEMO", "PLOTIX_HEAP=120000 PLOTIX_XMS=0"});
   ASSERT_TRUE(r.Exited());
-  EXPECT_EQ(r.Code(), 0);
+  EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.find(kNormalEnd), std::string::npos) << "no report after the emergency exit\n" << r.out;
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(in.dir / "tmp"))
@@ -567,7 +527,7 @@ TEST(Spool, ANormalEndRemovesTheConnectionRecord) {
   const fs::path spool = in.dir / "spool";
   const Outcome r = RunPlotix(in, kLeave, {"", "PLOTIX_NETSHELL='" + spool.string() + "' PLOTIX_LOGIN=ann"});
   ASSERT_TRUE(r.Exited());
-  EXPECT_EQ(r.Code(), 0) << r.err;
+  EXPECT_EQ(r.exit_code, 0) << r.err;
   ASSERT_TRUE(fs::is_directory(spool / "conn")) << "the program was attached";
   std::vector<std::string> records;
   for (const auto& e : fs::directory_iterator(spool / "conn"))

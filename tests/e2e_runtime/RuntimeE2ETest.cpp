@@ -1,125 +1,53 @@
 // Runs the runtime test program as a user would: from its own directory (a copy in a fresh
 // directory per test), and checks what shows on the terminal, the exit code and the files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/RunSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  int in = -1;   // its standard input
-  int out = -1;  // its standard output
-  std::string seen;
-
-  // Reads until text appears in the output; false after the timeout or at its end.
-  bool WaitFor(const std::string& text, int timeout_ms = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (seen.find(text) == std::string::npos) {
-      int left = static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-              .count());
-      if (left <= 0) return false;
-      pollfd p{out, POLLIN, 0};
-      if (poll(&p, 1, left) <= 0) return false;
-      char buf[4096];
-      ssize_t n = read(out, buf, sizeof buf);
-      if (n <= 0) return seen.find(text) != std::string::npos;
-      seen.append(buf, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  // Reads the rest and waits for the end; the exit code, or -1 for a signal.
-  int Finish() {
-    if (in >= 0) close(in);
-    in = -1;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out, buf, sizeof buf)) > 0)
-      seen.append(buf, static_cast<std::size_t>(n));
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  bool Alive() {
-    int status = 0;
-    return waitpid(pid, &status, WNOHANG) == 0;
-  }
-};
+using namespace std::chrono_literals;
 
 class RuntimeE2E : public testing::Test {
  protected:
   void SetUp() override {
-    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : name)
-      if (ch == '/') ch = '_';  // parameterised names carry a "/"
-    dir_ = fs::temp_directory_path() / ("plotix-e2e-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
+    dir_ = e2e::TestDir();
     program_ = dir_ / "runtime";
     fs::copy_file(RUNTIME_PROGRAM, program_);
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Child Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    int to[2], from[2];
-    EXPECT_EQ(pipe(to), 0);
-    EXPECT_EQ(pipe(from), 0);
-    Child c;
-    c.pid = fork();
-    if (c.pid == 0) {
-      dup2(to[0], 0);
-      dup2(from[1], 1);
-      close(to[1]);
-      close(from[0]);
-      setenv("TEMP", (dir_ / "tmp").c_str(), 1);
-      unsetenv("PLOTIX_HEAP");
-      unsetenv("PLOTIX_XMS");
-      for (const std::string& e : env)
-        putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>(program_.c_str())};
-      for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      // Run from elsewhere: the program's own directory must not depend on where it starts.
-      if (chdir("/") != 0) _exit(126);
-      execv(program_.c_str(), argv.data());
-      _exit(127);
-    }
-    close(to[0]);
-    close(from[1]);
-    c.in = to[1];
-    c.out = from[0];
-    return c;
+  // Left running, its standard input a pipe of the test's.
+  e2e::Running Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    e2e::RunOptions o;
+    o.in_dir = dir_;
+    // Run from elsewhere: the program's own directory must not depend on where it starts.
+    o.cwd = "/";
+    o.args = args;
+    o.script = false;
+    o.stdin_pipe = true;
+    o.env = {"-PLOTIX_HEAP", "-PLOTIX_XMS"};
+    o.env.insert(o.env.end(), env.begin(), env.end());
+    return e2e::Start(program_.string(), "", o);
   }
 
+  // Its exit code (-1 for a signal); its standard output in out.
   int Run(const std::vector<std::string>& args, std::string& out, const std::vector<std::string>& env = {}) {
-    Child c = Start(args, env);
-    int rc = c.Finish();
-    out = c.seen;
-    return rc;
+    const e2e::RunResult r = Start(args, env).Wait();
+    out = r.out;
+    return r.exit_code;
   }
 
-  std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  std::string ReadFile(const fs::path& p) { return e2e::Slurp(p); }
 
   fs::path dir_;
   fs::path program_;
@@ -168,24 +96,26 @@ TEST_F(RuntimeE2E, HighRunTimeErrorEndsWithCode234) {
 }
 
 TEST_F(RuntimeE2E, EightCtrlBreaksAreIgnoredTheNinthEndsWithZero) {
-  Child c = Start({"/WAIT"});
-  ASSERT_TRUE(c.WaitFor("ready\n"));
+  e2e::Running c = Start({"/WAIT"});
+  ASSERT_TRUE(c.WaitForOutput("ready\n", 10s));
   for (int i = 1; i <= 8; ++i) {
-    kill(c.pid, SIGINT);
-    ASSERT_TRUE(c.WaitFor("break " + std::to_string(i) + "\n")) << c.seen;
+    c.Signal(SIGINT);
+    ASSERT_TRUE(c.WaitForOutput("break " + std::to_string(i) + "\n", 10s)) << c.Out();
   }
   EXPECT_TRUE(c.Alive());
-  kill(c.pid, SIGINT);
-  EXPECT_EQ(c.Finish(), 0);
-  EXPECT_NE(c.seen.find(kNormalEnd), std::string::npos) << c.seen;
+  c.Signal(SIGINT);
+  const e2e::RunResult r = c.Wait();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find(kNormalEnd), std::string::npos) << r.out;
 }
 
 TEST_F(RuntimeE2E, AltPauseEndsAtOnceWithoutReportOrExitProcedures) {
-  Child c = Start({"/WAIT", "/BUFFER"});
-  ASSERT_TRUE(c.WaitFor("ready\n"));
-  ASSERT_EQ(write(c.in, "altpause\n", 9), 9);
-  EXPECT_EQ(c.Finish(), 0);
-  EXPECT_EQ(c.seen, "ready\n");
+  e2e::Running c = Start({"/WAIT", "/BUFFER"});
+  ASSERT_TRUE(c.WaitForOutput("ready\n", 10s));
+  ASSERT_TRUE(c.Write("altpause\n"));
+  const e2e::RunResult r = c.Wait();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "ready\n");
   // The buffered text file is written by an exit procedure: none ran.
   EXPECT_FALSE(fs::exists(dir_ / "SAVE" / "buffer.txt"));
 }

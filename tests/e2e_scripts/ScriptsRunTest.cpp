@@ -50,7 +50,7 @@ class Scripts : public testing::TestWithParam<Mode> {
     o.args = std::move(args);
     o.headless = GetParam().headless;
     if (!o.headless) {
-      if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) {
+      if (!e2e::Have("xvfb-run")) {
         ADD_FAILURE() << "xvfb-run is missing (tools/setup.sh installs it)";
         return {};
       }

@@ -4,12 +4,9 @@
 // a printer command keeps the program waiting. What the window shows is read back from the X
 // server's own screen (Xvfb's -fbdir file) and compared with the headless screenshots of the
 // same steps; a comparison that fails leaves the window's picture beside the test's files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +26,6 @@
 #include "platform/png/Png.h"
 #include "platform/video/Video.h"
 #include "support/RunSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -60,49 +55,6 @@ fs::path WorkDir(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir / "tmp");
   return dir;
-}
-
-// A child process started with the given environment additions, its output into files.
-// Descriptors without close-on-exec (a pipe's end) are inherited.
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& dir) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e)
-    environment.emplace_back(*e);
-  for (const std::string& add : env)
-    environment.push_back(add);
-  std::vector<char*> args, envp;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  for (const std::string& e : environment)
-    envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  const std::string name = fs::path(argv[0]).filename().string();
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, (dir / (name + ".out")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&fa, 2, (dir / (name + ".err")).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-// Waits up to `limit` for the child to end; its exit code, or -1 (then it is killed).
-int WaitExit(pid_t pid, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(20ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
 }
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -202,21 +154,6 @@ bool Shows(const Screen& screen, const Geometry& g, const platform::IndexedImage
   return d >= 0 && d <= cursor;
 }
 
-std::string Run(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p) != nullptr)
-      out += buf;
-    pclose(p);
-  }
-  return out;
-}
-
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A private X server on a free display number, with its screen in a file.
 class PrivateX {
  public:
@@ -224,13 +161,17 @@ class PrivateX {
     fs::create_directories(fb_);
     int fds[2];
     if (pipe(fds) != 0) return;
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-fbdir",
-                  fb_.string(), "-nolisten", "tcp"},
-                 {}, dir);
+    // The server gets the pipe's end (not close-on-exec) and writes its display number there.
+    e2e::RunOptions o;
+    o.in_dir = dir / "xvfb";
+    o.args = {"-displayfd", std::to_string(fds[1]), "-screen",   "0",  "1280x1024x24",
+              "-fbdir",     fb_.string(),           "-nolisten", "tcp"};
+    o.script = false;
+    server_ = e2e::Start("Xvfb", "", o);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (pid_ > 0 && number.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
+    while (server_.Pid() > 0 && number.find('\n') == std::string::npos && poll(&p, 1, 10000) == 1) {
       char c[16];
       const ssize_t n = read(fds[0], c, sizeof c);
       if (n <= 0) break;
@@ -240,24 +181,32 @@ class PrivateX {
     if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
   }
   ~PrivateX() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      WaitExit(pid_, 5000ms);
-    }
+    server_.Signal(SIGTERM);
+    server_.Wait(5000ms);
   }
   PrivateX(const PrivateX&) = delete;
   PrivateX& operator=(const PrivateX&) = delete;
 
   const std::string& Display() const { return display_; }
   bool Read(Screen& s) const { return ReadScreen(fb_ / "Xvfb_screen0", s); }
-  // An xdotool command on this display; its output.
+  // An xdotool command on this display; its output and messages.
   std::string Xdotool(const std::string& args) const {
-    return Run("DISPLAY=" + display_ + " timeout 20 xdotool " + args + " 2>&1");
+    e2e::RunOptions o;
+    o.in_dir = fb_.parent_path() / "xdotool";
+    o.args = e2e::Words(args);
+    o.headless = false;
+    o.env = {"DISPLAY=" + display_};
+    o.script = false;
+    o.timeout = 20s;
+    const e2e::RunResult r = e2e::Run("xdotool", "", o);
+    return r.out + r.err;
   }
+  // The server's messages.
+  std::string Log() const { return e2e::Slurp(fb_.parent_path() / "xvfb" / "stderr.txt"); }
 
  private:
   fs::path fb_;
-  pid_t pid_ = -1;
+  e2e::Running server_;
   std::string display_;
 };
 
@@ -277,24 +226,31 @@ Geometry WindowGeometry(const PrivateX& x, const std::string& window) {
   return g;
 }
 
-std::string Settle() {
-  std::string s;
-  for (int i = 0; i < 8; ++i)
-    s += "wait 5\n";
-  return s;
-}
-
 // "выХод" on the menu bar of the 640x350 screen.
 constexpr int kExitX = 515, kExitY = 8;
 
 // Runs the program headless in `dir` with the script (for the pictures a window must show).
-void RunHeadless(const fs::path& dir, const std::string& script, const std::string& env,
-                 const std::string& args) {
-  std::ofstream(dir / "input.txt") << script;
-  const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                          (dir / "tmp").string() + "' " + env + " PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' " +
-                          args + " >out.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::Slurp(dir / "out.txt");
+void RunHeadless(const fs::path& dir, const e2e::Script& script, const std::vector<std::string>& env,
+                 const std::vector<std::string>& args) {
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.env = env;
+  o.args = args;
+  const e2e::RunResult r = e2e::RunPlotix(script, o);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+}
+
+// The program in its window on the private server, left running.
+e2e::Running StartInWindow(const fs::path& dir, const std::string& display, std::vector<std::string> env,
+                           const std::vector<std::string>& args = {}) {
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.headless = false;
+  o.script = false;
+  o.args = args;
+  env.insert(env.begin(), {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+  o.env = env;
+  return e2e::StartPlotix("", o);
 }
 
 platform::IndexedImage ShotIn(const fs::path& dir, const std::string& name) {
@@ -325,17 +281,12 @@ int CursorMismatches(const Screen& screen, const Geometry& g, const platform::In
 }
 
 TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
-  if (!Have("Xvfb") || !Have("xdotool"))
+  if (!e2e::Have("Xvfb") || !e2e::Have("xdotool"))
     GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
   // What the window must show: the same steps headless.
   const fs::path ref = WorkDir("quick_click_headless");
-  std::ofstream(ref / "input.txt") << Settle() << "shot start.png\nclick " << kExitX << " " << kExitY << "\n"
-                                   << Settle() << "shot question.png\nkey Enter\n"
-                                   << Settle();
-  const std::string headless = "cd '" + ref.string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                               (ref / "tmp").string() +
-                               "' PLOTIX_INPUT=input.txt '" PLOTIX_BIN "' >out.txt 2>&1";
-  ASSERT_EQ(std::system(headless.c_str()), 0) << e2e::Slurp(ref / "out.txt");
+  RunHeadless(ref, e2e::Script().Shot("start.png").Click(kExitX, kExitY).Shot("question.png").Key("Enter"),
+              {}, {});
   platform::IndexedImage start, question;
   ASSERT_TRUE(platform::ReadIndexedPng((ref / "start.png").string(), start));
   ASSERT_TRUE(platform::ReadIndexedPng((ref / "question.png").string(), question));
@@ -343,12 +294,9 @@ TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
 
   const fs::path dir = WorkDir("quick_click");
   PrivateX x(dir);
-  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
-  const pid_t program = Spawn({PLOTIX_BIN},
-                              {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
-                               "TEMP=" + (dir / "tmp").string()},
-                              dir);
-  ASSERT_GT(program, 0);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << x.Log();
+  e2e::Running program = StartInWindow(dir, x.Display(), {});
+  ASSERT_GT(program.Pid(), 0);
   const std::string window = x.Xdotool("search --sync --name '^plotix$'");
   const std::string id = window.substr(0, window.find('\n'));
   const Geometry g = WindowGeometry(x, id);
@@ -369,39 +317,33 @@ TEST(XClient, AQuickClickOnExitOpensTheQuestion) {
 
   // Да is the default: Enter ends the program normally.
   x.Xdotool("key --window " + id + " Return");
-  const int code = WaitExit(program, 20000ms);
-  EXPECT_EQ(code, 0) << e2e::Slurp(dir / "plotix.err");
-  EXPECT_NE(e2e::Slurp(dir / "plotix.out").find("Программа завершена нормально. Код завершения : 0."),
-            std::string::npos);
+  const e2e::RunResult r = program.Wait(20000ms);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_NE(r.out.find("Программа завершена нормально. Код завершения : 0."), std::string::npos);
 }
 
 // A printer command that never ends: the window stays alive meanwhile, with the busy pointer
 // following the mouse, and after the printer's time the failure box comes; the program goes
 // on to its normal end.
 TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
-  if (!Have("Xvfb") || !Have("xdotool"))
+  if (!e2e::Have("Xvfb") || !e2e::Have("xdotool"))
     GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
-  const std::string print = "key F3\n" + Settle() + "key Home\n" + Settle() + "key Down\n" + Settle() +
-                            "key Down\n" + Settle() + "key Enter\n" + Settle();
+  const e2e::Script print = e2e::Script().Key("F3").Key("Home").Key("Down", 2).Key("Enter");
   const fs::path ref = WorkDir("printer_wait_headless");
   RunHeadless(ref,
-              Settle() + "key F5\n" + Settle() + "shot viewer.png\nkey Esc\n" + Settle() +
-                  "shot table.png\n" + print + "shot error.png\nkey Enter\n" + Settle() +
-                  "shot after.png\nkey Alt-X\n" + Settle() + "key Enter\n" + Settle(),
-              "PLOTIX_PRINTER='|false'", "/demo");
+              e2e::Script().Key("F5").Shot("viewer.png").Key("Esc").Shot("table.png") + print +
+                  e2e::Script().Shot("error.png").Key("Enter").Shot("after.png").Key("Alt-X").Key("Enter"),
+              {"PLOTIX_PRINTER=|false"}, {"/demo"});
   const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
                                error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
   ASSERT_FALSE(e2e::SamePixels(table, error));
 
   const fs::path dir = WorkDir("printer_wait");
   PrivateX x(dir);
-  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << e2e::Slurp(dir / "Xvfb.err");
-  const pid_t program =
-      Spawn({PLOTIX_BIN, "/demo"},
-            {"DISPLAY=" + x.Display(), "PLOTIX_VIDEO=sdl", "SDL_AUDIODRIVER=dummy",
-             "TEMP=" + (dir / "tmp").string(), "PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"},
-            dir);
-  ASSERT_GT(program, 0);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << x.Log();
+  e2e::Running program =
+      StartInWindow(dir, x.Display(), {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"}, {"/demo"});
+  ASSERT_GT(program.Pid(), 0);
   const std::string window = x.Xdotool("search --sync --name '^plotix$'");
   const std::string id = window.substr(0, window.find('\n'));
   const Geometry g = WindowGeometry(x, id);
@@ -464,10 +406,9 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   x.Xdotool("key alt+x");
   std::this_thread::sleep_for(500ms);
   x.Xdotool("key Return");
-  EXPECT_EQ(WaitExit(program, 20000ms), 0) << e2e::Slurp(dir / "plotix.err");
-  EXPECT_NE(e2e::Slurp(dir / "plotix.err").find("команда sleep не закончила работу за 8 с"),
-            std::string::npos)
-      << e2e::Slurp(dir / "plotix.err");
+  const e2e::RunResult r = program.Wait(20000ms);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_NE(r.err.find("команда sleep не закончила работу за 8 с"), std::string::npos) << r.err;
 }
 
 }  // namespace

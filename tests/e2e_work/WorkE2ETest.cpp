@@ -530,12 +530,8 @@ TEST(PlotixE2E, PrintingToAFileAndToAFailingCommand) {
   EXPECT_TRUE(SamePixels(failed.Shot("before.png"), failed.Shot("after.png")));
 }
 
-bool HaveXvfb() {
-  return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 TEST(PlotixSdl, DemoSessionInTheRealWindowEqualsTheHeadlessOne) {
-  if (!HaveXvfb())
+  if (!e2e::HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
   const std::string script =
       KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + Results(2) + Shot("chart.png") + kLeaveProgram;

@@ -12,6 +12,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/sound/Sound.h"
+#include "support/Machine.h"
 
 namespace {
 
@@ -28,32 +29,18 @@ int ClickCount() {
   return n;
 }
 
-class KeyMouseTest : public testing::Test {
+// The program's modules as far as the keyboard, started and stopped by the machine fixture,
+// without an input source: the tests put the keys into the buffer themselves.
+class KeyMouseTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    platform::InitHeap();
-    platform::SetVirtualClock(true);
-    platform::KeyboardStart();
-    platform::InputIdle = nullptr;
     unsetenv("PLOTIX_MOUSE");
-    platform::MouseDriverStart();
+    StartMachine("keyboard", {}, 400000, e2e::MachineInput::kNone);
     Tones.clear();
     platform::SpeakerHook = RecordTone;
     KeyClickOn = true;
     KeyClickHz = 360;
     KeyClickMs = 3;
-    KeyMode = kKeysNormal;
-    RecordKeyHook = nullptr;
-    PlaybackKeyHook = nullptr;
-    PlaybackKeysLeft = nullptr;
-    MousePresent = false;
-    MouseShowCount = 0;
-    MouseShape = 0;
-    InitKeyboard();
-  }
-  void TearDown() override {
-    platform::SpeakerHook = nullptr;
-    platform::InputIdle = nullptr;
   }
 };
 

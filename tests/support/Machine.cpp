@@ -4,12 +4,14 @@
 
 #include "app/Program.h"
 #include "platform/heap/Heap.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/script/Script.h"
 #include "support/Run.h"
 
 namespace e2e {
 
 void MachineTest::StartMachine(const std::string& last, const std::vector<std::string>& switches,
-                               std::uint32_t heap) {
+                               std::uint32_t heap, MachineInput input) {
   if (started_) app::StopModules();
   dir_ = TestDir("machine");
   setenv("HOME", (dir_ / "home").c_str(), 1);
@@ -25,6 +27,10 @@ void MachineTest::StartMachine(const std::string& last, const std::vector<std::s
   argv_.push_back(nullptr);
   ASSERT_TRUE(app::StartModules(static_cast<int>(args_.size()), argv_.data(), last)) << "no module " << last;
   started_ = true;
+  if (input == MachineInput::kNone) {
+    platform::StopInputScript();
+    platform::InputIdle = nullptr;  // stopping the machine clears it too
+  }
 }
 
 void MachineTest::TearDown() {
