@@ -154,7 +154,7 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
              std::uint32_t frame_mask, std::uint32_t& frame_result, WindowHandle window) {
   if constexpr (gfx::TraceInit) platform::ConsoleWriteLn("GrEdStr"_s);
   cancelled = false;
-  frame_result = 0;
+  frame_result = windows::kHitNone;
 
   EditField f;
   f.window = window;
@@ -174,7 +174,7 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
   DrawField(f);
 
   for (;;) {
-    frame_result = 0;
+    frame_result = windows::kHitNone;
     ShowCaret(f);
     // The idle procedures run here as in every other loop that waits for the user, so that a
     // network message sent while someone types is shown at once. A box they showed may have
@@ -285,8 +285,8 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
       HideCaret(f);
       const std::uint32_t r = static_cast<std::uint16_t>(windows::DispatchClick(m).code);
       frame_result = r;
-      if (r == 0) break;  // not on a frame control: the click ends editing, keeping the text
-      if ((r & kHitFlagToTop) && !(frame_mask & kHitFlagToTop)) {
+      if (r == windows::kHitNone) break;  // not on a frame control: the click ends editing, keeping the text
+      if ((r & windows::kHitToTop) && !(frame_mask & windows::kHitToTop)) {
         // The click was about another window (it came up, and its close box, say, is not
         // ours to act on): this one comes back on top and editing goes on.
         windows::ActivateWindow(window);
@@ -303,7 +303,7 @@ void GrEdStr(std::int16_t x, std::int16_t y, std::uint8_t max_length, ShortStrin
   }
 
   text = text::TrimRight(f.buffer);
-  if (frame_result == 0) DropTypedAhead();
+  if (frame_result == windows::kHitNone) DropTypedAhead();
   HideCaret(f);
   Active = outer;
 }

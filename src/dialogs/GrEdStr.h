@@ -27,9 +27,6 @@ extern text::CharSet EditExitExtKeys;
 inline constexpr std::uint8_t kSlotEditText = 8;
 inline constexpr std::int16_t kEditTextX = 10, kEditTextY = 10;
 
-// Hit code flags the editor itself looks at.
-inline constexpr std::uint32_t kHitFlagToTop = 0x20;  // another window had been activated
-
 // Edits `text` at (x, y) of the window's client area in a field of max_length characters.
 // On return text is the edited line without trailing blanks (also when cancelled); cancelled
 // is true after Esc or a right click; frame_result is the hit code of the click on a frame

@@ -203,8 +203,7 @@ void CloseBox(MessageBox*& box) {
 }
 
 ShortString FitPathInLine(const ShortString& before, const ShortString& path) {
-  gfx::GraphState* saved = nullptr;
-  gfx::NewGraphState(saved);
+  const gfx::GraphStateSaved saved;
   SelectDialogFont();
   // A box is its widest line and the margin, at most the screen's width.
   const int room = platform::GetMaxX() - kBoxMargin;
@@ -243,7 +242,6 @@ ShortString FitPathInLine(const ShortString& before, const ShortString& path) {
       }
     }
   }
-  gfx::DropGraphState(saved);
   return result;
 }
 

@@ -22,7 +22,7 @@ extern std::uint32_t (*LogClock)();
 // How Beep makes its sound; nothing sounds while it is unset.
 extern void (*BeepDriver)(std::uint16_t hz, std::uint16_t ms);
 // The extended-memory driver's text for its last error, empty when there is none; the text of
-// code 1050 carries it in brackets. The extended-memory interface, one layer up, installs it
+// ErrorCode::VmmXms carries it in brackets. The extended-memory interface, one layer up, installs it
 // at its start.
 extern ShortString (*XmsErrorDetail)();
 

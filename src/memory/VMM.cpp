@@ -36,13 +36,6 @@ std::uint16_t (*MouseCursorProc)(std::uint16_t) = nullptr;
 
 namespace {
 
-constexpr ErrorCode kErrVMM = ErrorCode::Vmm;
-constexpr ErrorCode kErrShortage = ErrorCode::VmmShortage;
-constexpr ErrorCode kErrInternal = ErrorCode::VmmNilStructure;
-constexpr ErrorCode kErrNil = ErrorCode::VmmNil;
-constexpr ErrorCode kErrHandle = ErrorCode::VmmBadHandle;
-constexpr ErrorCode kErrKind = ErrorCode::VmmBadKind;
-constexpr ErrorCode kErrXms = ErrorCode::VmmXms;
 constexpr std::uint32_t kLoadSlack = 512;
 constexpr std::uint16_t kBusyCursor = 2;
 constexpr std::int16_t kIoRepeat = 2;
@@ -118,7 +111,7 @@ bool IoStep(Step step) {
     step();
     std::int16_t answer = MemIOErrorProc != nullptr ? MemIOErrorProc() : std::int16_t{-1};
     if (answer == kIoRepeat) continue;
-    if (answer == kIoAbort) platform::RunError(VMMError != ErrorCode::Ok ? VMMError : kErrVMM);
+    if (answer == kIoAbort) platform::RunError(VMMError != ErrorCode::Ok ? VMMError : ErrorCode::Vmm);
     return VMMError == ErrorCode::Ok;
   }
 }
@@ -144,7 +137,7 @@ void DeleteSwap(VMMHandle h) {
 }
 
 void Register(VMMBlock* b, std::uintptr_t location, std::uint16_t size, std::uint8_t kind, VMMHandle& h) {
-  VMMError = kErrNil;
+  VMMError = ErrorCode::VmmNil;
   if (BlockList == nullptr) return;
   b->location = location;
   b->size = size;
@@ -186,7 +179,7 @@ void CreateXms(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
   std::uint16_t xh = 0;
   if (!XmsAlloc(Kilobytes(size), xh)) {
     b->location = 0;
-    VMMError = kErrXms;
+    VMMError = ErrorCode::VmmXms;
     return;
   }
   Register(b, xh, size, mkXMS, h);
@@ -211,11 +204,11 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
 bool MoveToXms(VMMBlock* b) {
   std::uint16_t xh = 0;
   if (!XmsAlloc(Kilobytes(b->size), xh)) {
-    return Fail(VMMError, kErrXms);
+    return Fail(VMMError, ErrorCode::VmmXms);
   }
   if (!ConvToXms(b->size, ConvPtr(b), xh, 0)) {
-    VMMError = kErrXms;
-    platform::RunError(kErrXms);
+    VMMError = ErrorCode::VmmXms;
+    platform::RunError(ErrorCode::VmmXms);
   }
   void* p = ConvPtr(b);
   FreeMemVMM(p, b->size);
@@ -311,7 +304,7 @@ int HeapErrorVMM(std::uint32_t size) {
 }
 
 void ReportOutOfMemory(std::uint32_t need) {
-  VMMError = kErrShortage;
+  VMMError = ErrorCode::VmmShortage;
   if (!MsgOnMemError || reporting) return;
   reporting = true;
   text::ConWriteLn(ShortString());
@@ -348,12 +341,12 @@ void ReportOutOfMemory(std::uint32_t need) {
 void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
   h = 0;
   if (size == 0 || size > kMaxBlockSize) {
-    VMMError = kErrNil;
+    VMMError = ErrorCode::VmmNil;
     return;
   }
   auto* b = platform::NewRec<VMMBlock>();
   if (b == nullptr) {
-    VMMError = kErrNil;
+    VMMError = ErrorCode::VmmNil;
     return;
   }
   b->kind = mkNone;
@@ -364,7 +357,7 @@ void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
     CreateConv(b, size, h);
   } else if (MemPolicy == 9 && XmsLargestFree() > size) {
     CreateXms(b, size, h);
-    if (h == 0 && VMMError == kErrXms) CreateDisk(b, size, h);
+    if (h == 0 && VMMError == ErrorCode::VmmXms) CreateDisk(b, size, h);
   } else {
     CreateDisk(b, size, h);
   }
@@ -415,10 +408,10 @@ void LinkBlock(VMMHandle first, VMMHandle next) {
 }
 
 void LoadBlock(VMMHandle h) {
-  VMMError = kErrNil;
+  VMMError = ErrorCode::VmmNil;
   VMMBlock* b = Lookup(h);
   if (b == nullptr) return;
-  VMMError = kErrKind;
+  VMMError = ErrorCode::VmmBadKind;
   if (b->kind == mkNone) return;
   VMMError = ErrorCode::Ok;
   if (b->kind == mkConv) return;
@@ -436,11 +429,11 @@ void LoadBlock(VMMHandle h) {
     }
     auto xh = static_cast<std::uint16_t>(b->location);
     if (!XmsToConv(b->size, buf, xh, 0)) {
-      VMMError = kErrXms;
-      platform::RunError(kErrXms);
+      VMMError = ErrorCode::VmmXms;
+      platform::RunError(ErrorCode::VmmXms);
     }
     VMMError = ErrorCode::Ok;
-    if (!XmsFree(xh)) VMMError = kErrXms;
+    if (!XmsFree(xh)) VMMError = ErrorCode::VmmXms;
     b->location = reinterpret_cast<std::uintptr_t>(buf);
     b->kind = mkConv;
     return;
@@ -472,7 +465,7 @@ void LoadBlock(VMMHandle h) {
 }
 
 void UnloadBlock(VMMHandle h) {
-  VMMError = kErrVMM;
+  VMMError = ErrorCode::Vmm;
   VMMBlock* b = Lookup(h);
   if (b == nullptr || b->kind == mkNone || b->size == 0 || b->location == 0) return;
   VMMError = ErrorCode::Ok;
@@ -498,8 +491,8 @@ void BlockPtr(VMMHandle h, void*& p) {
 
 ErrorCode LockBlock(VMMHandle h) {
   VMMBlock* b = Lookup(h);
-  if (b == nullptr) return kErrInternal;
-  if (b->kind == mkConv && reserve != nullptr && ConvPtr(b) == reserve) return kErrInternal;
+  if (b == nullptr) return ErrorCode::VmmNilStructure;
+  if (b->kind == mkConv && reserve != nullptr && ConvPtr(b) == reserve) return ErrorCode::VmmNilStructure;
   b->flags &= static_cast<std::uint8_t>(~kBlockSwappable);
   return ErrorCode::Ok;
 }
@@ -517,7 +510,7 @@ VMMBlock* FindBlock(VMMHandle& h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) {
     h = 0;
-    return Fail(VMMError, kErrHandle);
+    return Fail(VMMError, ErrorCode::VmmBadHandle);
   }
   VMMError = ErrorCode::Ok;
   return b;
@@ -529,7 +522,7 @@ VMMHandle HandleAt(std::int32_t i) {
 }
 
 void DisposeBlock(VMMHandle& h) {
-  VMMError = kErrInternal;
+  VMMError = ErrorCode::VmmNilStructure;
   std::int32_t pos = 0;
   VMMBlock* b = Lookup(h, &pos);
   if (b == nullptr) return;
@@ -665,7 +658,10 @@ void InitVMM() {
 }
 
 void DoneVMM() {
-  auto in_vmm_range = [](int code) { return code >= 1000 && code <= 1099; };
+  // The memory manager's codes are the hundred from Vmm on.
+  auto in_vmm_range = [](int code) {
+    return code >= CodeNumber(ErrorCode::Vmm) && code < CodeNumber(ErrorCode::Vmm) + 100;
+  };
   if (!in_vmm_range(platform::ExitCode) && !in_vmm_range(CodeNumber(errors::ErrorExtCode)) &&
       VMMError == ErrorCode::Ok) {
     for (std::int32_t pos = 1; util::ListCount(BlockList) > 0; ++pos) {

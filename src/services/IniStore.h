@@ -19,7 +19,7 @@
 //
 // An empty file name means ProgramIniName(). Results are 0 for success, else the code of
 // loading or saving the file as the text file layer gives it (negative: the DOS error of
-// opening the file, e.g. -2 file not found; 203 memory too low; ...).
+// opening the file, e.g. -2 file not found; util::kTbLowMemory memory too low; ...).
 #include <cstdint>
 
 #include "platform/types/Real.h"

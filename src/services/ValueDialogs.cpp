@@ -56,10 +56,11 @@ class ValueBox {
   ValueBox(const ValueBox&) = delete;
   ValueBox& operator=(const ValueBox&) = delete;
 
-  // The close box (frame mask 8) ends editing as Enter does.
+  // The close box ends editing as Enter does.
   void Edit(std::uint8_t width, ShortString& text, bool& cancel) {
     std::uint32_t frame_result = 0;
-    dialogs::GrEdStr(field_x_, 10, width, text, cancel, windows::WF_CLOSE, frame_result, window_);
+    dialogs::GrEdStr(field_x_, dialogs::kEditTextY, width, text, cancel, windows::kHitClose, frame_result,
+                     window_);
   }
 
  private:

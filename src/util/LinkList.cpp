@@ -290,7 +290,7 @@ void ListMoveToEnd(LinkList* L, std::int32_t pos) {
   if (Nil(L)) return;
   // Only a real position moves: folding it would append a second owner of the same block.
   if (pos < 1 || L->count == 0 || pos > L->count) {
-    UnlinkNode(L, pos);  // reports 904, 902 or 901 and touches nothing
+    UnlinkNode(L, pos);  // reports ListBadPos, ListEmpty or ListPastEnd and touches nothing
     return;
   }
   LinkNode* p = ListNode(L, pos);

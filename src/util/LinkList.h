@@ -69,7 +69,7 @@ void ListSlice(LinkList* L, LinkList*& D, std::uint16_t col1, std::uint16_t line
                std::uint16_t line2);
 std::uint32_t ListMemSize(LinkList* L);
 
-// Number of items of L (0, with ListError 906, for nil).
+// Number of items of L (0, with ListError ListNil, for nil).
 std::int32_t ListCount(const LinkList* L);
 
 }  // namespace util

@@ -5,6 +5,7 @@
 // closed or, for every changed buffer, at program end.
 #include <cstdint>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
@@ -39,8 +40,8 @@ extern LinkList* TextBufs;
 
 // Result codes besides 0 and the negated I/O errors.
 inline constexpr int kTbNoName = 3;
-inline constexpr int kTbLowMemory = 203;
-inline constexpr int kTbNoList = 204;
+inline constexpr int kTbLowMemory = CodeNumber(ErrorCode::HeapOverflow);
+inline constexpr int kTbNoList = CodeNumber(ErrorCode::InvalidPointer);
 inline constexpr int kTbNotFound = -1;
 // Free heap below which reading and writing give up.
 inline constexpr std::uint32_t kTbMinHeap = 5120;

@@ -78,10 +78,10 @@ void ExpectNormalEnd(const RunResult& r, const std::string& what) {
   EXPECT_EQ(r.err.find("input script exhausted"), std::string::npos) << what << "\n" << r.err;
 }
 
-std::string K(const std::string& name) {
+std::string KeyLine(const std::string& name) {
   return "key " + name + "\n";
 }
-std::string T(const std::string& text) {
+std::string TextLine(const std::string& text) {
   return "text " + text + "\n";
 }
 std::string Click(int x, int y) {
@@ -91,16 +91,16 @@ std::string Shot(const std::string& name) {
   return "shot " + name + "\n";
 }
 std::string Answer(const std::string& text) {
-  return K("Ctrl-Y") + T(text) + K("Enter");
+  return KeyLine("Ctrl-Y") + TextLine(text) + KeyLine("Enter");
 }
 // The results submenu: item 1 table, 2 chart, 3 print, 4 save.
 std::string Results(int item) {
-  std::string s = K("F3") + K("Home");
+  std::string s = KeyLine("F3") + KeyLine("Home");
   for (int i = 1; i < item; ++i)
-    s += K("Down");
-  return s + K("Enter");
+    s += KeyLine("Down");
+  return s + KeyLine("Enter");
 }
-const std::string kLeave = K("Alt-X") + K("Enter");
+const std::string kLeave = KeyLine("Alt-X") + KeyLine("Enter");
 
 bool Same(const IndexedImage& a, const IndexedImage& b) {
   return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
@@ -167,40 +167,40 @@ struct Setting {
 std::string TourScript(const Setting& s) {
   std::string t = Shot("start.png");
   // The version box, by the highlight and Enter, then by F9 from elsewhere and by the mouse.
-  t += K("Right") + K("Right") + Shot("base_version.png") + K("Enter") + Shot("version.png") + K("q") +
-       Shot("after_version.png");
+  t += KeyLine("Right") + KeyLine("Right") + Shot("base_version.png") + KeyLine("Enter") +
+       Shot("version.png") + KeyLine("q") + Shot("after_version.png");
   t += Click(290, 8) + Shot("version_mouse.png") + Click(320, s.height / 2) + Shot("after_version_mouse.png");
   // The help submenu and each of its items, each answered by the box that there is no help.
-  t += K("Right") + Shot("base_help.png") + K("Enter") + Shot("help_menu.png") + K("Esc") +
+  t += KeyLine("Right") + Shot("base_help.png") + KeyLine("Enter") + Shot("help_menu.png") + KeyLine("Esc") +
        Shot("after_help_menu.png");
   const char* items[] = {"Alt-H", "Alt-G", "Alt-O", "Alt-V", "Alt-X"};
   for (int i = 0; i < 5; ++i)
-    t += K("Enter") + K(items[i]) + Shot("no_help" + std::to_string(i) + ".png") + K("Enter") +
-         Shot("after_no_help" + std::to_string(i) + ".png");
+    t += KeyLine("Enter") + KeyLine(items[i]) + Shot("no_help" + std::to_string(i) + ".png") +
+         KeyLine("Enter") + Shot("after_no_help" + std::to_string(i) + ".png");
   // The help window (the help file lies beside the program).
-  t += K("F1") + Shot("help_window.png") + K("Down") + Shot("help_down.png") + K("Esc") +
+  t += KeyLine("F1") + Shot("help_window.png") + KeyLine("Down") + Shot("help_down.png") + KeyLine("Esc") +
        Shot("after_help_window.png");
   // Work entry: the prompts, the echo, the question for more, the table.
-  t += K("Home") + Shot("base_work.png") + K("F5") + Shot("prompt.png");
+  t += KeyLine("Home") + Shot("base_work.png") + KeyLine("F5") + Shot("prompt.png");
   for (std::size_t i = 0; i < kNetwork.size(); ++i) {
     const Work& w = kNetwork[i];
     t += Answer(w.start) + Answer(w.end) + Answer(w.duration) + Answer(w.workers);
     if (i == 0) t += Shot("more.png");
-    t += i + 1 < kNetwork.size() ? K("Enter") : T("Н");
+    t += i + 1 < kNetwork.size() ? KeyLine("Enter") : TextLine("Н");
   }
-  t += Shot("table.png") + K("Esc");
+  t += Shot("table.png") + KeyLine("Esc");
   // The results submenu and each item.
-  t += K("F3") + Shot("results_menu.png") + K("Esc") + Shot("after_results_menu.png");
+  t += KeyLine("F3") + Shot("results_menu.png") + KeyLine("Esc") + Shot("after_results_menu.png");
   t += Results(2) + Shot("chart.png");
-  t += Results(1) + Shot("table_again.png") + K("Esc");
+  t += Results(1) + Shot("table_again.png") + KeyLine("Esc");
   t += Results(3) + Shot("printed.png");
-  t += Results(4) + Shot("save_dialog.png") + K("Ctrl-Y") + T("@DIR@/saved.txt") + K("Enter") +
-       Shot("saved.png");
-  t += Results(4) + K("Esc") + Shot("save_cancelled.png");
-  t += Results(4) + K("Ctrl-Y") + T("@DIR@/saved.txt") + K("Enter") + Shot("exists.png") + T("С") +
-       Shot("replaced.png");
+  t += Results(4) + Shot("save_dialog.png") + KeyLine("Ctrl-Y") + TextLine("@DIR@/saved.txt") +
+       KeyLine("Enter") + Shot("saved.png");
+  t += Results(4) + KeyLine("Esc") + Shot("save_cancelled.png");
+  t += Results(4) + KeyLine("Ctrl-Y") + TextLine("@DIR@/saved.txt") + KeyLine("Enter") + Shot("exists.png") +
+       TextLine("С") + Shot("replaced.png");
   // The exit question answered No, then Yes.
-  t += K("End") + Shot("base_exit.png") + K("Alt-X") + Shot("exit_question.png") + T("н") +
+  t += KeyLine("End") + Shot("base_exit.png") + KeyLine("Alt-X") + Shot("exit_question.png") + TextLine("н") +
        Shot("after_exit.png");
   return t + kLeave;
 }
@@ -355,8 +355,8 @@ TEST(Switches, AdapterAndHiChooseTheMode) {
   };
   std::map<std::string, IndexedImage> starts;
   for (const ModeCase& c : cases) {
-    RunResult r =
-        RunPlotix("mode", Shot("start.png") + K("F9") + Shot("version.png") + K("q") + kLeave, c.args);
+    RunResult r = RunPlotix(
+        "mode", Shot("start.png") + KeyLine("F9") + Shot("version.png") + KeyLine("q") + kLeave, c.args);
     ExpectNormalEnd(r, c.args);
     const IndexedImage& start = r.Shot("start.png");
     EXPECT_EQ(start.width, c.width) << c.args;
@@ -380,8 +380,10 @@ TEST(Switches, AnAdapterThatIsNotThereEndsWithTheGraphicsError) {
 }
 
 TEST(Switches, PcChoosesOtherColours) {
-  RunResult plain = RunPlotix("pc_plain", Shot("start.png") + K("F9") + Shot("box.png") + K("q") + kLeave);
-  RunResult pc = RunPlotix("pc", Shot("start.png") + K("F9") + Shot("box.png") + K("q") + kLeave, "/pc");
+  RunResult plain =
+      RunPlotix("pc_plain", Shot("start.png") + KeyLine("F9") + Shot("box.png") + KeyLine("q") + kLeave);
+  RunResult pc =
+      RunPlotix("pc", Shot("start.png") + KeyLine("F9") + Shot("box.png") + KeyLine("q") + kLeave, "/pc");
   ExpectNormalEnd(plain, "plain");
   ExpectNormalEnd(pc, "/pc");
   EXPECT_FALSE(Same(plain.Shot("start.png"), pc.Shot("start.png")));
@@ -391,16 +393,16 @@ TEST(Switches, PcChoosesOtherColours) {
 // Every spelling of the demonstration switch: F5 shows the sample's table at once, the
 // second F5 asks; what is saved is the batch table of the sample network.
 TEST(Switches, DemonstrationInEverySpelling) {
-  RunResult asked = RunPlotix("demo_none", K("F5") + Shot("f5.png") + K("Esc") + kLeave);
+  RunResult asked = RunPlotix("demo_none", KeyLine("F5") + Shot("f5.png") + KeyLine("Esc") + kLeave);
   ExpectNormalEnd(asked, "no switch");
   const std::string batch = BatchTable(SAMPLE_NETWORK);
   ASSERT_FALSE(batch.empty());
   IndexedImage first_table;
   for (const char* args : {"/demo", "/DEMO", "DEMO", "demo", "/D", "/d", "/DeMo /EGA"}) {
     RunResult r = RunPlotix("demo",
-                            K("F5") + Shot("table.png") + K("Esc") + K("F5") + Shot("asked.png") + K("Esc") +
-                                Results(4) + K("Ctrl-Y") + T("@DIR@/demo.txt") + K("Enter") + K("Enter") +
-                                kLeave,
+                            KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + KeyLine("F5") +
+                                Shot("asked.png") + KeyLine("Esc") + Results(4) + KeyLine("Ctrl-Y") +
+                                TextLine("@DIR@/demo.txt") + KeyLine("Enter") + KeyLine("Enter") + kLeave,
                             args);
     ExpectNormalEnd(r, args);
     const bool ega = std::string(args).find("/EGA") != std::string::npos;
@@ -419,10 +421,10 @@ TEST(Switches, DemonstrationInEverySpelling) {
     // file is created.
     EXPECT_FALSE(fs::exists(r.dir / "demo.txt")) << args;
   }
-  RunResult saved = RunPlotix(
-      "demo_saved",
-      K("F5") + K("Esc") + Results(4) + K("Ctrl-Y") + T("@DIR@/demo.txt") + K("Enter") + Results(3) + kLeave,
-      "/demo", "PLOTIX_PRINTER=@DIR@/printer.out");
+  RunResult saved = RunPlotix("demo_saved",
+                              KeyLine("F5") + KeyLine("Esc") + Results(4) + KeyLine("Ctrl-Y") +
+                                  TextLine("@DIR@/demo.txt") + KeyLine("Enter") + Results(3) + kLeave,
+                              "/demo", "PLOTIX_PRINTER=@DIR@/printer.out");
   ExpectNormalEnd(saved, "/demo saved");
   EXPECT_EQ(Slurp(saved.dir / "demo.txt"), batch);
   EXPECT_EQ(Slurp(saved.dir / "printer.out"), batch);
@@ -431,10 +433,11 @@ TEST(Switches, DemonstrationInEverySpelling) {
 // A printer that fails: the error box, and the screen back after it; nothing else breaks.
 TEST(Dialogs, PrinterFailureBoxInEveryMode) {
   for (const char* args : {"", "/VGA /HI", "/EGA"}) {
-    RunResult r = RunPlotix("print_fails",
-                            K("F5") + K("Esc") + K("F3") + K("Esc") + Shot("before.png") + Results(3) +
-                                Shot("error.png") + K("Enter") + Shot("after.png") + kLeave,
-                            std::string("/demo ") + args, "PLOTIX_PRINTER='|false'");
+    RunResult r =
+        RunPlotix("print_fails",
+                  KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + KeyLine("Esc") + Shot("before.png") +
+                      Results(3) + Shot("error.png") + KeyLine("Enter") + Shot("after.png") + kLeave,
+                  std::string("/demo ") + args, "PLOTIX_PRINTER='|false'");
     ExpectNormalEnd(r, args);
     EXPECT_FALSE(Same(r.Shot("before.png"), r.Shot("error.png"))) << args;
     EXPECT_TRUE(Same(r.Shot("before.png"), r.Shot("after.png"))) << args;
@@ -443,9 +446,9 @@ TEST(Dialogs, PrinterFailureBoxInEveryMode) {
 
 // Entry's edge answers in the prompts: a start event of 17 is asked again; 19 ends entry.
 TEST(Dialogs, EntryRefusesAndEnds) {
-  RunResult r =
-      RunPlotix("entry", K("F5") + Shot("prompt.png") + Answer("17") + Shot("refused.png") + K("Enter") +
-                             Shot("again.png") + Answer("19") + Shot("ended.png") + kLeave);
+  RunResult r = RunPlotix("entry", KeyLine("F5") + Shot("prompt.png") + Answer("17") + Shot("refused.png") +
+                                       KeyLine("Enter") + Shot("again.png") + Answer("19") +
+                                       Shot("ended.png") + kLeave);
   ExpectNormalEnd(r, "entry");
   EXPECT_FALSE(Same(r.Shot("prompt.png"), r.Shot("refused.png")));
   EXPECT_TRUE(Same(r.Shot("prompt.png"), r.Shot("again.png")));

@@ -65,16 +65,16 @@ std::string BatchOutput(const fs::path& network, const std::string& switches = "
 }
 
 // --- What a person types, step after step. ------------------------------------------------
-std::string K(const std::string& name) {
+std::string KeyLine(const std::string& name) {
   return e2e::Script().Key(name);
 }
-std::string T(const std::string& text) {
+std::string TextLine(const std::string& text) {
   return e2e::Script().Text(text);
 }
 std::string Shot(const std::string& name) {
   return e2e::Script().Shot(name);
 }
-const std::string kLeave = K("Alt-X") + K("Enter");
+const std::string kLeave = KeyLine("Alt-X") + KeyLine("Enter");
 // The results submenu by position: 1 table, 2 chart, 3 print, 4 save the table, 5 save the
 // network, 6 open a network.
 std::string Results(int item) {
@@ -116,8 +116,8 @@ TEST(NetworkFileE2E, TheDemoSavedWithItemFiveIsTheSampleTableInBatchMode) {
   const fs::path net = dir / "net.txt";
   Write(net, "an older file");  // saving asks before it replaces it
   const RunResult r = RunPlotix("demo_saved_run", "/demo",
-                          K("F5") + K("Esc") + SaveNetworkByLetter() + Shot("dialog.png") + Name(net) +
-                              Shot("exists.png") + T("С") + kLeave);
+                                KeyLine("F5") + KeyLine("Esc") + SaveNetworkByLetter() + Shot("dialog.png") +
+                                    Name(net) + Shot("exists.png") + TextLine("С") + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string saved = Slurp(net);
   ASSERT_EQ(saved.substr(0, 1), "#") << saved;
@@ -130,10 +130,10 @@ TEST(NetworkFileE2E, TheDemoSavedWithItemFiveIsTheSampleTableInBatchMode) {
 TEST(NetworkFileE2E, AnOpenedNetworkSavedAsATableIsItsBatchTableByteForByte) {
   const fs::path dir = Fresh("opened");
   Write(dir / "own.txt", kOwnNetwork);
-  const RunResult r =
-      RunPlotix("opened_run", "",
-          Results(6) + Name(dir / "own.txt") + Shot("table.png") + K("Esc") + Results(4) + Name(dir / "table.txt") +
-              SaveNetworkByLetter() + Name(dir / "again.txt") + Results(2) + Shot("chart.png") + kLeave);
+  const RunResult r = RunPlotix("opened_run", "",
+                                Results(6) + Name(dir / "own.txt") + Shot("table.png") + KeyLine("Esc") +
+                                    Results(4) + Name(dir / "table.txt") + SaveNetworkByLetter() +
+                                    Name(dir / "again.txt") + Results(2) + Shot("chart.png") + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string expected = BatchOutput(dir / "own.txt");
   ASSERT_FALSE(expected.empty());
@@ -146,12 +146,14 @@ TEST(NetworkFileE2E, AnOpenedNetworkSavedAsATableIsItsBatchTableByteForByte) {
 
 TEST(NetworkFileE2E, TheFourItemsKeepTheirLettersAndTheNewOnesHaveTheirOwn) {
   const fs::path dir = Fresh("letters");
-  const RunResult r = RunPlotix("letters_run", "/demo",
-                                K("F5") + K("Esc") + K("F3") + T("З") + Name(dir / "table.txt") + K("F3") + T("П") +
-                                    K("F3") + T("с") + Name(dir / "net.txt") + K("F3") + T("Т") + Shot("shown.png") +
-                                    K("Esc") + Results(1) + Shot("item1.png") + K("Esc") + K("F3") + K("End") +
-                                    K("Enter") + Name(dir / "net.txt") + Shot("opened.png") + K("Esc") + kLeave,
-                                {"PLOTIX_PRINTER=printer.out"});
+  const RunResult r =
+      RunPlotix("letters_run", "/demo",
+                KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + TextLine("З") + Name(dir / "table.txt") +
+                    KeyLine("F3") + TextLine("П") + KeyLine("F3") + TextLine("с") + Name(dir / "net.txt") +
+                    KeyLine("F3") + TextLine("Т") + Shot("shown.png") + KeyLine("Esc") + Results(1) +
+                    Shot("item1.png") + KeyLine("Esc") + KeyLine("F3") + KeyLine("End") + KeyLine("Enter") +
+                    Name(dir / "net.txt") + Shot("opened.png") + KeyLine("Esc") + kLeave,
+                {"PLOTIX_PRINTER=printer.out"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string table = BatchOutput(SAMPLE_NETWORK);
   EXPECT_EQ(Slurp(dir / "table.txt"), table);         // З: the table saved
@@ -179,10 +181,11 @@ TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
     const fs::path file = dir / (std::string(c.name) + ".txt");
     if (c.text != nullptr) Write(file, c.text);
     const fs::path table = dir / (std::string(c.name) + "_table.txt");
-    const RunResult r = RunPlotix(std::string("refused_") + c.name, "/demo",
-                            K("F5") + K("Esc") + K("F3") + K("Esc") + Shot("before.png") + OpenNetworkByLetter() +
-                                Name(file) + Shot("error.png") + K("Enter") + Shot("after.png") + Results(4) +
-                                Name(table) + kLeave);
+    const RunResult r =
+        RunPlotix(std::string("refused_") + c.name, "/demo",
+                  KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + KeyLine("Esc") + Shot("before.png") +
+                      OpenNetworkByLetter() + Name(file) + Shot("error.png") + KeyLine("Enter") +
+                      Shot("after.png") + Results(4) + Name(table) + kLeave);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     EXPECT_FALSE(SamePixels(r.Shot("before.png"), r.Shot("error.png"))) << c.name;
     EXPECT_TRUE(SamePixels(r.Shot("before.png"), r.Shot("after.png"))) << c.name;
@@ -191,9 +194,9 @@ TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
   }
   // Two bad lines of the same file give the same box; another line another one.
   const RunResult two = RunPlotix("refused_lines", "",
-                            OpenNetworkByLetter() + Name(dir / "bad_line.txt") + Shot("line2.png") + K("Enter") +
-                                OpenNetworkByLetter() + Name(dir / "start_17.txt") + Shot("line2b.png") + K("Enter") +
-                                kLeave);
+                                  OpenNetworkByLetter() + Name(dir / "bad_line.txt") + Shot("line2.png") +
+                                      KeyLine("Enter") + OpenNetworkByLetter() + Name(dir / "start_17.txt") +
+                                      Shot("line2b.png") + KeyLine("Enter") + kLeave);
   ASSERT_EQ(two.exit_code, 0) << two.err;
   EXPECT_FALSE(SamePixels(two.Shot("line2.png"), two.Shot("line2b.png")));
 }
@@ -202,15 +205,15 @@ TEST(LoadE2E, TheLoadedNetworkIsShownAndSavesItsTable) {
   const fs::path dir = Fresh("load");
   Write(dir / "own.txt", kOwnNetwork);
   const RunResult r = RunPlotix("load_run", "--load '" + (dir / "own.txt").string() + "' /demo",
-                          Shot("start.png") + K("Esc") + Results(4) + Name(dir / "table.txt") + K("F5") +
-                              Shot("asked.png") + K("Esc") + kLeave);
+                                Shot("start.png") + KeyLine("Esc") + Results(4) + Name(dir / "table.txt") +
+                                    KeyLine("F5") + Shot("asked.png") + KeyLine("Esc") + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "own.txt"));
   // Demonstration mode is off: the next calculation asks for works.
   EXPECT_FALSE(SamePixels(r.Shot("start.png"), r.Shot("asked.png")));
   // What --load shows is what opening the same file with item 6 shows.
-  const RunResult opened = RunPlotix("load_opened", "", Results(6) + Name(dir / "own.txt") + Shot("table.png") + K("Esc") +
-                                                      kLeave);
+  const RunResult opened = RunPlotix(
+      "load_opened", "", Results(6) + Name(dir / "own.txt") + Shot("table.png") + KeyLine("Esc") + kLeave);
   ASSERT_EQ(opened.exit_code, 0) << opened.err;
   const platform::IndexedImage a = r.Shot("start.png"), b = opened.Shot("table.png");
   ASSERT_EQ(a.pixels.size(), b.pixels.size());
@@ -226,10 +229,11 @@ TEST(LoadE2E, ANetworkWithLeftOutWorksShowsTheBoxFirst) {
   const fs::path dir = Fresh("load_warn");
   Write(dir / "warn.txt", "0 1 2 3\n1 3 4 1\n");
   Write(dir / "clean.txt", "0 1 2 3\n1 2 4 1\n");
-  const RunResult warn = RunPlotix("load_warn_run", "--load '" + (dir / "warn.txt").string() + "'",
-                                   Shot("box.png") + K("Enter") + Shot("table.png") + K("Esc") + kLeave);
+  const RunResult warn =
+      RunPlotix("load_warn_run", "--load '" + (dir / "warn.txt").string() + "'",
+                Shot("box.png") + KeyLine("Enter") + Shot("table.png") + KeyLine("Esc") + kLeave);
   const RunResult clean = RunPlotix("load_clean_run", "--load '" + (dir / "clean.txt").string() + "'",
-                                    Shot("table.png") + K("Esc") + kLeave);
+                                    Shot("table.png") + KeyLine("Esc") + kLeave);
   ASSERT_EQ(warn.exit_code, 0) << warn.err;
   ASSERT_EQ(clean.exit_code, 0) << clean.err;
   EXPECT_FALSE(SamePixels(warn.Shot("box.png"), warn.Shot("table.png")));
@@ -301,7 +305,7 @@ TEST(CsvE2E, SavingTheTableUnderACsvNameInTheProgram) {
     const std::string* expected;
   };
   const Case cases[] = {{"plan.csv", &csv}, {"PLAN2.CSV", &csv}, {"plan.txt", &table}, {"plan.csv.txt", &table}};
-  std::string script = K("F5") + K("Esc");
+  std::string script = KeyLine("F5") + KeyLine("Esc");
   for (const Case& c : cases)
     script += Results(4) + Name(dir / c.name);
   const RunResult r = RunPlotix("csv_program_run", "/demo", script + kLeave);
@@ -341,8 +345,8 @@ TEST(ChartE2E, ThePictureIsTheChartWindowOfTheProgramPixelForPixel) {
   // Bars, lines, labels, histogram: many colours, not a blank window.
   EXPECT_GE(std::set<std::uint8_t>(picture.pixels.begin(), picture.pixels.end()).size(), 6u);
 
-  const RunResult shown =
-      RunPlotix("chart_shown", "--load '" SAMPLE_NETWORK "'", K("Esc") + Results(2) + Shot("screen.png") + kLeave);
+  const RunResult shown = RunPlotix("chart_shown", "--load '" SAMPLE_NETWORK "'",
+                                    KeyLine("Esc") + Results(2) + Shot("screen.png") + kLeave);
   ASSERT_EQ(shown.exit_code, 0) << shown.err;
   const platform::IndexedImage screen = shown.Shot("screen.png");
   EXPECT_EQ(screen.width, 640);
@@ -449,17 +453,19 @@ TEST(WarningsE2E, TheProgramShowsOneBoxAndKeepsTheNumbers) {
   const fs::path dir = Fresh("warn_program");
   Write(dir / "net.txt", "0 1 2 3\n1 3 4 1\n");
   const RunResult r = RunPlotix("warn_program_run", "",
-                          K("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") + K("Enter") + Answer("1") +
-                              Answer("3") + Answer("4") + Answer("1") + T("Н") + Shot("box.png") + K("Enter") +
-                              Shot("table.png") + K("Esc") + Results(4) + Name(dir / "table.txt") + kLeave);
+                                KeyLine("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") +
+                                    KeyLine("Enter") + Answer("1") + Answer("3") + Answer("4") + Answer("1") +
+                                    TextLine("Н") + Shot("box.png") + KeyLine("Enter") + Shot("table.png") +
+                                    KeyLine("Esc") + Results(4) + Name(dir / "table.txt") + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("box.png"), r.Shot("table.png")));
   EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "net.txt"));
   // The same works in order give no box: the table comes at once.
-  const RunResult clean = RunPlotix("warn_program_clean", "",
-                              K("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") + K("Enter") +
-                                  Answer("1") + Answer("2") + Answer("4") + Answer("1") + T("Н") + Shot("table.png") +
-                                  K("Esc") + Shot("after.png") + kLeave);
+  const RunResult clean =
+      RunPlotix("warn_program_clean", "",
+                KeyLine("F5") + Answer("0") + Answer("1") + Answer("2") + Answer("3") + KeyLine("Enter") +
+                    Answer("1") + Answer("2") + Answer("4") + Answer("1") + TextLine("Н") +
+                    Shot("table.png") + KeyLine("Esc") + Shot("after.png") + kLeave);
   ASSERT_EQ(clean.exit_code, 0) << clean.err;
   EXPECT_FALSE(SamePixels(r.Shot("box.png"), clean.Shot("table.png")));
 }

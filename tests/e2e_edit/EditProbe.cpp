@@ -80,7 +80,8 @@ int RunEdit(int argc, char** argv) {
   windows::AddPaintProc(w, dialogs::EditFieldPaint);
   bool cancelled = false;
   std::uint32_t frame = 0;
-  dialogs::GrEdStr(10, 10, static_cast<std::uint8_t>(max_length), text, cancelled, 8, frame, w);
+  dialogs::GrEdStr(10, 10, static_cast<std::uint8_t>(max_length), text, cancelled, windows::kHitClose, frame,
+                   w);
   Print("edit [" + Utf8(text) + "] cancelled " + std::to_string(cancelled) + " frame " +
         std::to_string(frame) + " last " + std::to_string(input::LastExitKey));
   if (hold) input::GetKey();

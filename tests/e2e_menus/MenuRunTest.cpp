@@ -56,10 +56,10 @@ struct RunResult {
 
 using e2e::Slurp;
 
-std::string K(const std::string& name) {
+std::string KeyLine(const std::string& name) {
   return "key " + name + "\n";
 }
-std::string T(const std::string& letter) {
+std::string TextLine(const std::string& letter) {
   return "text " + letter + "\n";
 }
 std::string Click(int x, int y, const std::string& button = "left") {
@@ -69,7 +69,7 @@ std::string Click(const Zone& z, const std::string& button = "left") {
   return Click(z.cx(), z.cy(), button);
 }
 // Yes at the exit question ends the run with exit code 0.
-const std::string kLeave = K("Alt-X") + K("Enter");
+const std::string kLeave = KeyLine("Alt-X") + KeyLine("Enter");
 
 void ParseLayout(RunResult& r) {
   std::string current;
@@ -143,7 +143,7 @@ std::vector<std::string> Lines(std::initializer_list<int> codes, const char* pre
 // The main menu's layout, learnt from a run that only leaves.
 const std::map<std::string, std::vector<Zone>>& Layout() {
   static const std::map<std::string, std::vector<Zone>> layout = [] {
-    ProbeRun r("layout", "main", K("F1") + K("Esc") + kLeave);
+    ProbeRun r("layout", "main", KeyLine("F1") + KeyLine("Esc") + kLeave);
     return r.zones;
   }();
   return layout;
@@ -153,10 +153,12 @@ const std::map<std::string, std::vector<Zone>>& Layout() {
 
 // Esc dismisses the version box, closes the help submenu and cancels the exit question.
 TEST(MainMenu, ArrowKeysPickEveryItemAndWrapAround) {
-  const std::string script = K("Enter") + K("Right") + K("Enter") + K("Right") + K("Enter") + K("Esc") +
-                             K("Right") + K("Enter") + K("Esc") + K("Right") + K("Enter") + K("Esc") +
+  const std::string script = KeyLine("Enter") + KeyLine("Right") + KeyLine("Enter") + KeyLine("Right") +
+                             KeyLine("Enter") + KeyLine("Esc") + KeyLine("Right") + KeyLine("Enter") +
+                             KeyLine("Esc") + KeyLine("Right") + KeyLine("Enter") + KeyLine("Esc") +
                              // Right on the last item goes to the first, Left on the first to the last.
-                             K("Right") + K("Enter") + K("Left") + K("Enter") + K("Enter");
+                             KeyLine("Right") + KeyLine("Enter") + KeyLine("Left") + KeyLine("Enter") +
+                             KeyLine("Enter");
   ProbeRun r("arrows", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({110, 102, 104, 105, 30, 110, 30})) << r.Dump();
@@ -164,9 +166,10 @@ TEST(MainMenu, ArrowKeysPickEveryItemAndWrapAround) {
 }
 
 TEST(MainMenu, LowerCaseCyrillicHotLettersPickTheirItems) {
-  const std::string script = T("р") + T("з") + T("в") + K("Esc") + T("п") + K("Esc") + T("х") + K("Esc") +
+  const std::string script = TextLine("р") + TextLine("з") + TextLine("в") + KeyLine("Esc") + TextLine("п") +
+                             KeyLine("Esc") + TextLine("х") + KeyLine("Esc") +
                              // Upper case too.
-                             T("Р") + kLeave;
+                             TextLine("Р") + kLeave;
   ProbeRun r("hot", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({110, 102, 104, 105, 30, 110, 30})) << r.Dump();
@@ -174,8 +177,9 @@ TEST(MainMenu, LowerCaseCyrillicHotLettersPickTheirItems) {
 
 TEST(MainMenu, FunctionKeysPickTheirItemsWhateverIsHighlighted) {
   // End moves the highlight to the last item; F9 still picks the version item.
-  const std::string script = K("End") + K("F9") + K("Esc") + K("F5") + K("F3") + K("F1") + K("Esc") +
-                             K("Alt-X") + K("Esc") + K("Home") + K("Enter") + kLeave;
+  const std::string script = KeyLine("End") + KeyLine("F9") + KeyLine("Esc") + KeyLine("F5") + KeyLine("F3") +
+                             KeyLine("F1") + KeyLine("Esc") + KeyLine("Alt-X") + KeyLine("Esc") +
+                             KeyLine("Home") + KeyLine("Enter") + kLeave;
   ProbeRun r("fkeys", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({104, 110, 102, 105, 30, 110, 30})) << r.Dump();
@@ -184,8 +188,8 @@ TEST(MainMenu, FunctionKeysPickTheirItemsWhateverIsHighlighted) {
 TEST(MainMenu, ClicksPickEveryItem) {
   const std::vector<Zone>& bar = Layout().at("VEKMAINPro");
   ASSERT_EQ(bar.size(), 5u);
-  const std::string script = Click(bar[0]) + Click(bar[1]) + Click(bar[2]) + K("Esc") + Click(bar[3]) +
-                             K("Esc") + Click(bar[4]) + K("Esc") + kLeave;
+  const std::string script = Click(bar[0]) + Click(bar[1]) + Click(bar[2]) + KeyLine("Esc") + Click(bar[3]) +
+                             KeyLine("Esc") + Click(bar[4]) + KeyLine("Esc") + kLeave;
   ProbeRun r("clicks", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({110, 102, 104, 105, 30, 30})) << r.Dump();
@@ -208,15 +212,15 @@ TEST(MainMenu, BarLiesAcrossTheScreenTopWithTheItemsInARow) {
 }
 
 TEST(MainMenu, HighlightStartsOnTheLastItemWhenCurrentIsTooLarge) {
-  ProbeRun r("current7", "main 7", K("Enter") + K("Enter"));
+  ProbeRun r("current7", "main 7", KeyLine("Enter") + KeyLine("Enter"));
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({30})) << r.Dump();
 }
 
 TEST(MainMenu, EscAndTheRightButtonDoNothingInTheBar) {
   const std::vector<Zone>& bar = Layout().at("VEKMAINPro");
-  const std::string script = "shot before.png\n" + K("Esc") + Click(bar[2], "right") + "mouse 600 200\n" +
-                             "shot after.png\n" + K("Enter") + kLeave;
+  const std::string script = "shot before.png\n" + KeyLine("Esc") + Click(bar[2], "right") +
+                             "mouse 600 200\n" + "shot after.png\n" + KeyLine("Enter") + kLeave;
   ProbeRun r("barcancel", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(Commands(r), Lines({110, 30})) << r.Dump();
@@ -229,11 +233,11 @@ TEST(MainMenu, EscAndTheRightButtonDoNothingInTheBar) {
 // Each pick of the submenu hands its code to the handler, returns it from PickMenu, and shows
 // the box that there is no help yet, closed with Enter on its "O'kay".
 TEST(HelpMenu, ArrowKeysPickEveryItem) {
-  std::string script = K("F1") + K("Enter") + K("Enter");
+  std::string script = KeyLine("F1") + KeyLine("Enter") + KeyLine("Enter");
   for (int i = 2; i <= 5; ++i)
-    script += K("F1") + K("Down") + K("Enter") + K("Enter");
+    script += KeyLine("F1") + KeyLine("Down") + KeyLine("Enter") + KeyLine("Enter");
   // Up on the first item wraps to the last.
-  script += K("F1") + K("Home") + K("Up") + K("Enter") + K("Enter") + kLeave;
+  script += KeyLine("F1") + KeyLine("Home") + KeyLine("Up") + KeyLine("Enter") + KeyLine("Enter") + kLeave;
   ProbeRun r("help_arrows", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.With("help "), Lines({1, 2, 3, 4, 5, 5}, "help ")) << r.Dump();
@@ -243,13 +247,13 @@ TEST(HelpMenu, ArrowKeysPickEveryItem) {
 TEST(HelpMenu, HotLettersKeysAndClicksPickEveryItem) {
   std::string script;
   for (const char* letter : {"п", "р", "ж", "з", "х"})
-    script += K("F1") + T(letter) + K("Enter");
+    script += KeyLine("F1") + TextLine(letter) + KeyLine("Enter");
   for (const char* key : {"Alt-H", "Alt-G", "Alt-O", "Alt-V", "Alt-X"})
-    script += K("F1") + K(key) + K("Enter");
+    script += KeyLine("F1") + KeyLine(key) + KeyLine("Enter");
   const std::vector<Zone>& box = Layout().at("VEKHelp");
   ASSERT_EQ(box.size(), 5u);
   for (const Zone& z : box)
-    script += K("F1") + Click(z) + K("Enter");
+    script += KeyLine("F1") + Click(z) + KeyLine("Enter");
   ProbeRun r("help_all", "main", script + kLeave);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.With("help "), Lines({1, 2, 3, 4, 5, 1, 2, 3, 4, 5, 1, 2, 3, 4, 5}, "help ")) << r.Dump();
@@ -257,8 +261,9 @@ TEST(HelpMenu, HotLettersKeysAndClicksPickEveryItem) {
 
 TEST(HelpMenu, EscAndTheRightButtonCloseTheBoxWithNothingPicked) {
   // The highlight on the help item, where F1 leaves it.
-  const std::string script = K("End") + K("Left") + "shot before.png\n" + K("F1") + K("Esc") + K("F1") +
-                             "press right\nrelease right\n" + "shot after.png\n" + kLeave;
+  const std::string script = KeyLine("End") + KeyLine("Left") + "shot before.png\n" + KeyLine("F1") +
+                             KeyLine("Esc") + KeyLine("F1") + "press right\nrelease right\n" +
+                             "shot after.png\n" + kLeave;
   ProbeRun r("help_cancel", "main", script);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.With("help "), Lines({0, 0}, "help ")) << r.Dump();
@@ -287,7 +292,7 @@ TEST(Menus, ModeZeroAndThreeReturnAtOnceAndDrawNothing) {
 
 TEST(Menus, PullDownTallerThanTheScreenDrawsTheVisibleItemsAndKeepsEveryZone) {
   // The tenth item picked by its key (F10) and by its hot letter, the first by its key (F1).
-  ProbeRun r("tall", "tall", K("F10") + T("j") + K("F1") + K("Esc"));
+  ProbeRun r("tall", "tall", KeyLine("F10") + TextLine("j") + KeyLine("F1") + KeyLine("Esc"));
   ASSERT_EQ(r.zones.count("Tall"), 1u) << r.Dump();
   EXPECT_EQ(r.zones.at("Tall").size(), 10u);
   EXPECT_GT(r.visible.at("Tall"), 0);
@@ -299,7 +304,7 @@ TEST(Menus, PullDownTallerThanTheScreenDrawsTheVisibleItemsAndKeepsEveryZone) {
 // --- The choice loop over plain zones ---------------------------------------------------------
 
 TEST(ChooseLoop, EscReturnsMinusOneAndLeavesNoHighlight) {
-  ProbeRun r("esc", "zones 2", K("Esc") + K("Right") + K("Esc"));
+  ProbeRun r("esc", "zones 2", KeyLine("Esc") + KeyLine("Right") + KeyLine("Esc"));
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.With("choose "),
             (std::vector<std::string>{"choose -1 same 1 user 0", "choose -1 same 1 user 0"}))
@@ -308,38 +313,38 @@ TEST(ChooseLoop, EscReturnsMinusOneAndLeavesNoHighlight) {
 
 TEST(ChooseLoop, EnterPicksTheHighlightedZoneAndTheRightButtonCancels) {
   ProbeRun r("enter", "zones 3",
-             K("Right") + K("Right") + K("Enter") + "press right\nrelease right\n" + K("Tab") +
-                 K("Enter"));
+             KeyLine("Right") + KeyLine("Right") + KeyLine("Enter") + "press right\nrelease right\n" +
+                 KeyLine("Tab") + KeyLine("Enter"));
   EXPECT_EQ(r.With("choose "), (std::vector<std::string>{"choose 3 same 1 user 0", "choose -1 same 1 user 0",
                                                          "choose 4 same 1 user 0"}))
       << r.Dump();
 }
 
 TEST(ChooseLoop, StartsOnTheLastZoneWhenCurrentIsTooLarge) {
-  ProbeRun r("seven", "zones 1", K("Enter"), "PROBE_CURRENT=7");
+  ProbeRun r("seven", "zones 1", KeyLine("Enter"), "PROBE_CURRENT=7");
   EXPECT_EQ(r.With("choose "), (std::vector<std::string>{"choose 5 same 1 user 0"})) << r.Dump();
 }
 
 TEST(ChooseLoop, PressOnOneZoneAndReleaseOnAnotherPicksNothing) {
-  ProbeRun layout("drag_layout", "zones 1", K("Esc"));
+  ProbeRun layout("drag_layout", "zones 1", KeyLine("Esc"));
   ASSERT_EQ(layout.zones.count("choice"), 1u) << layout.Dump();
   const std::vector<Zone>& z = layout.zones.at("choice");
   const std::string drag = "mouse " + std::to_string(z[1].cx()) + " " + std::to_string(z[1].cy()) +
                            "\npress left\nmouse " + std::to_string(z[2].cx()) + " " +
                            std::to_string(z[2].cy()) + "\nrelease left\n";
-  ProbeRun r("drag", "zones 2", drag + K("Enter") + Click(z[3]));
+  ProbeRun r("drag", "zones 2", drag + KeyLine("Enter") + Click(z[3]));
   EXPECT_EQ(r.With("choose "), (std::vector<std::string>{"choose 1 same 1 user 0", "choose 4 same 1 user 0"}))
       << r.Dump();
 }
 
 TEST(ChooseLoop, HotLettersKeysMiddleButtonAndCloseBox) {
-  ProbeRun layout("mid_layout", "zones 1", K("Esc"));
+  ProbeRun layout("mid_layout", "zones 1", KeyLine("Esc"));
   const std::vector<Zone>& z = layout.zones.at("choice");
   ASSERT_EQ(z.size(), 5u);
   // The middle button moves the highlight (zone 2 has no help topic, zone 3 has 77); Enter
   // then picks where it went. The close box of the window (its top-left corner) cancels.
-  const std::string script = T("т") + K("F9") + Click(z[1], "middle") + K("Enter") + Click(z[2], "middle") +
-                             K("Enter") + Click(105, 105) + T("Д");
+  const std::string script = TextLine("т") + KeyLine("F9") + Click(z[1], "middle") + KeyLine("Enter") +
+                             Click(z[2], "middle") + KeyLine("Enter") + Click(105, 105) + TextLine("Д");
   ProbeRun r("middle", "zones 6", script);
   EXPECT_EQ(r.With("choose "),
             (std::vector<std::string>{"choose 3 same 1 user 0", "choose 5 same 1 user 0",
@@ -359,12 +364,13 @@ TEST(MessageBoxes, YesNoDefaultsAndAnswers) {
     std::vector<std::string> answers;
   };
   const Case cases[] = {
-      {"yesno2", "yesno 2", K("Enter") + K("Esc"), {"answer 2", "answer 0"}},
-      {"yesno5", "yesno 5", K("Enter"), {"answer 2"}},
-      {"yesno0", "yesno 0", K("Enter"), {"answer 1"}},
+      {"yesno2", "yesno 2", KeyLine("Enter") + KeyLine("Esc"), {"answer 2", "answer 0"}},
+      {"yesno5", "yesno 5", KeyLine("Enter"), {"answer 2"}},
+      {"yesno0", "yesno 0", KeyLine("Enter"), {"answer 1"}},
       {"yesno_keys",
        "yesno 1",
-       T("н") + T("Д") + K("Down") + K("Enter") + K("Tab") + K("Tab") + K("Enter"),
+       TextLine("н") + TextLine("Д") + KeyLine("Down") + KeyLine("Enter") + KeyLine("Tab") + KeyLine("Tab") +
+           KeyLine("Enter"),
        {"answer 2", "answer 1", "answer 2", "answer 1"}},
   };
   for (const Case& c : cases) {
@@ -374,7 +380,7 @@ TEST(MessageBoxes, YesNoDefaultsAndAnswers) {
 }
 
 TEST(MessageBoxes, YesNoAnswersByClicks) {
-  ProbeRun layout("yesno_layout", "yesno 1", K("Esc"));
+  ProbeRun layout("yesno_layout", "yesno 1", KeyLine("Esc"));
   ASSERT_EQ(layout.zones.count("box"), 1u) << layout.Dump();
   const std::vector<Zone>& z = layout.zones.at("box");
   ASSERT_EQ(z.size(), 2u);
@@ -384,18 +390,18 @@ TEST(MessageBoxes, YesNoAnswersByClicks) {
 
 TEST(MessageBoxes, InfoBoxSwallowsTheKeyThatClosesIt) {
   // The box flushes the keyboard as it opens; the key comes once it waits.
-  ProbeRun r("info", "info", K("x") + K("y"));
+  ProbeRun r("info", "info", KeyLine("x") + KeyLine("y"));
   EXPECT_TRUE(r.Has("next key 121")) << r.Dump();
 }
 
 TEST(MessageBoxes, ErrorBoxHasOneOkayButton) {
-  ProbeRun r("error", "error", K("Enter"));
+  ProbeRun r("error", "error", KeyLine("Enter"));
   EXPECT_TRUE(r.Has("answer done")) << r.Dump();
   EXPECT_EQ(r.zones.at("box").size(), 1u) << r.Dump();
 }
 
 TEST(MessageBoxes, TrailingLineBreakAddsNoButtonAndLeftLinesStartAtIndentTen) {
-  ProbeRun r("lines", "lines", "shot lines.png\n" + T("к"));
+  ProbeRun r("lines", "lines", "shot lines.png\n" + TextLine("к"));
   EXPECT_EQ(r.With("answer "), (std::vector<std::string>{"answer 1"})) << r.Dump();
   ASSERT_EQ(r.zones.at("box").size(), 1u) << r.Dump();
   // Above the button: the centred first line and the left-aligned second one, in colour 7
@@ -423,9 +429,9 @@ TEST(MessageBoxes, TrailingLineBreakAddsNoButtonAndLeftLinesStartAtIndentTen) {
 }
 
 TEST(MenuGolden, BarPullDownYesNoAndErrorBox) {
-  const std::string script = "shot bar.png\n" + K("F1") + "shot pulldown.png\n" + K("Enter") +
-                             "shot errorbox.png\n" + K("Enter") + K("Alt-X") + "shot yesno.png\n" +
-                             K("Enter");
+  const std::string script = "shot bar.png\n" + KeyLine("F1") + "shot pulldown.png\n" + KeyLine("Enter") +
+                             "shot errorbox.png\n" + KeyLine("Enter") + KeyLine("Alt-X") +
+                             "shot yesno.png\n" + KeyLine("Enter");
   ProbeRun r("golden", "main", script);
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
   for (const char* name : {"bar", "pulldown", "errorbox", "yesno"})

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "input/keys/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/console/Console.h"
 #include "platform/display/Display.h"
@@ -106,7 +107,7 @@ int main() {
       if (k == 0) k = -ReadKey();
       std::snprintf(line, sizeof line, "key %d flags %02X", k, BiosKeyFlags());
       Print(line);
-      if (k == 27 || k == -45) break;
+      if (k == input::kKeyEsc || k == input::kKeyAltX) break;
       if (k == 't') {
         std::snprintf(line, sizeof line, "elapsed %llu", static_cast<unsigned long long>(MsNow() - last_key));
         Print(line);

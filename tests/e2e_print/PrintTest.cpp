@@ -64,15 +64,16 @@ RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::v
   return e2e::RunPlotix(script, o);
 }
 
-std::string K(const std::string& name) {
+std::string KeyLine(const std::string& name) {
   return "key " + name + "\n";
 }
 std::string Shot(const std::string& file) {
   return "shot " + file + "\n";
 }
 // The sample table computed and left on the screen, then the results submenu's "Печатать".
-const std::string kPrint = K("F5") + K("Esc") + K("F3") + K("Home") + K("Down") + K("Down") + K("Enter");
-const std::string kLeave = K("Alt-X") + K("Enter");
+const std::string kPrint = KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + KeyLine("Home") +
+                           KeyLine("Down") + KeyLine("Down") + KeyLine("Enter");
+const std::string kLeave = KeyLine("Alt-X") + KeyLine("Enter");
 const char* kNormalEnd = "Программа завершена нормально. Код завершения : 0.";
 
 void ExpectNormalEnd(const RunResult& r) {
@@ -245,7 +246,7 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
 // ---- printer commands that fail or hang --------------------------------------------------
 
 TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgramGoesOn) {
-  const std::string steps = kPrint + Shot("error.png") + K("Enter") + Shot("after.png") + kLeave;
+  const std::string steps = kPrint + Shot("error.png") + KeyLine("Enter") + Shot("after.png") + kLeave;
   // The box of a printer that refuses at once, to compare with.
   const RunResult refused = RunPlotix(WorkDir("refused"), steps, {"PLOTIX_PRINTER=|false"});
   ExpectNormalEnd(refused);
@@ -268,7 +269,7 @@ TEST(PrinterCommand, WithoutLpTheReasonIsOnTheTerminalAndInTheLog) {
   const fs::path dir = WorkDir("no_lp");
   fs::create_directories(dir / "bin");
   const std::uintmax_t log_before = LogSize();
-  const RunResult r = RunPlotix(dir, kPrint + Shot("error.png") + K("Enter") + kLeave,
+  const RunResult r = RunPlotix(dir, kPrint + Shot("error.png") + KeyLine("Enter") + kLeave,
                                 {"-PLOTIX_PRINTER", "PATH=" + (dir / "bin").string()});
   ExpectNormalEnd(r);
   const std::string reason = "команда lp не найдена (её даёт пакет cups-client)";

@@ -77,10 +77,10 @@ RunResult RunPlotixSdl(const std::string& name, const std::string& script, const
                "env PLOTIX_VIDEO=sdl SDL_AUDIODRIVER=dummy");
 }
 
-std::string K(const std::string& name) {
+std::string KeyLine(const std::string& name) {
   return "key " + name + "\n";
 }
-std::string T(const std::string& text) {
+std::string TextLine(const std::string& text) {
   return "text " + text + "\n";
 }
 std::string Shot(const std::string& name) {
@@ -88,11 +88,11 @@ std::string Shot(const std::string& name) {
 }
 // One answer in a value box: the field emptied, the text typed, Enter.
 std::string Answer(const std::string& text) {
-  return K("Ctrl-Y") + T(text) + K("Enter");
+  return KeyLine("Ctrl-Y") + TextLine(text) + KeyLine("Enter");
 }
-const std::string kYes = K("Enter");
-const std::string kNo = T("Н");
-const std::string kLeave = K("Alt-X");
+const std::string kYes = KeyLine("Enter");
+const std::string kNo = TextLine("Н");
+const std::string kLeave = KeyLine("Alt-X");
 
 struct Work {
   std::string start, end, duration, workers;
@@ -102,7 +102,7 @@ std::string Enter(const Work& w) {
 }
 // F5 and the works, Yes after each but the last.
 std::string Calculation(const std::vector<Work>& works) {
-  std::string s = K("F5");
+  std::string s = KeyLine("F5");
   for (std::size_t i = 0; i < works.size(); ++i)
     s += Enter(works[i]) + (i + 1 < works.size() ? kYes : kNo);
   return s;
@@ -110,10 +110,10 @@ std::string Calculation(const std::vector<Work>& works) {
 
 // The results submenu: item 1 table, 2 chart, 3 print, 4 save.
 std::string Results(int item) {
-  std::string s = K("F3") + K("Home");
+  std::string s = KeyLine("F3") + KeyLine("Home");
   for (int i = 1; i < item; ++i)
-    s += K("Down");
-  return s + K("Enter");
+    s += KeyLine("Down");
+  return s + KeyLine("Enter");
 }
 
 std::vector<Work> ReadNetwork(const fs::path& file) {
@@ -165,8 +165,8 @@ const std::vector<Work> kSample = ReadNetwork(SAMPLE_NETWORK);
 
 TEST(WorkE2E, DemoShowsTheSampleTableAtOnceAndASecondCalculationAsks) {
   const RunResult demo = RunProbe("demo",
-                                  K("F5") + Shot("table.png") + K("Esc") + K("F5") + Shot("asked.png") +
-                                      K("Esc") + Shot("cancelled.png") + kLeave,
+                                  KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + KeyLine("F5") +
+                                      Shot("asked.png") + KeyLine("Esc") + Shot("cancelled.png") + kLeave,
                                   "/DeMo");
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
   // The cancelled second calculation left nothing to show.
@@ -175,9 +175,9 @@ TEST(WorkE2E, DemoShowsTheSampleTableAtOnceAndASecondCalculationAsks) {
 
   // The same network typed work by work gives the same table on the same screen, and its
   // printed lines are the batch mode's.
-  const RunResult typed =
-      RunProbe("typed_sample", Calculation(kSample) + Shot("table.png") + K("Esc") + Results(3) + kLeave, "",
-               "PLOTIX_PRINTER=printer.out");
+  const RunResult typed = RunProbe(
+      "typed_sample", Calculation(kSample) + Shot("table.png") + KeyLine("Esc") + Results(3) + kLeave, "",
+      "PLOTIX_PRINTER=printer.out");
   ASSERT_EQ(typed.exit_code, 0) << typed.err;
   ASSERT_EQ(typed.Works().size(), kSample.size()) << typed.out;
   EXPECT_TRUE(typed.Says("work 0 1 7.00 10.00")) << typed.out;
@@ -195,10 +195,11 @@ TEST(WorkE2E, ANetworkOfItsOwnPrintedIsTheBatchTable) {
     for (const Work& w : works)
       out << w.start << ' ' << w.end << ' ' << w.duration << ' ' << w.workers << '\n';
   }
-  const RunResult r = RunProbe("own_network",
-                               Calculation(works) + Shot("table.png") + K("Esc") + Results(3) + Results(2) +
-                                   Shot("chart.png") + Results(1) + Shot("again.png") + K("Esc") + kLeave,
-                               "", "PLOTIX_PRINTER=printer.out");
+  const RunResult r =
+      RunProbe("own_network",
+               Calculation(works) + Shot("table.png") + KeyLine("Esc") + Results(3) + Results(2) +
+                   Shot("chart.png") + Results(1) + Shot("again.png") + KeyLine("Esc") + kLeave,
+               "", "PLOTIX_PRINTER=printer.out");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.Works().size(), works.size()) << r.out;
   EXPECT_TRUE(r.Says("work 2 4 4.25 2.00")) << r.out;
@@ -210,12 +211,12 @@ TEST(WorkE2E, ANetworkOfItsOwnPrintedIsTheBatchTable) {
 }
 
 TEST(WorkE2E, ChartAndTableSurviveTheSubmenuCoveringThem) {
-  const RunResult r =
-      RunProbe("cover",
-               K("F5") + K("Esc") + Results(2) + Shot("chart.png") + K("F3") + Shot("menu.png") + K("Esc") +
-                   Shot("chart_again.png") + Results(1) + Shot("table.png") + K("Esc") + K("F3") + K("Esc") +
-                   Shot("table_again.png") + kLeave,
-               "/demo");
+  const RunResult r = RunProbe("cover",
+                               KeyLine("F5") + KeyLine("Esc") + Results(2) + Shot("chart.png") +
+                                   KeyLine("F3") + Shot("menu.png") + KeyLine("Esc") +
+                                   Shot("chart_again.png") + Results(1) + Shot("table.png") + KeyLine("Esc") +
+                                   KeyLine("F3") + KeyLine("Esc") + Shot("table_again.png") + kLeave,
+                               "/demo");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("chart.png"), r.Shot("menu.png")));
   EXPECT_TRUE(SamePixels(r.Shot("chart.png"), r.Shot("chart_again.png")));
@@ -247,15 +248,16 @@ struct PrinterCase {
 
 TEST(WorkE2E, APrinterThatFailsShowsTheErrorBoxAndKeepsDemoMode) {
   // The demonstration network computed but never viewed: demonstration mode still holds.
-  const RunResult demo = RunProbe("demo_table", K("F5") + Shot("table.png") + K("Esc") + kLeave, "/demo");
+  const RunResult demo =
+      RunProbe("demo_table", KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + kLeave, "/demo");
   ASSERT_EQ(demo.exit_code, 0) << demo.err;
   const PrinterCase cases[] = {{"command", "'|false'"}, {"directory", "no/such/dir/printer.out"}};
   for (const PrinterCase& c : cases) {
-    const RunResult r =
-        RunProbe(std::string("printer_") + c.name,
-                 K("F3") + K("Esc") + Shot("before.png") + Results(3) + Shot("error.png") + K("Enter") +
-                     Shot("after.png") + K("F5") + Shot("table.png") + K("Esc") + kLeave,
-                 "/demo /computed", std::string("PLOTIX_PRINTER=") + c.printer);
+    const RunResult r = RunProbe(std::string("printer_") + c.name,
+                                 KeyLine("F3") + KeyLine("Esc") + Shot("before.png") + Results(3) +
+                                     Shot("error.png") + KeyLine("Enter") + Shot("after.png") +
+                                     KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + kLeave,
+                                 "/demo /computed", std::string("PLOTIX_PRINTER=") + c.printer);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     EXPECT_FALSE(SamePixels(r.Shot("before.png"), r.Shot("error.png"))) << c.name;
     EXPECT_TRUE(SamePixels(r.Shot("before.png"), r.Shot("after.png"))) << c.name;
@@ -265,9 +267,10 @@ TEST(WorkE2E, APrinterThatFailsShowsTheErrorBoxAndKeepsDemoMode) {
 }
 
 TEST(WorkE2E, StartEventsSeventeenAndEighteenAreAskedAgain) {
-  const RunResult r = RunProbe("refused", K("F5") + Shot("prompt.png") + Answer("17") + Shot("refused.png") +
-                                              K("Enter") + Shot("again.png") + Answer("18") + K("Enter") +
-                                              Enter({"2", "3", "1", "1"}) + kNo + K("Esc") + kLeave);
+  const RunResult r =
+      RunProbe("refused", KeyLine("F5") + Shot("prompt.png") + Answer("17") + Shot("refused.png") +
+                              KeyLine("Enter") + Shot("again.png") + Answer("18") + KeyLine("Enter") +
+                              Enter({"2", "3", "1", "1"}) + kNo + KeyLine("Esc") + kLeave);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("prompt.png"), r.Shot("refused.png")));
   EXPECT_TRUE(SamePixels(r.Shot("prompt.png"), r.Shot("again.png")));
@@ -300,19 +303,20 @@ TEST(WorkE2E, NumbersThatEndEntry) {
        true},
       // Letters and a number too big for 32 bits come back as 0 and are asked again.
       {"bad_text",
-       Answer("abc") + Answer("99999999999") + K("Ctrl-Y") + K("Enter") + Answer("2") + Answer("3x") +
-           Answer("3") + Answer("1") + Answer("1") + kNo,
+       Answer("abc") + Answer("99999999999") + KeyLine("Ctrl-Y") + KeyLine("Enter") + Answer("2") +
+           Answer("3x") + Answer("3") + Answer("1") + Answer("1") + kNo,
        {"work 2 3 1.00 1.00"},
        true},
       // The defaults: the previous work's events.
       {"defaults",
        // 5-7 ends after the final event 6: the box that names it is closed.
-       Enter({"5", "7", "1", "1"}) + kYes + K("Enter") + K("Enter") + Answer("2") + Answer("2") + kNo + K("Enter"),
+       Enter({"5", "7", "1", "1"}) + kYes + KeyLine("Enter") + KeyLine("Enter") + Answer("2") + Answer("2") +
+           kNo + KeyLine("Enter"),
        {"work 5 7 2.00 2.00"},
        true},
   };
   for (const EndCase& c : cases) {
-    const RunResult r = RunProbe(c.name, K("F5") + c.script + K("Esc") + kLeave);
+    const RunResult r = RunProbe(c.name, KeyLine("F5") + c.script + KeyLine("Esc") + kLeave);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     EXPECT_EQ(r.Works(), c.works) << c.name << "\n" << r.out;
     EXPECT_TRUE(r.Says(std::string("demo 0 valid ") + (c.valid ? "1" : "0") + " output *.*"))
@@ -321,9 +325,9 @@ TEST(WorkE2E, NumbersThatEndEntry) {
 }
 
 TEST(WorkE2E, CancellingTheFirstPromptLeavesEarlierResultsUnavailable) {
-  const RunResult r =
-      RunProbe("cancel", K("F5") + K("Esc") + Results(3) + Results(1) + Shot("table.png") + kLeave,
-               "/computed", "PLOTIX_PRINTER=printer.out");
+  const RunResult r = RunProbe(
+      "cancel", KeyLine("F5") + KeyLine("Esc") + Results(3) + Results(1) + Shot("table.png") + kLeave,
+      "/computed", "PLOTIX_PRINTER=printer.out");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("demo 0 valid 0 output PRN")) << r.out;
   EXPECT_FALSE(fs::exists(r.dir / "printer.out"));
@@ -333,8 +337,8 @@ TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
   // The echo of 3-6 with 2.5 and 4: "       3       6       2.50        4.00" in the 8x8 font.
   const RunResult one =
       // 3-6 ends after the final event 4: the box that names it is closed.
-      RunProbe("echo", K("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo + K("Enter") + K("Esc") +
-                           kLeave);
+      RunProbe("echo", KeyLine("F5") + Enter({"3", "6", "2.5", "4"}) + Shot("echo.png") + kNo +
+                           KeyLine("Enter") + KeyLine("Esc") + kLeave);
   ASSERT_EQ(one.exit_code, 0) << one.err;
   const View v = one.ViewOf("result");
   const platform::IndexedImage echo = one.Shot("echo.png");
@@ -353,14 +357,14 @@ TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
   // the top again.
   // Line k (from 0) lies at y 1 + 8k and is drawn while it ends inside the view's height.
   const int rows = (v.y2 - v.y1 - 1 - 8) / 8 + 1;
-  std::string script = K("F5");
+  std::string script = KeyLine("F5");
   for (int i = 0; i < rows + 1; ++i) {
     script += Enter({"1", "2", std::to_string(i), "1"});
     if (i == rows - 1) script += Shot("full.png");
     if (i == rows) script += Shot("restarted.png");
     script += i == rows ? kNo : kYes;
   }
-  const RunResult many = RunProbe("echo_restart", script + K("Esc") + kLeave);
+  const RunResult many = RunProbe("echo_restart", script + KeyLine("Esc") + kLeave);
   ASSERT_EQ(many.exit_code, 0) << many.err;
   const platform::IndexedImage full = many.Shot("full.png"), restarted = many.Shot("restarted.png");
   const int last_top = 1 + (rows - 1) * 8;
@@ -372,19 +376,19 @@ TEST(WorkE2E, EchoLinesAndTheirRestartAtTheTop) {
 
 // --- The program itself --------------------------------------------------------------------
 
-const std::string kLeaveProgram = K("Alt-X") + K("Enter");
+const std::string kLeaveProgram = KeyLine("Alt-X") + KeyLine("Enter");
 
 // The save item, the name typed whole in the dialog's name field, Enter.
 std::string Save(const fs::path& file) {
-  return Results(4) + Shot("dialog.png") + K("Ctrl-Y") + T(file.string()) + K("Enter");
+  return Results(4) + Shot("dialog.png") + KeyLine("Ctrl-Y") + TextLine(file.string()) + KeyLine("Enter");
 }
 
 TEST(PlotixE2E, DemoSessionSavesTheBatchTable) {
   const fs::path file = fs::path(testing::TempDir()) / "e2e_work_demo_saved.txt";
   fs::remove(file);
   const RunResult r = RunPlotix("demo",
-                                K("F5") + Shot("table.png") + K("Esc") + Save(file) + K("F5") +
-                                    Shot("asked.png") + K("Esc") + kLeaveProgram,
+                                KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + Save(file) +
+                                    KeyLine("F5") + Shot("asked.png") + KeyLine("Esc") + kLeaveProgram,
                                 "/demo");
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.out.find("Код завершения : 0."), std::string::npos) << r.out;
@@ -407,24 +411,24 @@ TEST(PlotixE2E, TypedNetworkSavedEqualsTheBatchTable) {
   }
   const fs::path file = fs::path(testing::TempDir()) / "e2e_work_typed_saved.txt";
   fs::remove(file);
-  const RunResult r = RunPlotix("typed", Calculation(works) + Shot("table.png") + K("Esc") + Save(file) +
-                                             Results(2) + Shot("chart.png") + kLeaveProgram);
+  const RunResult r = RunPlotix("typed", Calculation(works) + Shot("table.png") + KeyLine("Esc") +
+                                             Save(file) + Results(2) + Shot("chart.png") + kLeaveProgram);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Slurp(file), BatchTable(network));
   // Saving to a name that exists asks before replacing: "~С~ТЕРЕТЬ СТАРЫЙ" replaces it.
   std::ofstream(file, std::ios::trunc) << "an older file";
-  const RunResult again = RunPlotix("typed_again", Calculation(works) + K("Esc") + Save(file) +
-                                                       Shot("exists.png") + T("С") + kLeaveProgram);
+  const RunResult again = RunPlotix("typed_again", Calculation(works) + KeyLine("Esc") + Save(file) +
+                                                       Shot("exists.png") + TextLine("С") + kLeaveProgram);
   ASSERT_EQ(again.exit_code, 0) << again.err;
   EXPECT_EQ(Slurp(file), BatchTable(network));
 }
 
 TEST(PlotixE2E, SaveDialogStartsWithAnyFileAlsoAfterPrinting) {
   const RunResult plain =
-      RunPlotix("dialog_plain", Results(4) + Shot("dialog.png") + K("Esc") + kLeaveProgram);
-  const RunResult printed =
-      RunPlotix("dialog_printed", Results(3) + Results(4) + Shot("dialog.png") + K("Esc") + kLeaveProgram, "",
-                "PLOTIX_PRINTER=printer.out");
+      RunPlotix("dialog_plain", Results(4) + Shot("dialog.png") + KeyLine("Esc") + kLeaveProgram);
+  const RunResult printed = RunPlotix(
+      "dialog_printed", Results(3) + Results(4) + Shot("dialog.png") + KeyLine("Esc") + kLeaveProgram, "",
+      "PLOTIX_PRINTER=printer.out");
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
   ASSERT_EQ(printed.exit_code, 0) << printed.err;
   const View below_bar{0, 20, 639, 349};
@@ -441,8 +445,8 @@ TEST(PlotixE2E, SavingWithoutResultsLeavesFilesAlone) {
   };
   const Case cases[] = {
       {"none", ""},
-      {"esc", K("F5") + K("Esc")},
-      {"above_18", K("F5") + Answer("19")},
+      {"esc", KeyLine("F5") + KeyLine("Esc")},
+      {"above_18", KeyLine("F5") + Answer("19")},
   };
   const std::string old_bytes = "an older file\r\nof two lines\r\n";
   for (const Case& c : cases) {
@@ -453,9 +457,9 @@ TEST(PlotixE2E, SavingWithoutResultsLeavesFilesAlone) {
     std::ofstream(existing, std::ios::binary) << old_bytes;
     // The message that nothing was saved closes on Enter, and takes no notice of the letter
     // before it, which would be "~С~ТЕРЕТЬ СТАРЫЙ" at a question about replacing the file.
-    const RunResult r =
-        RunPlotix(std::string("unsaved_") + c.name,
-                  c.before + Save(existing) + T("С") + K("Enter") + Save(fresh) + K("Enter") + kLeaveProgram);
+    const RunResult r = RunPlotix(std::string("unsaved_") + c.name,
+                                  c.before + Save(existing) + TextLine("С") + KeyLine("Enter") + Save(fresh) +
+                                      KeyLine("Enter") + kLeaveProgram);
     EXPECT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
     EXPECT_NE(r.out.find("Код завершения : 0."), std::string::npos) << c.name << ": " << r.out;
     EXPECT_EQ(Slurp(existing), old_bytes) << c.name;
@@ -490,10 +494,11 @@ TEST(PlotixE2E, TheOverwriteQuestionShowsTheNameOfALongPath) {
 
   // The question, then "~О~ТМЕНИТЬ ЗАПИСЬ" and its message; for the first file also again
   // with "~С~ТЕРЕТЬ СТАРЫЙ".
-  const std::string table = K("F5") + K("Esc");
+  const std::string table = KeyLine("F5") + KeyLine("Esc");
   auto ask = [&](const std::string& name, const fs::path& file, const std::string& answer) {
-    return RunPlotix(name, table + Save(file) + Shot("question.png") + T(answer) + K("Enter") + kLeaveProgram,
-                     "/demo");
+    return RunPlotix(
+        name, table + Save(file) + Shot("question.png") + TextLine(answer) + KeyLine("Enter") + kLeaveProgram,
+        "/demo");
   };
   const RunResult q1 = ask("long_one", one, "О"), q2 = ask("long_two", two, "О"),
                   q3 = ask("long_other", other, "О");
@@ -504,20 +509,21 @@ TEST(PlotixE2E, TheOverwriteQuestionShowsTheNameOfALongPath) {
   EXPECT_FALSE(SamePixels(q1.Shot("question.png"), q2.Shot("question.png")));
   EXPECT_TRUE(SamePixels(q1.Shot("question.png"), q3.Shot("question.png")));
 
-  const RunResult erased = RunPlotix("long_erase", table + Save(one) + T("С") + kLeaveProgram, "/demo");
+  const RunResult erased =
+      RunPlotix("long_erase", table + Save(one) + TextLine("С") + kLeaveProgram, "/demo");
   ASSERT_EQ(erased.exit_code, 0) << erased.err;
   EXPECT_EQ(Slurp(one), BatchTable(SAMPLE_NETWORK));
 }
 
 TEST(PlotixE2E, PrintingToAFileAndToAFailingCommand) {
-  const RunResult ok = RunPlotix("print_file", K("F5") + K("Esc") + Results(3) + kLeaveProgram, "/demo",
-                                 "PLOTIX_PRINTER=printer.out");
+  const RunResult ok = RunPlotix("print_file", KeyLine("F5") + KeyLine("Esc") + Results(3) + kLeaveProgram,
+                                 "/demo", "PLOTIX_PRINTER=printer.out");
   ASSERT_EQ(ok.exit_code, 0) << ok.err;
   EXPECT_EQ(Slurp(ok.dir / "printer.out"), BatchTable(SAMPLE_NETWORK));
   const RunResult failed =
       RunPlotix("print_fails",
-                K("F5") + K("Esc") + K("F3") + K("Esc") + Shot("before.png") + Results(3) +
-                    Shot("error.png") + K("Enter") + Shot("after.png") + kLeaveProgram,
+                KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + KeyLine("Esc") + Shot("before.png") +
+                    Results(3) + Shot("error.png") + KeyLine("Enter") + Shot("after.png") + kLeaveProgram,
                 "/demo", "PLOTIX_PRINTER='|false'");
   ASSERT_EQ(failed.exit_code, 0) << failed.err;
   EXPECT_FALSE(SamePixels(failed.Shot("before.png"), failed.Shot("error.png")));
@@ -528,7 +534,7 @@ TEST(PlotixSdl, DemoSessionInTheRealWindowEqualsTheHeadlessOne) {
   if (!e2e::HaveXvfb())
     GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the real-window run is skipped";
   const std::string script =
-      K("F5") + Shot("table.png") + K("Esc") + Results(2) + Shot("chart.png") + kLeaveProgram;
+      KeyLine("F5") + Shot("table.png") + KeyLine("Esc") + Results(2) + Shot("chart.png") + kLeaveProgram;
   const RunResult headless = RunPlotix("xvfb_headless", script, "/demo");
   const RunResult sdl = RunPlotixSdl("demo", script, "/demo");
   ASSERT_EQ(headless.exit_code, 0) << headless.err;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/heap/Heap.h"
 
 namespace {
@@ -110,12 +111,12 @@ TEST_F(HeapTest, TypedRecords) {
 using HeapDeathTest = HeapTest;
 
 TEST_F(HeapDeathTest, FailureAndBadReleasesAreRunTimeErrors) {
-  EXPECT_EXIT(GetMem(100 * 1024), testing::ExitedWithCode(203), "");
+  EXPECT_EXIT(GetMem(100 * 1024), testing::ExitedWithCode(CodeNumber(ErrorCode::HeapOverflow)), "");
   void* p = GetMem(64);
   int local = 0;
-  EXPECT_EXIT(FreeMem(&local, 4), testing::ExitedWithCode(204), "");
+  EXPECT_EXIT(FreeMem(&local, 4), testing::ExitedWithCode(CodeNumber(ErrorCode::InvalidPointer)), "");
   FreeMem(p, 64);
-  EXPECT_EXIT(FreeMem(p, 64), testing::ExitedWithCode(204), "");  // twice
+  EXPECT_EXIT(FreeMem(p, 64), testing::ExitedWithCode(CodeNumber(ErrorCode::InvalidPointer)), "");  // twice
 }
 
 }  // namespace

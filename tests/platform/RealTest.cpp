@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/types/Real.h"
+#include "platform/runtime/ErrorCode.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ TEST(Real, ArithmeticAndComparisons) {
 TEST(Real, UnderflowGivesZero) { EXPECT_TRUE(Real(1e-60).IsZero()); }
 
 TEST(RealDeathTest, OverflowAndDivisionByZeroAreRunTimeErrors) {
-  EXPECT_EXIT((void)Real(1e39), testing::ExitedWithCode(205), "");
-  EXPECT_EXIT((void)(Real(1) / Real(0)), testing::ExitedWithCode(200), "");
+  EXPECT_EXIT((void)Real(1e39), testing::ExitedWithCode(CodeNumber(ErrorCode::FloatOverflow)), "");
+  EXPECT_EXIT((void)(Real(1) / Real(0)), testing::ExitedWithCode(CodeNumber(ErrorCode::DivisionByZero)), "");
 }
 
 }  // namespace

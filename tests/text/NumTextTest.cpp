@@ -3,6 +3,7 @@
 #include <string>
 
 #include "text/NumText.h"
+#include "platform/runtime/ErrorCode.h"
 
 // Readable failure messages.
 [[maybe_unused]] static void PrintTo(const ShortString& s, std::ostream* os) {
@@ -161,8 +162,8 @@ TEST_F(NumTextTest, Power) {
 }
 
 TEST(NumTextDeathTest, PowerOfANonPositiveBaseIsRunError207) {
-  EXPECT_EXIT(Power(0, 2), testing::ExitedWithCode(207), "");
-  EXPECT_EXIT(Power(-1, 2), testing::ExitedWithCode(207), "");
+  EXPECT_EXIT(Power(0, 2), testing::ExitedWithCode(CodeNumber(ErrorCode::InvalidFloatOperation)), "");
+  EXPECT_EXIT(Power(-1, 2), testing::ExitedWithCode(CodeNumber(ErrorCode::InvalidFloatOperation)), "");
 }
 
 TEST(IntegerHelpers, MinMax) {

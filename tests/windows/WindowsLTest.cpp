@@ -112,12 +112,12 @@ TEST_F(WindowsLTest, ScrollBarRegions) {
     EXPECT_EQ(r.dy, c.dy) << c.x << "," << c.y;
   }
   // The client area and a right-button click are no hits.
-  EXPECT_EQ(WindowHit(rec, LeftAt(200, 150)).code, 0);
+  EXPECT_EQ(WindowHit(rec, LeftAt(200, 150)).code, kHitNone);
   input::MouseState right_button;
   right_button.x = static_cast<std::int16_t>(vx);
   right_button.y = static_cast<std::int16_t>(top);
   right_button.right = true;
-  EXPECT_EQ(WindowHit(rec, right_button).code, 0);
+  EXPECT_EQ(WindowHit(rec, right_button).code, kHitNone);
   // Hit tests never move the thumb themselves.
   EXPECT_EQ(v.Pos, 1);
 }
@@ -211,7 +211,7 @@ TEST_F(WindowsLTest, TheCloseBoxWithoutACloseButton) {
   // A window with no title bar has no boxes.
   const WindowHandle f = wintest::OpenPainted(450, 50, 600, 300, 2, WF_FRAME);
   const WindowRec& fr = *FindWindow(f);
-  EXPECT_EQ(DispatchClick(LeftAt(fr.X1 + FrameWidth, fr.Y1 + FrameHeight)).code, 0);
+  EXPECT_EQ(DispatchClick(LeftAt(fr.X1 + FrameWidth, fr.Y1 + FrameHeight)).code, kHitNone);
 }
 
 TEST_F(WindowsLTest, MaximiseAndRestoreCodes) {
@@ -220,7 +220,7 @@ TEST_F(WindowsLTest, MaximiseAndRestoreCodes) {
   const int fw = FrameWidth, fh = FrameHeight, bw = ButtonWidth;
   auto maximise_button = [&] { return LeftAt(rec.X2 - fw - bw / 2, rec.Y1 + fh + 3); };
   auto restore_button = [&] { return LeftAt(rec.X2 - fw - bw - bw / 2, rec.Y1 + fh + 3); };
-  EXPECT_EQ(DispatchClick(restore_button()).code, 0);  // not maximised
+  EXPECT_EQ(DispatchClick(restore_button()).code, kHitNone);  // not maximised
   EXPECT_EQ(WindowRect(rec), normal);
   EXPECT_EQ(DispatchClick(maximise_button()).code, kHitMaximised);
   const gfx::Area& wa = gfx::WorkArea;
@@ -232,12 +232,12 @@ TEST_F(WindowsLTest, MaximiseAndRestoreCodes) {
   EXPECT_EQ(rec.VertBar->X2, (wa.x2 - wa.x1) - fw - 1);
   EXPECT_EQ(rec.HorBar->Y2, (wa.y2 - wa.y1) - 2 - 1);
   const auto maximised = Screen();
-  EXPECT_EQ(DispatchClick(maximise_button()).code, 0);  // already maximised
+  EXPECT_EQ(DispatchClick(maximise_button()).code, kHitNone);  // already maximised
   EXPECT_EQ(Screen(), maximised);
   EXPECT_EQ(DispatchClick(restore_button()).code, kHitRestored);
   EXPECT_EQ(WindowRect(rec), normal);
   EXPECT_EQ(rec.Maximised, 0);
-  EXPECT_EQ(DispatchClick(restore_button()).code, 0);
+  EXPECT_EQ(DispatchClick(restore_button()).code, kHitNone);
   const auto restored = Screen();
   // The same as opening the window there in the first place.
   Start(wintest::MachineSetup{});

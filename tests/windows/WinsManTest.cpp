@@ -189,7 +189,7 @@ TEST_F(WinsManTest, NoClickWindowsAreNeverChosen) {
   gfx::GetView(view_before);
   wintest::PaintLog.clear();
   const HitResult r = DispatchClick(LeftAt(100, 200));
-  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.code, kHitNone);
   EXPECT_EQ(WindowHandleAt(2), w);
   EXPECT_TRUE(wintest::PaintLog.empty());
   Rect view_after;
@@ -202,7 +202,7 @@ TEST_F(WinsManTest, WindowsNotOpenAreNotClicked) {
   const WindowHandle never = CreateWindow(0, 0, 639, 349, "", "", WF_CLOSE);
   ASSERT_EQ(WindowHandleAt(2), never);
   wintest::PaintLog.clear();
-  EXPECT_EQ(DispatchClick(LeftAt(500, 320)).code, 0);
+  EXPECT_EQ(DispatchClick(LeftAt(500, 320)).code, kHitNone);
   EXPECT_EQ(WindowHandleAt(2), never);
   EXPECT_EQ(DispatchClick(LeftAt(100, 200)).code, kHitToTop);
   EXPECT_EQ(WindowHandleAt(2), open);
@@ -214,7 +214,7 @@ TEST_F(WinsManTest, ClicksOutsideAModalWindowReachNothingBelow) {
   const WindowHandle modal = CreateWindow(400, 100, 600, 200, "", "", WF_MODAL | WF_CLOSE);
   OpenWindow(modal);
   wintest::PaintLog.clear();
-  EXPECT_EQ(DispatchClick(LeftAt(100, 200)).code, 0);
+  EXPECT_EQ(DispatchClick(LeftAt(100, 200)).code, kHitNone);
   EXPECT_EQ(WindowHandleAt(2), modal);
   EXPECT_TRUE(wintest::PaintLog.empty());
   // Without the flag the lower window comes to the top.
@@ -229,8 +229,8 @@ TEST_F(WinsManTest, ClicksNeedTheLeftButtonAndAWindow) {
   right.x = 100;
   right.y = 100;
   right.right = true;
-  EXPECT_EQ(DispatchClick(right).code, 0);
-  EXPECT_EQ(DispatchClick(LeftAt(500, 320)).code, 0);
+  EXPECT_EQ(DispatchClick(right).code, kHitNone);
+  EXPECT_EQ(DispatchClick(LeftAt(500, 320)).code, kHitNone);
   // A click in the close box of the top window.
   const WindowRec* rec = FindWindow(WindowHandleAt(1));
   EXPECT_EQ(DispatchClick(LeftAt(rec->X1 + FrameWidth + 2, rec->Y1 + FrameHeight + 2)).code, kHitClose);

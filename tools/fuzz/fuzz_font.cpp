@@ -78,9 +78,9 @@ void FuzzDriver(std::uint8_t flags, const std::uint8_t* data, std::size_t size) 
   InitGraph(driver, mode, ShortString(Dir.c_str()));
   const int r = GraphResult();
   if (valid && DriverLists(data, c.driver)) {
-    if (r != grOk || driver != c.driver || !graph_detail::G().active) __builtin_trap();
+    if (r != grOk || driver != c.driver || !graph_detail::RasterState().active) __builtin_trap();
     if (GetMaxX() != static_cast<int>(Video().width) - 1) __builtin_trap();
-  } else if (r != grInvalidDriver || driver != grInvalidDriver || graph_detail::G().active) {
+  } else if (r != grInvalidDriver || driver != grInvalidDriver || graph_detail::RasterState().active) {
     __builtin_trap();
   }
   CloseGraph();
@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)started;
   if (size < 1) return 0;
   // A fresh rasterizer: nothing registered or loaded by an earlier input.
-  graph_detail::G() = graph_detail::GraphState{};
+  graph_detail::RasterState() = graph_detail::GraphState{};
   if (data[0] & 0x80)
     FuzzDriver(data[0], data + 1, size - 1);
   else

@@ -27,8 +27,7 @@ inline constexpr ShortString kHelpStatusText = "Используйте стре�
 inline constexpr ShortString kHelpFailTitle = "Неудача!"_s;
 // Longest window title.
 inline constexpr int kHelpTitleLength = 90;
-// The key that asks for help, and the click it sounds.
-inline constexpr KeyCode kHelpKey = -59;  // F1
+// The click the help key sounds.
 inline constexpr std::uint16_t kHelpClickHz = 450;
 inline constexpr std::uint16_t kHelpClickMs = 90;
 

@@ -8,6 +8,7 @@
 // library of its own (plotix_grhelp) over the help reader.
 #include <cstdint>
 
+#include "input/keys/KeyMouse.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
@@ -17,6 +18,9 @@ namespace help {
 // user leaves the viewer. False, with nothing on the screen, when help is not enabled, the
 // topic cannot be loaded, or the window cannot be made.
 bool ShowHelp(const ShortString& title, std::int32_t topic);
+
+// The key that asks for help.
+inline constexpr KeyCode kHelpKey = input::kKeyF1;
 
 // The F1 filter: F1 clicks, opens help for HelpContext and becomes 0; when that help cannot
 // be shown it says so in a box and gives F1 back, so that an item bound to F1 can act. Every

@@ -228,7 +228,7 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
     MouseGetState(m);
     const std::uint32_t repaints = windows::RepaintCount;
     const windows::HitResult hit = windows::DispatchClick(m);
-    if (hit.code != 0) {
+    if (hit.code != windows::kHitNone) {
       // A frame action: the window was redrawn without the highlight, or closed by its box.
       FlushInput();
       if (hit.code & windows::kHitToTop) {

@@ -14,13 +14,13 @@ struct ConsoleState {
   bool direct_video = true;
   std::uint16_t cursor_type = 0x0607;
 };
-ConsoleState& C() {
+ConsoleState& TextConsole() {
   static ConsoleState state;
   return state;
 }
 
 void Advance(std::uint8_t b) {
-  ConsoleState& c = C();
+  ConsoleState& c = TextConsole();
   const int width = c.x2 - c.x1 + 1, height = c.y2 - c.y1 + 1;
   switch (b) {
     case 13:
@@ -45,23 +45,23 @@ void Advance(std::uint8_t b) {
 }  // namespace
 
 void ConsoleStart() {
-  C() = ConsoleState{};
+  TextConsole() = ConsoleState{};
 }
 
 int LastMode() {
-  return C().mode;
+  return TextConsole().mode;
 }
 
 int ScreenColumns() {
-  const int m = C().mode & 0xFF;
+  const int m = TextConsole().mode & 0xFF;
   return (m == kBW40 || m == kCO40) ? 40 : 80;
 }
 int ScreenRows() {
-  return (C().mode & kFont8x8) ? 50 : 25;
+  return (TextConsole().mode & kFont8x8) ? 50 : 25;
 }
 
 void TextMode(int mode) {
-  ConsoleState& c = C();
+  ConsoleState& c = TextConsole();
   c.mode = mode;
   c.x1 = c.y1 = 0;
   c.x2 = ScreenColumns() - 1;
@@ -70,12 +70,12 @@ void TextMode(int mode) {
 }
 
 std::uint8_t& TextAttr() {
-  return C().attr;
+  return TextConsole().attr;
 }
 
 void Window(int x1, int y1, int x2, int y2) {
   if (x1 < 1 || y1 < 1 || x1 > x2 || y1 > y2 || x2 > ScreenColumns() || y2 > ScreenRows()) return;
-  ConsoleState& c = C();
+  ConsoleState& c = TextConsole();
   c.x1 = x1 - 1;
   c.y1 = y1 - 1;
   c.x2 = x2 - 1;
@@ -84,38 +84,38 @@ void Window(int x1, int y1, int x2, int y2) {
 }
 
 std::uint16_t WindMin() {
-  return static_cast<std::uint16_t>(C().y1 << 8 | C().x1);
+  return static_cast<std::uint16_t>(TextConsole().y1 << 8 | TextConsole().x1);
 }
 std::uint16_t WindMax() {
-  return static_cast<std::uint16_t>(C().y2 << 8 | C().x2);
+  return static_cast<std::uint16_t>(TextConsole().y2 << 8 | TextConsole().x2);
 }
 
 void GotoXY(int x, int y) {
-  ConsoleState& c = C();
+  ConsoleState& c = TextConsole();
   if (x < 1 || y < 1 || x > c.x2 - c.x1 + 1 || y > c.y2 - c.y1 + 1) return;
   c.cx = x - 1;
   c.cy = y - 1;
 }
 int WhereX() {
-  return C().cx + 1;
+  return TextConsole().cx + 1;
 }
 int WhereY() {
-  return C().cy + 1;
+  return TextConsole().cy + 1;
 }
 
 void ClrScr() {
-  C().cx = C().cy = 0;
+  TextConsole().cx = TextConsole().cy = 0;
 }
 
 bool& DirectVideo() {
-  return C().direct_video;
+  return TextConsole().direct_video;
 }
 
 void SetCursorType(std::uint16_t cx) {
-  C().cursor_type = cx;
+  TextConsole().cursor_type = cx;
 }
 std::uint16_t CursorType() {
-  return C().cursor_type;
+  return TextConsole().cursor_type;
 }
 
 void ConsoleWrite(const ShortString& s) {
@@ -148,7 +148,7 @@ bool ConsoleReadLn(ShortString& line) {
   }
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   line = ShortString::FromBytes(cp866::FromUtf8(bytes));
-  C().cx = 0;
+  TextConsole().cx = 0;
   return true;
 }
 

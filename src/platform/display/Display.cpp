@@ -45,7 +45,7 @@ struct DisplayState {
   std::uint64_t last_idle = 0;
   std::uint64_t idle_generation = 0;  // the screen's generation at the end of the last idle moment
 };
-DisplayState& D() {
+DisplayState& TheDisplay() {
   static DisplayState state;
   return state;
 }
@@ -66,12 +66,12 @@ CursorView Cursor() {
 }
 
 bool Dirty() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   return d.open && (Video().generation != d.shown_generation || !(Cursor() == d.shown_cursor));
 }
 
 void PresentNow() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   d.backend->Present();
   d.shown_generation = Video().generation;
   d.shown_cursor = Cursor();
@@ -79,7 +79,7 @@ void PresentNow() {
 }
 
 bool OpenScreen(VideoMemory& video) {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   if (!d.backend->Open(video)) return false;
   d.open = true;
   PresentNow();
@@ -87,19 +87,19 @@ bool OpenScreen(VideoMemory& video) {
 }
 
 void CloseScreen() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   if (!d.open) return;
   d.backend->Close();
   d.open = false;
 }
 
 void Speaker(unsigned hz) {
-  D().backend->Speaker(hz);
+  TheDisplay().backend->Speaker(hz);
 }
 
 // The program asks for input and finds none pending.
 void Idle() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   PollInterrupts();  // Ctrl-Breaks that arrived as signals reach vector 1Bh here
   const bool scripted = InputScriptActive();
   if (scripted) InputScriptStep();  // may end the program
@@ -145,15 +145,15 @@ std::unique_ptr<DisplayBackend> CreateBackend() {
 }
 
 DisplayBackend* Display() {
-  return D().backend.get();
+  return TheDisplay().backend.get();
 }
 
 void PresentScreen() {
-  if (D().backend && Dirty()) PresentNow();
+  if (TheDisplay().backend && Dirty()) PresentNow();
 }
 
 void KeepScreenAlive(int ms) {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   PollInterrupts();
   if (d.backend && !d.backend->Headless() && d.open) {
     if (Dirty()) PresentNow();
@@ -165,7 +165,7 @@ void KeepScreenAlive(int ms) {
 }
 
 void StartMachine() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   ConsoleStart();
   KeyboardStart();
   MouseDriverStart();
@@ -189,7 +189,7 @@ void StartMachine() {
 }
 
 void StopMachine() {
-  DisplayState& d = D();
+  DisplayState& d = TheDisplay();
   if (d.backend) CloseScreen();
   d = DisplayState{};
   ScreenOpen = nullptr;

@@ -41,33 +41,34 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace platform {
 
-// DOS error codes.
-inline constexpr int kDosInvalidFunction = 1;
-inline constexpr int kDosFileNotFound = 2;
-inline constexpr int kDosPathNotFound = 3;
-inline constexpr int kDosTooManyFiles = 4;
-inline constexpr int kDosAccessDenied = 5;
-inline constexpr int kDosInvalidHandle = 6;
-inline constexpr int kDosInvalidAccess = 12;
-inline constexpr int kDosInvalidDrive = 15;
-inline constexpr int kDosCurrentDir = 16;
-inline constexpr int kDosNotSameDevice = 17;
-inline constexpr int kDosNoMoreFiles = 18;
+// DOS error codes, as the shared code space numbers them.
+inline constexpr int kDosInvalidFunction = CodeNumber(ErrorCode::InvalidFunction);
+inline constexpr int kDosFileNotFound = CodeNumber(ErrorCode::FileNotFound);
+inline constexpr int kDosPathNotFound = CodeNumber(ErrorCode::PathNotFound);
+inline constexpr int kDosTooManyFiles = CodeNumber(ErrorCode::TooManyOpenFiles);
+inline constexpr int kDosAccessDenied = CodeNumber(ErrorCode::FileAccessDenied);
+inline constexpr int kDosInvalidHandle = CodeNumber(ErrorCode::InvalidFileHandle);
+inline constexpr int kDosInvalidAccess = CodeNumber(ErrorCode::InvalidFileAccessCode);
+inline constexpr int kDosInvalidDrive = CodeNumber(ErrorCode::InvalidDrive);
+inline constexpr int kDosCurrentDir = CodeNumber(ErrorCode::CannotRemoveCurrentDir);
+inline constexpr int kDosNotSameDevice = CodeNumber(ErrorCode::CannotRenameAcrossDrives);
+inline constexpr int kDosNoMoreFiles = CodeNumber(ErrorCode::NoMoreFiles);
 // Input/output errors of the run-time.
-inline constexpr int kIoDiskRead = 100;
-inline constexpr int kIoDiskFull = 101;
-inline constexpr int kIoNotAssigned = 102;
-inline constexpr int kIoNotOpen = 103;
-inline constexpr int kIoNotInput = 104;
-inline constexpr int kIoNotOutput = 105;
-inline constexpr int kIoBadFormat = 106;
+inline constexpr int kIoDiskRead = CodeNumber(ErrorCode::DiskRead);
+inline constexpr int kIoDiskFull = CodeNumber(ErrorCode::DiskFull);
+inline constexpr int kIoNotAssigned = CodeNumber(ErrorCode::FileNotAssigned);
+inline constexpr int kIoNotOpen = CodeNumber(ErrorCode::FileNotOpen);
+inline constexpr int kIoNotInput = CodeNumber(ErrorCode::FileNotOpenForInput);
+inline constexpr int kIoNotOutput = CodeNumber(ErrorCode::FileNotOpenForOutput);
+inline constexpr int kIoBadFormat = CodeNumber(ErrorCode::InvalidDataFormat);
 // Critical errors of devices.
-inline constexpr int kDosDeviceNotReady = 152;
-inline constexpr int kDosDeviceWriteFault = 160;
+inline constexpr int kDosDeviceNotReady = CodeNumber(ErrorCode::DriveNotReady);
+inline constexpr int kDosDeviceWriteFault = CodeNumber(ErrorCode::DeviceWriteFault);
 
 // The pending I/O result. Every file and directory operation below does nothing while a
 // result is pending; IOResult reads and clears it.

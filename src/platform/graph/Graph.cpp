@@ -23,13 +23,13 @@ namespace {
 
 // Arguments are 16-bit integers in the system; anything wider is cut as the original did, so
 // no call can make a loop run for ever.
-inline int C16(int v) {
+inline int AsInt16(int v) {
   return static_cast<std::int16_t>(v);
 }
 
 bool Ready() {
-  if (G().active) return true;
-  G().result = grNoInitGraph;
+  if (RasterState().active) return true;
+  RasterState().result = grNoInitGraph;
   return false;
 }
 
@@ -125,7 +125,7 @@ constexpr std::uint32_t kCgaPalettes[4][3] = {
 };
 
 void PublishPalette() {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   VideoMemory& v = Video();
   const int colors = v.colors;
   if (colors == 16) {
@@ -147,7 +147,7 @@ void PublishPalette() {
 }
 
 void ResetDac() {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   g.dac.fill(0);
   if (Video().colors == 256) {
     for (int c = 0; c < 16; ++c)
@@ -207,7 +207,7 @@ int ParseDriver(std::span<const std::uint8_t> d, bool mark) {
     if (d[18 + i] < 1 || d[18 + i] > 10) return grInvalidDriver;
   if (mark)
     for (std::size_t i = 0; i < n; ++i)
-      G().driver_registered[d[18 + i]] = true;
+      RasterState().driver_registered[d[18 + i]] = true;
   return d[18];
 }
 
@@ -221,7 +221,7 @@ bool ServesDriver(std::span<const std::uint8_t> d, int driver) {
 // Sets the mode up in video memory and asks the display for a screen.
 int OpenMode(int driver, int mode) {
   const ModeInfo m = ModeOf(driver, mode);
-  GraphState& g = G();
+  GraphState& g = RasterState();
   VideoMemory& v = Video();
   v.width = m.width;
   v.height = m.height;
@@ -261,7 +261,7 @@ void DetectGraph(int& driver, int& mode) {
   if (!a) {
     driver = grNotDetected;
     mode = 0;
-    G().result = grNotDetected;
+    RasterState().result = grNotDetected;
     return;
   }
   driver = a->driver;
@@ -269,7 +269,7 @@ void DetectGraph(int& driver, int& mode) {
 }
 
 void InitGraph(int& driver, int& mode, const ShortString& path) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   auto fail = [&](int code) {
     g.result = code;
     driver = code;
@@ -299,13 +299,14 @@ void InitGraph(int& driver, int& mode, const ShortString& path) {
 }
 
 int GraphResult() {
-  const int r = G().result;
-  G().result = grOk;
+  const int r = RasterState().result;
+  RasterState().result = grOk;
   return r;
 }
 
 ShortString GraphErrorMsg(int code) {
-  const std::string drv = G().driver >= 1 && G().driver <= 10 ? kDrivers[G().driver].name : "";
+  const int driver = RasterState().driver;
+  const std::string drv = driver >= 1 && driver <= 10 ? kDrivers[driver].name : "";
   switch (code) {
     case grOk:
       return "No error";
@@ -344,7 +345,7 @@ ShortString GraphErrorMsg(int code) {
 }
 
 void CloseGraph() {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!g.active) return;
   if (ScreenClose) ScreenClose();
   g.active = false;
@@ -362,7 +363,7 @@ void RestoreCrtMode() {
 
 void SetGraphMode(int mode) {
   if (!Ready()) return;
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!ModeOf(g.driver, mode).name) {
     g.result = grInvalidMode;
     return;
@@ -372,21 +373,23 @@ void SetGraphMode(int mode) {
 }
 
 int GetGraphMode() {
-  return G().mode;
+  return RasterState().mode;
 }
 int GetMaxMode() {
-  return G().driver >= 1 && G().driver <= 10 ? kDrivers[G().driver].high : 0;
+  const int driver = RasterState().driver;
+  return driver >= 1 && driver <= 10 ? kDrivers[driver].high : 0;
 }
 ShortString GetDriverName() {
-  return G().driver >= 1 && G().driver <= 10 ? ShortString(kDrivers[G().driver].label) : ShortString();
+  const int driver = RasterState().driver;
+  return driver >= 1 && driver <= 10 ? ShortString(kDrivers[driver].label) : ShortString();
 }
 ShortString GetModeName(int mode) {
-  const ModeInfo m = ModeOf(G().driver, mode);
+  const ModeInfo m = ModeOf(RasterState().driver, mode);
   return m.name ? ShortString(m.name) : ShortString();
 }
 
 void GraphDefaults() {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   g.view = {0, 0, g.width - 1, g.height - 1, true};
   g.color = g.max_color;
   g.bk_color = 0;
@@ -406,43 +409,43 @@ void GraphDefaults() {
 
 int RegisterBGIdriver(std::span<const std::uint8_t> driver) {
   const int r = ParseDriver(driver, true);
-  if (r < 0) G().result = r;
+  if (r < 0) RasterState().result = r;
   return r;
 }
 
 int RegisterBGIfont(std::span<const std::uint8_t> font) {
   auto f = ParseStrokeFont(font);
   if (!f) {
-    G().result = grInvalidFont;
+    RasterState().result = grInvalidFont;
     return grInvalidFont;
   }
   const int n = f->number;
-  G().fonts[n] = std::move(f);
-  G().font_from_file[n] = false;
-  ++G().font_generation;
+  RasterState().fonts[n] = std::move(f);
+  RasterState().font_from_file[n] = false;
+  ++RasterState().font_generation;
   return n;
 }
 
 // --- Screen geometry, pages, palette ----------------------------------------------------------
 
 int GetMaxX() {
-  return G().width - 1;
+  return RasterState().width - 1;
 }
 int GetMaxY() {
-  return G().height - 1;
+  return RasterState().height - 1;
 }
 int GetMaxColor() {
-  return G().max_color;
+  return RasterState().max_color;
 }
 void GetAspectRatio(int& xasp, int& yasp) {
-  xasp = G().xasp;
-  yasp = G().yasp;
+  xasp = RasterState().xasp;
+  yasp = RasterState().yasp;
 }
 
 void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
   if (!Ready()) return;
-  GraphState& g = G();
-  x1 = C16(x1), y1 = C16(y1), x2 = C16(x2), y2 = C16(y2);
+  GraphState& g = RasterState();
+  x1 = AsInt16(x1), y1 = AsInt16(y1), x2 = AsInt16(x2), y2 = AsInt16(y2);
   if (x1 < 0 || y1 < 0 || x2 >= g.width || y2 >= g.height || x1 > x2 || y1 > y2) {
     g.result = grError;
     return;
@@ -452,12 +455,12 @@ void SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
 }
 
 void GetViewSettings(ViewPortType& view) {
-  view = G().view;
+  view = RasterState().view;
 }
 
 void ClearDevice() {
   if (!Ready()) return;
-  GraphState& g = G();
+  GraphState& g = RasterState();
   std::memset(g.page, 0, static_cast<std::size_t>(g.width) * g.height);
   g.cp_x = g.cp_y = 0;
   Touch();
@@ -465,7 +468,7 @@ void ClearDevice() {
 
 void ClearViewPort() {
   if (!Ready()) return;
-  GraphState& g = G();
+  GraphState& g = RasterState();
   for (int y = g.view.y1; y <= g.view.y2; ++y)
     std::memset(g.page + y * g.width + g.view.x1, 0, static_cast<std::size_t>(g.view.x2 - g.view.x1 + 1));
   g.cp_x = g.cp_y = 0;
@@ -477,7 +480,7 @@ void SetActivePage(int page) {
   VideoMemory& v = Video();
   if (page < 0 || page >= static_cast<int>(v.pages.size())) return;
   v.active_page = page;
-  G().page = v.Page(page);
+  RasterState().page = v.Page(page);
   Touch();
 }
 
@@ -491,41 +494,42 @@ void SetVisualPage(int page) {
 
 void SetBkColor(int color) {
   if (!Ready()) return;
-  GraphState& g = G();
+  GraphState& g = RasterState();
   g.bk_color = color & (Video().colors == 256 ? 255 : 15);
   if (Video().colors == 16) g.palette_regs[0] = kDefaultRegs[g.bk_color];
   PublishPalette();
 }
 
 int GetBkColor() {
-  return G().bk_color;
+  return RasterState().bk_color;
 }
 
 void SetPalette(int color_num, int color) {
   if (!Ready()) return;
   if (Video().colors != 16 || color_num < 0 || color_num > 15) {
-    G().result = grError;
+    RasterState().result = grError;
     return;
   }
-  G().palette_regs[color_num] = static_cast<std::uint8_t>(color & 63);
+  RasterState().palette_regs[color_num] = static_cast<std::uint8_t>(color & 63);
   PublishPalette();
 }
 
 void SetAllPalette(const PaletteType& palette) {
   if (!Ready()) return;
   if (Video().colors != 16) {
-    G().result = grError;
+    RasterState().result = grError;
     return;
   }
   for (int c = 0; c < std::min<int>(palette.size, 16); ++c)
-    if (palette.colors[c] >= 0) G().palette_regs[c] = static_cast<std::uint8_t>(palette.colors[c] & 63);
+    if (palette.colors[c] >= 0)
+      RasterState().palette_regs[c] = static_cast<std::uint8_t>(palette.colors[c] & 63);
   PublishPalette();
 }
 
 void GetPalette(PaletteType& palette) {
   palette.size = 16;
   for (int c = 0; c < 16; ++c)
-    palette.colors[c] = static_cast<std::int8_t>(G().palette_regs[c]);
+    palette.colors[c] = static_cast<std::int8_t>(RasterState().palette_regs[c]);
 }
 
 void GetDefaultPalette(PaletteType& palette) {
@@ -537,28 +541,28 @@ void GetDefaultPalette(PaletteType& palette) {
 void SetRGBPalette(int color_num, int red, int green, int blue) {
   if (!Ready()) return;
   if (color_num < 0 || color_num > 255) {
-    G().result = grError;
+    RasterState().result = grError;
     return;
   }
   auto c8 = [](int c) { return static_cast<std::uint32_t>((c & 63) * 255 / 63); };
-  G().dac[color_num] = c8(red) << 16 | c8(green) << 8 | c8(blue);
+  RasterState().dac[color_num] = c8(red) << 16 | c8(green) << 8 | c8(blue);
   PublishPalette();
 }
 
 // --- Drawing state ------------------------------------------------------------------------------
 
 void SetColor(int color) {
-  G().color = color & G().max_color;
+  RasterState().color = color & RasterState().max_color;
 }
 int GetColor() {
-  return G().color;
+  return RasterState().color;
 }
 void SetWriteMode(int mode) {
-  G().write_mode = (mode & 7) == XORPut ? XORPut : CopyPut;
+  RasterState().write_mode = (mode & 7) == XORPut ? XORPut : CopyPut;
 }
 
 void SetLineStyle(int style, std::uint16_t pattern, int thickness) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   static constexpr std::uint16_t kPatterns[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xF8F8};
   if (style < SolidLn || style > UserBitLn || (thickness != NormWidth && thickness != ThickWidth)) {
     g.result = grError;
@@ -568,11 +572,11 @@ void SetLineStyle(int style, std::uint16_t pattern, int thickness) {
 }
 
 void GetLineSettings(LineSettingsType& line) {
-  line = G().line;
+  line = RasterState().line;
 }
 
 void SetFillStyle(int pattern, int color) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (pattern < EmptyFill || pattern > UserFill) {
     g.result = grError;
     return;
@@ -581,39 +585,39 @@ void SetFillStyle(int pattern, int color) {
 }
 
 void SetFillPattern(const std::uint8_t pattern[8], int color) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   std::memcpy(g.user_pattern, pattern, 8);
   g.fill = {UserFill, color & g.max_color};
 }
 
 void GetFillSettings(FillSettingsType& fill) {
-  fill = G().fill;
+  fill = RasterState().fill;
 }
 void GetFillPattern(std::uint8_t pattern[8]) {
-  std::memcpy(pattern, G().user_pattern, 8);
+  std::memcpy(pattern, RasterState().user_pattern, 8);
 }
 
 // --- Pen and primitives -----------------------------------------------------------------------
 
 void MoveTo(int x, int y) {
-  G().cp_x = C16(x);
-  G().cp_y = C16(y);
+  RasterState().cp_x = AsInt16(x);
+  RasterState().cp_y = AsInt16(y);
 }
 void MoveRel(int dx, int dy) {
-  MoveTo(G().cp_x + dx, G().cp_y + dy);
+  MoveTo(RasterState().cp_x + dx, RasterState().cp_y + dy);
 }
 int GetX() {
-  return G().cp_x;
+  return RasterState().cp_x;
 }
 int GetY() {
-  return G().cp_y;
+  return RasterState().cp_y;
 }
 
 void PutPixel(int x, int y, int color) {
   if (!Ready()) return;
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   const Clip c = CurrentClip();
-  x = g.view.x1 + C16(x), y = g.view.y1 + C16(y);
+  x = g.view.x1 + AsInt16(x), y = g.view.y1 + AsInt16(y);
   if (x < c.x1 || x > c.x2 || y < c.y1 || y > c.y2) return;
   Plot(x, y, color & g.max_color, false);
   Touch();
@@ -621,8 +625,8 @@ void PutPixel(int x, int y, int color) {
 
 int GetPixel(int x, int y) {
   if (!Ready()) return 0;
-  const GraphState& g = G();
-  x = g.view.x1 + C16(x), y = g.view.y1 + C16(y);
+  const GraphState& g = RasterState();
+  x = g.view.x1 + AsInt16(x), y = g.view.y1 + AsInt16(y);
   if (x < 0 || x >= g.width || y < 0 || y >= g.height) return 0;
   return g.page[y * g.width + x];
 }
@@ -639,7 +643,7 @@ void PatternLine(int x1, int y1, int x2, int y2, int color, bool xor_mode, std::
   if (std::max(x1, x2) < c.x1 || std::min(x1, x2) > c.x2 || std::max(y1, y2) < c.y1 ||
       std::min(y1, y2) > c.y2)
     return;
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (pattern == 0xFFFF && !xor_mode && y1 == y2) {
     const int a = std::max(x1, c.x1), b = std::min(x2, c.x2);
     std::memset(g.page + y1 * g.width + a, color, static_cast<std::size_t>(b - a + 1));
@@ -699,10 +703,10 @@ void PatternLine(int x1, int y1, int x2, int y2, int color, bool xor_mode, std::
 
 // A line with the current style, thickness, colour and write mode; viewport coordinates.
 void StyledLine(int x1, int y1, int x2, int y2) {
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   const Clip c = CurrentClip();
-  x1 = g.view.x1 + C16(x1), y1 = g.view.y1 + C16(y1);
-  x2 = g.view.x1 + C16(x2), y2 = g.view.y1 + C16(y2);
+  x1 = g.view.x1 + AsInt16(x1), y1 = g.view.y1 + AsInt16(y1);
+  x2 = g.view.x1 + AsInt16(x2), y2 = g.view.y1 + AsInt16(y2);
   const bool xor_mode = g.write_mode == XORPut;
   PatternLine(x1, y1, x2, y2, g.color, xor_mode, g.line.pattern, c);
   if (g.line.thickness == ThickWidth) {
@@ -751,7 +755,7 @@ inline void Store8(std::uint8_t* p, std::uint64_t v) {
 // Fills a rectangle in screen coordinates (already clipped, corners ordered) with an 8x8
 // pattern aligned to the screen: 1 bits in colour, 0 bits in colour 0.
 void FillRect(int x1, int y1, int x2, int y2, const std::uint8_t* pattern, int color) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   const std::size_t n = static_cast<std::size_t>(x2 - x1 + 1);
   // Each of the 8 pattern rows laid out once over the bar's width (8 pixels a store, rounded
   // up), then copied row by row. The widest mode has 1024 pixels a row.
@@ -808,19 +812,19 @@ void Line(int x1, int y1, int x2, int y2) {
 
 void LineTo(int x, int y) {
   if (!Ready()) return;
-  StyledLine(G().cp_x, G().cp_y, x, y);
+  StyledLine(RasterState().cp_x, RasterState().cp_y, x, y);
   MoveTo(x, y);
 }
 
 void LineRel(int dx, int dy) {
-  LineTo(G().cp_x + dx, G().cp_y + dy);
+  LineTo(RasterState().cp_x + dx, RasterState().cp_y + dy);
 }
 
 void Rectangle(int x1, int y1, int x2, int y2) {
   if (!Ready()) return;
-  const GraphState& g = G();
-  x1 = g.view.x1 + C16(x1), y1 = g.view.y1 + C16(y1);
-  x2 = g.view.x1 + C16(x2), y2 = g.view.y1 + C16(y2);
+  const GraphState& g = RasterState();
+  x1 = g.view.x1 + AsInt16(x1), y1 = g.view.y1 + AsInt16(y1);
+  x2 = g.view.x1 + AsInt16(x2), y2 = g.view.y1 + AsInt16(y2);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const Clip c = CurrentClip();
@@ -836,9 +840,9 @@ void Rectangle(int x1, int y1, int x2, int y2) {
 
 void Bar(int x1, int y1, int x2, int y2) {
   if (!Ready()) return;
-  const GraphState& g = G();
-  x1 = g.view.x1 + C16(x1), y1 = g.view.y1 + C16(y1);
-  x2 = g.view.x1 + C16(x2), y2 = g.view.y1 + C16(y2);
+  const GraphState& g = RasterState();
+  x1 = g.view.x1 + AsInt16(x1), y1 = g.view.y1 + AsInt16(y1);
+  x2 = g.view.x1 + AsInt16(x2), y2 = g.view.y1 + AsInt16(y2);
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   const Clip c = CurrentClip();
@@ -922,10 +926,10 @@ void Ellipse(int cx, int cy, int rx, int ry, int color, const Clip& c) {
 
 void Circle(int x, int y, int radius) {
   if (!Ready()) return;
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   const Clip c = CurrentClip();
-  x = g.view.x1 + C16(x), y = g.view.y1 + C16(y);
-  radius = std::abs(C16(radius));
+  x = g.view.x1 + AsInt16(x), y = g.view.y1 + AsInt16(y);
+  radius = std::abs(AsInt16(radius));
   auto ry = [&](int r) { return static_cast<int>((1LL * r * g.xasp + g.yasp / 2) / g.yasp); };
   Ellipse(x, y, radius, ry(radius), g.color, c);
   if (g.line.thickness == ThickWidth) {

@@ -23,7 +23,7 @@ using namespace graph_detail;
 
 namespace {
 
-inline int C16(int v) {
+inline int AsInt16(int v) {
   return static_cast<std::int16_t>(v);
 }
 
@@ -356,7 +356,7 @@ std::uint16_t ImageSize(int x1, int y1, int x2, int y2) {
 }
 
 void GetImage(int x1, int y1, int x2, int y2, void* bitmap) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!g.active) {
     g.result = grNoInitGraph;
     return;
@@ -402,7 +402,7 @@ void GetImage(int x1, int y1, int x2, int y2, void* bitmap) {
 }
 
 void PutImage(int x, int y, const void* bitmap, int op) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!g.active) {
     g.result = grNoInitGraph;
     return;
@@ -446,16 +446,16 @@ void PutImage(int x, int y, const void* bitmap, int op) {
 }
 
 void CopyArea(int x1, int y1, int x2, int y2, int x, int y) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!g.active) {
     g.result = grNoInitGraph;
     return;
   }
   const Clip c = CurrentClip();
-  const int dx = C16(x) - C16(x1), dy = C16(y) - C16(y1);
+  const int dx = AsInt16(x) - AsInt16(x1), dy = AsInt16(y) - AsInt16(y1);
   // The source in screen coordinates, cut to where source and destination are both inside.
-  int sx1 = g.view.x1 + C16(x1), sy1 = g.view.y1 + C16(y1);
-  int sx2 = g.view.x1 + C16(x2), sy2 = g.view.y1 + C16(y2);
+  int sx1 = g.view.x1 + AsInt16(x1), sy1 = g.view.y1 + AsInt16(y1);
+  int sx2 = g.view.x1 + AsInt16(x2), sy2 = g.view.y1 + AsInt16(y2);
   sx1 = std::max({sx1, c.x1, c.x1 - dx}), sy1 = std::max({sy1, c.y1, c.y1 - dy});
   sx2 = std::min({sx2, c.x2, c.x2 - dx}), sy2 = std::min({sy2, c.y2, c.y2 - dy});
   if (sx1 > sx2 || sy1 > sy2) return;

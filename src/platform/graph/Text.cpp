@@ -27,14 +27,14 @@ constexpr const char* kFontNames[11] = {"",     "TRIP", "LITT", "SANS", "GOTH", 
 constexpr double kSizeFactor[11] = {1.0, 0.5, 2.0 / 3, 0.75, 1.0, 4.0 / 3, 5.0 / 3, 2.0, 2.5, 3.0, 4.0};
 
 const StrokeFont* CurrentStrokeFont() {
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   if (g.text.font < 1 || g.text.font > 10) return nullptr;
   return g.fonts[g.text.font].get();
 }
 
 // Whole-pixel scale of the bitmap font.
 void BitmapScale(int& sx, int& sy) {
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   if (g.text.char_size > 0) {
     sx = sy = g.text.char_size;
     return;
@@ -45,7 +45,7 @@ void BitmapScale(int& sx, int& sy) {
 
 // Pixels per font unit of a stroked font.
 void StrokeScale(const StrokeFont& f, double& sx, double& sy) {
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   const double base = static_cast<double>(f.height_px) / (f.bottom - f.top);
   if (g.text.char_size > 0) {
     sx = sy = base * kSizeFactor[g.text.char_size];
@@ -91,7 +91,7 @@ struct ScaledFont {
 ScaledFont& Scaled(const StrokeFont& f, double sx, double sy) {
   static ScaledFont cache[6];
   static int next = 0;
-  const std::uint32_t gen = G().font_generation;
+  const std::uint32_t gen = RasterState().font_generation;
   for (ScaledFont& e : cache)
     if (e.font == &f && e.generation == gen && e.sx == sx && e.sy == sy) return e;
   ScaledFont& e = cache[next];
@@ -167,7 +167,7 @@ TextScale CurrentScale() {
 }
 
 bool LoadFont(int n) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (g.fonts[n]) return true;
   std::ifstream in(GraphFilePath(g.dir, std::string(kFontNames[n]) + ".ZUL"), std::ios::binary);
   if (!in) {
@@ -188,7 +188,7 @@ bool LoadFont(int n) {
 
 // One bitmap character with its cell's top-left corner at (x, y), screen coordinates.
 void BitmapChar(int x, int y, std::uint8_t ch, int sx, int sy, bool vertical, const Clip& c) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   const int color = g.color;
   const int w = 8 * sx, h = 8 * sy;
   // With clipping on a character is drawn only when it fits the viewport wholly.
@@ -307,7 +307,7 @@ const ScaledFont::Pixels& GlyphPixels(ScaledFont& e, std::uint8_t ch, bool verti
     return px;
   }
   std::vector<std::uint8_t> scratch(static_cast<std::size_t>(w * h), 0);
-  GraphState& g = G();
+  GraphState& g = RasterState();
   std::uint8_t* const page = g.page;
   const int width = g.width;
   g.page = scratch.data();
@@ -326,7 +326,7 @@ const ScaledFont::Pixels& GlyphPixels(ScaledFont& e, std::uint8_t ch, bool verti
 }
 
 void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, const Clip& c) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   const ScaledFont::Pixels& px = GlyphPixels(e, ch, vertical);
   if (!px.usable) {
     StrokeOps(GlyphOps(e, ch), x, y, vertical, c, g.color);
@@ -353,7 +353,7 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
 namespace graph_detail {
 
 void DrawText(int x, int y, const ShortString& text) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   const Clip c = CurrentClip();
   const bool vertical = g.text.direction == VertDir;
   const TextScale t = CurrentScale();
@@ -392,7 +392,7 @@ void DrawText(int x, int y, const ShortString& text) {
 }
 
 void ForgetLoadedFonts() {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   for (int n = 0; n <= 10; ++n) {
     if (!g.font_from_file[n]) continue;
     g.fonts[n].reset();
@@ -405,7 +405,7 @@ void ForgetLoadedFonts() {
 }  // namespace graph_detail
 
 void SetTextStyle(int font, int direction, int char_size) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (font < DefaultFont || font > BoldFont) {
     g.result = grInvalidFontNum;
     return;
@@ -417,14 +417,14 @@ void SetTextStyle(int font, int direction, int char_size) {
 }
 
 void SetUserCharSize(int mult_x, int div_x, int mult_y, int div_y) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (mult_x < 0 || div_x <= 0) mult_x = div_x = 1;
   if (mult_y < 0 || div_y <= 0) mult_y = div_y = 1;
   g.mult_x = mult_x, g.div_x = div_x, g.mult_y = mult_y, g.div_y = div_y;
 }
 
 void SetTextJustify(int horiz, int vert) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (horiz < LeftText || horiz > RightText || vert < BottomText || vert > TopText) {
     g.result = grError;
     return;
@@ -434,19 +434,19 @@ void SetTextJustify(int horiz, int vert) {
 }
 
 void GetTextSettings(TextSettingsType& text) {
-  text = G().text;
+  text = RasterState().text;
 }
 
 void OutTextXY(int x, int y, const ShortString& text) {
-  if (!G().active) {
-    G().result = grNoInitGraph;
+  if (!RasterState().active) {
+    RasterState().result = grNoInitGraph;
     return;
   }
   DrawText(x, y, text);
 }
 
 void OutText(const ShortString& text) {
-  GraphState& g = G();
+  GraphState& g = RasterState();
   if (!g.active) {
     g.result = grNoInitGraph;
     return;

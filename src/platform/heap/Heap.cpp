@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/runtime/Runtime.h"
 
 #if defined(PLOTIX_ASAN)
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::uint32_t kGrain = 8;
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-constexpr int kRunErrorHeapOverflow = 203;
-constexpr int kRunErrorInvalidPointer = 204;
 
 // A free block begins with its header; offsets instead of pointers keep it at 8 bytes.
 struct FreeHeader {
@@ -142,13 +141,13 @@ void* GetMem(std::uint32_t size) {
   InitHeap();
   if (size == 0) return nullptr;
   std::uint32_t want = RoundUp(size);
-  if (want < size) RunError(kRunErrorHeapOverflow);
+  if (want < size) RunError(ErrorCode::HeapOverflow);
   for (;;) {
     if (void* p = TryAlloc(want)) return p;
     int answer = HeapError != nullptr ? HeapError(size) : kHeapFail;
     if (answer == kHeapRetry) continue;
     if (answer == kHeapNil) return nullptr;
-    RunError(kRunErrorHeapOverflow);
+    RunError(ErrorCode::HeapOverflow);
   }
 }
 
@@ -157,9 +156,9 @@ void FreeMem(void* p, std::uint32_t size) {
   InitHeap();
   std::uint32_t len = RoundUp(size);
   auto* bp = static_cast<std::uint8_t*>(p);
-  if (bp < arena.base || bp >= arena.base + arena.size) RunError(kRunErrorInvalidPointer);
+  if (bp < arena.base || bp >= arena.base + arena.size) RunError(ErrorCode::InvalidPointer);
   auto off = static_cast<std::uint32_t>(bp - arena.base);
-  if (off % kGrain != 0 || len > arena.size - off) RunError(kRunErrorInvalidPointer);
+  if (off % kGrain != 0 || len > arena.size - off) RunError(ErrorCode::InvalidPointer);
 
   // Find the free neighbours around the block.
   std::uint32_t prev = kNone;
@@ -169,12 +168,12 @@ void FreeMem(void* p, std::uint32_t size) {
     next = ReadHeader(next).next;
   }
   // A block that overlaps a free one was never ours to release (or is released twice).
-  if (next != kNone && off + len > next) RunError(kRunErrorInvalidPointer);
+  if (next != kNone && off + len > next) RunError(ErrorCode::InvalidPointer);
   std::uint32_t start = off;
   std::uint32_t total = len;
   if (prev != kNone) {
     FreeHeader ph = ReadHeader(prev);
-    if (prev + ph.size > off) RunError(kRunErrorInvalidPointer);
+    if (prev + ph.size > off) RunError(ErrorCode::InvalidPointer);
     if (prev + ph.size == off) {
       start = prev;
       total += ph.size;

@@ -13,7 +13,7 @@
 namespace platform {
 
 // Answers of the heap-error function.
-inline constexpr int kHeapFail = 0;   // run-time error 203
+inline constexpr int kHeapFail = 0;   // run-time error 203, HeapOverflow
 inline constexpr int kHeapNil = 1;    // the request returns nil
 inline constexpr int kHeapRetry = 2;  // try the request again
 
@@ -36,7 +36,7 @@ void ResetHeap(std::uint32_t bytes);
 // A block of size bytes; nil for size 0, or when the heap-error function answers nil.
 void* GetMem(std::uint32_t size);
 // Releases a block obtained with GetMem of the same size; nil is ignored.
-// A pointer that is not a block of ours is run-time error 204.
+// A pointer that is not a block of ours is run-time error 204, InvalidPointer.
 void FreeMem(void* p, std::uint32_t size);
 
 // Largest free block and total free bytes.

@@ -141,21 +141,21 @@ struct KeyboardState {
   int pending_scan = -1;
 };
 
-KeyboardState& K() {
+KeyboardState& BiosKeyboard() {
   static KeyboardState state;
   return state;
 }
 
 void SetBit(std::uint8_t bit, bool on) {
   if (on)
-    K().flags |= bit;
+    BiosKeyboard().flags |= bit;
   else
-    K().flags &= static_cast<std::uint8_t>(~bit);
+    BiosKeyboard().flags &= static_cast<std::uint8_t>(~bit);
 }
 
 // The BIOS keyboard interrupt: one scan byte from Port60.
 void BiosKeyboardHandler() {
-  KeyboardState& k = K();
+  KeyboardState& k = BiosKeyboard();
   const std::uint8_t byte = Port60;
   if (byte == 0xE0) {
     k.e0 = true;
@@ -236,11 +236,11 @@ void BiosKeyboardHandler() {
 }  // namespace
 
 std::uint8_t& BiosKeyFlags() {
-  return K().flags;
+  return BiosKeyboard().flags;
 }
 
 void KeyboardStart() {
-  KeyboardState& k = K();
+  KeyboardState& k = BiosKeyboard();
   const std::uint8_t locks = k.flags & (kFlagInsert | kFlagCapsLock | kFlagNumLock | kFlagScrollLock);
   k = KeyboardState{};
   k.flags = locks;
@@ -269,7 +269,7 @@ std::uint16_t BiosKeyWord(std::uint8_t scan, bool extended, std::uint8_t flags) 
 }
 
 bool PushKeyWord(std::uint16_t word) {
-  KeyboardState& k = K();
+  KeyboardState& k = BiosKeyboard();
   const int next = (k.tail + 1) % static_cast<int>(k.ring.size());
   if (next == k.head) return false;
   k.ring[k.tail] = word;
@@ -278,12 +278,12 @@ bool PushKeyWord(std::uint16_t word) {
 }
 
 void ClearKeyBuffer() {
-  K().head = K().tail = 0;
-  K().pending_scan = -1;
+  BiosKeyboard().head = BiosKeyboard().tail = 0;
+  BiosKeyboard().pending_scan = -1;
 }
 
 int KeysWaiting() {
-  const KeyboardState& k = K();
+  const KeyboardState& k = BiosKeyboard();
   const int n = static_cast<int>(k.ring.size());
   return (k.tail - k.head + n) % n + (k.pending_scan >= 0 ? 1 : 0);
 }
@@ -296,7 +296,7 @@ void PostKeyEvent(const KeyEvent& ev) {
   const std::uint8_t brk = ev.release ? 0x80 : 0x00;
   if (ev.scan == kScanPause && ev.extended) {
     if (ev.release) return;  // the Pause key sends its whole sequence on the make
-    if (K().flags & kFlagCtrl) {
+    if (BiosKeyboard().flags & kFlagCtrl) {
       send(0xE0);
       send(kScanScrollLock);
       send(0xE0);
@@ -312,10 +312,10 @@ void PostKeyEvent(const KeyEvent& ev) {
     return;
   }
   if (ev.extended) send(0xE0);
-  K().pending_char = ev.ch;
-  K().pending_has_char = ev.ch != 0;
+  BiosKeyboard().pending_char = ev.ch;
+  BiosKeyboard().pending_has_char = ev.ch != 0;
   send(static_cast<std::uint8_t>(ev.scan | brk));
-  K().pending_has_char = false;  // a hook swallowed the byte
+  BiosKeyboard().pending_has_char = false;  // a hook swallowed the byte
 }
 
 void TypeKey(std::uint8_t scan, bool extended, std::uint8_t flags, std::uint8_t ch) {
@@ -338,7 +338,7 @@ bool KeyPressed() {
 }
 
 std::uint8_t ReadKey() {
-  KeyboardState& k = K();
+  KeyboardState& k = BiosKeyboard();
   if (k.pending_scan >= 0) {
     const auto scan = static_cast<std::uint8_t>(k.pending_scan);
     k.pending_scan = -1;

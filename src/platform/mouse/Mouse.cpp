@@ -18,7 +18,7 @@ constexpr std::array<std::uint16_t, 16> kArrowCursor = {0x0000, 0x4000, 0x6000, 
                                                         0x7E00, 0x7F00, 0x7F80, 0x7C00, 0x6C00, 0x4600,
                                                         0x0600, 0x0300, 0x0300, 0x0000};
 
-MouseDriverState& M() {
+MouseDriverState& DriverState() {
   static MouseDriverState state;
   return state;
 }
@@ -29,7 +29,7 @@ int Clamp(int v, int lo, int hi) {
 
 // Functions 05h and 06h: the count since the last call is handed out and starts again.
 void ButtonInfo(MouseRegs& r, std::array<MouseDriverState::ButtonCount, 3>& counts) {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   ++m.reads;
   const std::uint16_t button = r.bx;
   r.ax = m.buttons;
@@ -45,7 +45,7 @@ void ButtonInfo(MouseRegs& r, std::array<MouseDriverState::ButtonCount, 3>& coun
 }
 
 void Reset(MouseRegs& r) {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   m.was_reset = true;
   m.show_level = -1;
   m.x = Video().width / 2;
@@ -66,7 +66,7 @@ void Reset(MouseRegs& r) {
 }  // namespace
 
 void MouseDriverStart() {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   const char* env = std::getenv("PLOTIX_MOUSE");
   m = MouseDriverState{};
   m.installed = !(env && std::strcmp(env, "0") == 0);
@@ -75,11 +75,11 @@ void MouseDriverStart() {
 }
 
 const MouseDriverState& MouseDriver() {
-  return M();
+  return DriverState();
 }
 
 void Int33(MouseRegs& r) {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   if (!m.installed) return;
   switch (r.ax) {
     case 0x00:
@@ -132,7 +132,7 @@ void Int33(MouseRegs& r) {
 }
 
 void MouseMoveTo(int x, int y) {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   x = Clamp(x, 0, Video().width - 1);
   y = Clamp(y, 0, Video().height - 1);
   if (x == m.x && y == m.y) return;
@@ -142,7 +142,7 @@ void MouseMoveTo(int x, int y) {
 }
 
 void MouseSetButton(std::uint8_t button, bool down) {
-  MouseDriverState& m = M();
+  MouseDriverState& m = DriverState();
   const std::uint8_t b = down ? (m.buttons | button) : (m.buttons & ~button);
   if (b == m.buttons) return;
   m.buttons = b;
@@ -156,7 +156,7 @@ void MouseSetButton(std::uint8_t button, bool down) {
 }
 
 bool MouseChangePending() {
-  return M().installed && M().was_reset && M().changed;
+  return DriverState().installed && DriverState().was_reset && DriverState().changed;
 }
 
 }  // namespace platform

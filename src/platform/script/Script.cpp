@@ -226,7 +226,7 @@ struct Player {
   // as a person's pause between two keys does, the time the program took to settle included.
   std::uint64_t mark = 0;
 };
-Player& P() {
+Player& ThePlayer() {
   static Player player;
   return player;
 }
@@ -376,7 +376,7 @@ bool ParseScript(std::string_view script, std::vector<ScriptCommand>& commands, 
 }
 
 void UseInputScript(std::vector<ScriptCommand> commands) {
-  Player& p = P();
+  Player& p = ThePlayer();
   p = Player{};
   p.active = true;
   p.commands = std::move(commands);
@@ -432,19 +432,19 @@ bool LoadInputScript(const std::string& path, std::string& error) {
 }
 
 void StopInputScript() {
-  P() = Player{};
+  ThePlayer() = Player{};
 }
 
 bool InputScriptActive() {
-  return P().active;
+  return ThePlayer().active;
 }
 
 std::size_t InputScriptRemaining() {
-  return P().commands.size() - P().next;
+  return ThePlayer().commands.size() - ThePlayer().next;
 }
 
 int InputScriptDueInMs() {
-  const Player& p = P();
+  const Player& p = ThePlayer();
   if (!p.active) return -1;
   // Input handed over is taken at once; the program is not waiting when it drew, polled at
   // work or has a step unread (a mouse change a key loop never reads holds it back only for
@@ -465,12 +465,12 @@ int InputScriptDueInMs() {
 }
 
 void InputScriptWaited(std::uint64_t ms) {
-  Player& p = P();
+  Player& p = ThePlayer();
   if (p.active && p.quiet_poll) p.waited += ms;
 }
 
 void InputScriptStep() {
-  Player& p = P();
+  Player& p = ThePlayer();
   if (!p.active) return;
   const bool settled = Settled(p);
   // A key typed ahead, and the release of a click once its press has been read (a person's

@@ -50,7 +50,7 @@ struct GraphState {
 // The one rasterizer state, constant-initialised (no start-up order to mind), reached inline:
 // pixel loops must not pay a call per pixel for it.
 extern constinit GraphState g_state;
-inline GraphState& G() {
+inline GraphState& RasterState() {
   return g_state;
 }
 
@@ -59,7 +59,7 @@ struct Clip {
   int x1, y1, x2, y2;
 };
 inline Clip CurrentClip() {
-  const GraphState& g = G();
+  const GraphState& g = RasterState();
   if (g.view.clip) return {g.view.x1, g.view.y1, g.view.x2, g.view.y2};
   return {0, 0, g.width - 1, g.height - 1};
 }
@@ -70,7 +70,7 @@ inline void Touch() {
 
 // One pixel in screen coordinates, already known to be inside the clip rectangle.
 inline void Plot(int x, int y, int c, bool xor_mode) {
-  std::uint8_t& p = G().page[y * G().width + x];
+  std::uint8_t& p = RasterState().page[y * RasterState().width + x];
   p = xor_mode ? static_cast<std::uint8_t>(p ^ c) : static_cast<std::uint8_t>(c);
 }
 
