@@ -30,21 +30,6 @@ struct RunResult {
 
 using e2e::Slurp;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    lines.push_back(l);
-  return lines;
-}
-
-std::string Quote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s)
-    r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return r + "'";
-}
-
 // Runs the probe in a directory of its own with the arguments and the script; the PNG files
 // the script's shot lines wrote are read back. `prepare` may put files into the directory.
 RunResult RunProbe(const std::string& name, const std::vector<std::string>& args, const std::string& script,

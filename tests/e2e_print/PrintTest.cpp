@@ -29,29 +29,10 @@ using namespace std::chrono_literals;
 using e2e::RunResult;
 using e2e::Slurp;
 
-// The folders of this run, removed at its end unless a test failed (then they show why).
-std::vector<fs::path>& Folders() {
-  static std::vector<fs::path> folders;
-  return folders;
-}
-class RemoveFolders : public testing::Environment {
- public:
-  void TearDown() override {
-    if (testing::UnitTest::GetInstance()->Failed()) return;
-    std::error_code ec;
-    for (const fs::path& dir : Folders())
-      fs::remove_all(dir, ec);
-  }
-};
-testing::Environment* const kRemoveFolders = testing::AddGlobalTestEnvironment(new RemoveFolders);
-
-// A folder of this run's own (copies of the tests may run side by side).
+// A folder of this run's own (copies of the tests may run side by side; cupsd's socket path
+// must stay short).
 fs::path WorkDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_print_" + name + "_" + std::to_string(getpid()));
-  Folders().push_back(dir);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  return dir;
+  return e2e::ShortDir("e2e_print", name);
 }
 
 // The program headless in `dir` with the script and the environment settings.

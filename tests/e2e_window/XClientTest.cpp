@@ -32,29 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The folders of this run, removed at its end unless a test failed (then they show why).
-std::vector<fs::path>& Folders() {
-  static std::vector<fs::path> folders;
-  return folders;
-}
-class RemoveFolders : public testing::Environment {
- public:
-  void TearDown() override {
-    if (testing::UnitTest::GetInstance()->Failed()) return;
-    std::error_code ec;
-    for (const fs::path& dir : Folders())
-      fs::remove_all(dir, ec);
-  }
-};
-testing::Environment* const kRemoveFolders = testing::AddGlobalTestEnvironment(new RemoveFolders);
-
 // A folder of this run's own (copies of the tests may run side by side).
 fs::path WorkDir(const std::string& name) {
-  const fs::path dir = fs::path(testing::TempDir()) / ("e2e_window_" + name + "_" + std::to_string(getpid()));
-  Folders().push_back(dir);
-  fs::remove_all(dir);
-  fs::create_directories(dir / "tmp");
-  return dir;
+  return e2e::ShortDir("e2e_window", name);
 }
 
 bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -142,6 +142,32 @@ fs::path TestDir(const std::string& name) {
   return dir;
 }
 
+namespace {
+
+class RemoveShortDirs : public testing::Environment {
+ public:
+  std::vector<fs::path> dirs;
+  void TearDown() override {
+    if (testing::UnitTest::GetInstance()->Failed()) return;
+    std::error_code ec;
+    for (const fs::path& dir : dirs)
+      fs::remove_all(dir, ec);
+  }
+};
+
+}  // namespace
+
+fs::path ShortDir(const std::string& prefix, const std::string& name) {
+  static RemoveShortDirs* const cleanup =
+      static_cast<RemoveShortDirs*>(testing::AddGlobalTestEnvironment(new RemoveShortDirs));
+  const fs::path dir = fs::path(testing::TempDir()) / (prefix + "_" + name + "_" + std::to_string(getpid()));
+  cleanup->dirs.push_back(dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir / "tmp");
+  return dir;
+}
+
 RunResult Run(const std::string& program, const std::string& script, const RunOptions& options) {
   return Start(program, script, options).Wait();
 }

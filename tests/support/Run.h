@@ -99,6 +99,10 @@ struct RunResult {
 
 // The fresh directory of the current test (and run name): emptied, with home/ and tmp/.
 fs::path TestDir(const std::string& name = "");
+// A short folder of this process's own, <temp>/<prefix>_<name>_<pid> with tmp/, for runs whose
+// paths must stay short (Unix socket names); removed when the test program ends, unless a test
+// failed (then it shows why).
+fs::path ShortDir(const std::string& prefix, const std::string& name);
 
 // A run left running. Destroying it while the program still runs kills the run's process group.
 class Running {
