@@ -15,6 +15,7 @@
 #include "app/Network.h"
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
+#include "platform/lang/Lang.h"
 #include "util/LinkList.h"
 
 namespace app {
@@ -23,7 +24,13 @@ namespace {
 
 constexpr const char* kProgram = "plotix";
 constexpr std::size_t kQuoteLength = 40;
-constexpr const char* kFieldNames[] = {"start event", "end event", "duration", "number of workers"};
+// The fields in the batch mode's messages.
+constexpr const char* kFieldNames[] = {lang::N("начальный пункт"), lang::N("конечный пункт"), lang::N("время выполнения"),
+                                        lang::N("количество людей")};
+
+std::string Field(int f) {
+  return lang::T(kFieldNames[f]);
+}
 constexpr std::string_view kBlanks = " \t\r\v\f";
 
 std::string Quote(std::string_view field) {
@@ -108,8 +115,12 @@ double RealValue(std::string_view s) {
 }
 
 // The fields in the program's own words, for the error box of a network opened in it.
-const char* const kFieldNamesRu[] = {"номер начального пункта", "номер конечного пункта", "время выполнения",
-                                     "количество людей"};
+const char* const kFieldNamesRu[] = {lang::N("номер начального пункта"), lang::N("номер конечного пункта"),
+                                     lang::N("время выполнения"), lang::N("количество людей")};
+
+std::string FieldRu(int f) {
+  return lang::T(kFieldNamesRu[f]);
+}
 
 // What is wrong with a line, in the batch mode's words (`what`) and in the program's (`ru`).
 struct Fault {
@@ -126,57 +137,59 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
   Fault fault{what, ru};
   std::vector<std::string_view> fields = SplitFields(line);
   if (fields.size() < 4)
-    return fault.Set("missing the " + std::string(kFieldNames[fields.size()]) +
-                         " (a work is: start end duration workers)",
-                     std::string("нет поля :\r") + kFieldNamesRu[fields.size()]);
+    return fault.Set(lang::Fill(lang::T("нет поля: %1 (работа: начало конец время люди)"),
+                                {Field(static_cast<int>(fields.size()))}),
+                     lang::T("нет поля :\r") + FieldRu(static_cast<int>(fields.size())));
   if (fields.size() > 4)
-    return fault.Set("extra field " + Quote(fields[4]) + " after the number of workers",
-                     "лишнее поле " + QuoteRu(fields[4]));
+    return fault.Set(lang::Fill(lang::T("лишнее поле %1 после количества людей"), {Quote(fields[4])}),
+                     lang::T("лишнее поле ") + QuoteRu(fields[4]));
   long long whole[2];
   for (int f = 0; f < 2; ++f) {
     NumberKind kind = Classify(fields[f]);
     if (kind == NumberKind::None)
-      return fault.Set(std::string(kFieldNames[f]) + " " + Quote(fields[f]) + " is not a number",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rэто не число");
+      return fault.Set(lang::Fill(lang::T("%1 %2 - не число"), {Field(f), Quote(fields[f])}),
+                       FieldRu(f) + " " + QuoteRu(fields[f]) + lang::T("\rэто не число"));
     if (kind != NumberKind::Whole)
-      return fault.Set(std::string(kFieldNames[f]) + " " + Quote(fields[f]) + " is not a whole number",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rэто не целое число");
+      return fault.Set(lang::Fill(lang::T("%1 %2 - не целое число"), {Field(f), Quote(fields[f])}),
+                       FieldRu(f) + " " + QuoteRu(fields[f]) + lang::T("\rэто не целое число"));
     whole[f] = WholeValue(fields[f]);
     if (whole[f] < 0)
-      return fault.Set(std::string(kFieldNames[f]) + " " + std::string(fields[f]) + " is negative",
-                       std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rменьше 0");
+      return fault.Set(lang::Fill(lang::T("%1 %2 меньше 0"), {Field(f), fields[f]}),
+                       FieldRu(f) + " " + QuoteRu(fields[f]) + lang::T("\rменьше 0"));
   }
   if (whole[0] > kBatchMaxStartEvent)
-    return fault.Set("start event " + std::string(fields[0]) + " is above " +
-                         std::to_string(kBatchMaxStartEvent) + " (the final event must fit row 17)",
-                     "начальный пункт " + QuoteRu(fields[0]) + "\rбольше " + std::to_string(kBatchMaxStartEvent));
+    return fault.Set(lang::Fill(lang::T("начальный пункт %1 больше %2 (последний пункт должен уместиться в строке 17)"),
+                                {fields[0], std::to_string(kBatchMaxStartEvent)}),
+                     lang::T("начальный пункт ") + QuoteRu(fields[0]) + lang::T("\rбольше ") +
+                         std::to_string(kBatchMaxStartEvent));
   if (whole[1] > kBatchMaxEndEvent)
-    return fault.Set("end event " + std::string(fields[1]) + " is above " + std::to_string(kBatchMaxEndEvent),
-                     "конечный пункт " + QuoteRu(fields[1]) + "\rбольше " + std::to_string(kBatchMaxEndEvent));
+    return fault.Set(lang::Fill(lang::T("конечный пункт %1 больше %2"), {fields[1], std::to_string(kBatchMaxEndEvent)}),
+                     lang::T("конечный пункт ") + QuoteRu(fields[1]) + lang::T("\rбольше ") +
+                         std::to_string(kBatchMaxEndEvent));
   if (Classify(fields[2]) == NumberKind::None)
-    return fault.Set("duration " + Quote(fields[2]) + " is not a number",
-                     "время выполнения " + QuoteRu(fields[2]) + "\rэто не число");
+    return fault.Set(lang::Fill(lang::T("%1 %2 - не число"), {Field(2), Quote(fields[2])}),
+                     FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rэто не число"));
   double duration = RealValue(fields[2]);
   if (duration < 0)
-    return fault.Set("duration " + std::string(fields[2]) + " is negative",
-                     "время выполнения " + QuoteRu(fields[2]) + "\rменьше 0");
+    return fault.Set(lang::Fill(lang::T("%1 %2 меньше 0"), {Field(2), fields[2]}),
+                     FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rменьше 0"));
   if (!(duration <= kBatchMaxDuration))
-    return fault.Set("duration " + Quote(fields[2]) + " is too large (at most 1E30)",
-                     "время выполнения " + QuoteRu(fields[2]) + "\rбольше 1E30");
+    return fault.Set(lang::Fill(lang::T("время выполнения %1 слишком велико (не больше 1E30)"), {Quote(fields[2])}),
+                     FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rбольше 1E30"));
   NumberKind kind = Classify(fields[3]);
   if (kind == NumberKind::None)
-    return fault.Set("number of workers " + Quote(fields[3]) + " is not a number",
-                     "количество людей " + QuoteRu(fields[3]) + "\rэто не число");
+    return fault.Set(lang::Fill(lang::T("%1 %2 - не число"), {Field(3), Quote(fields[3])}),
+                     FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rэто не число"));
   if (kind != NumberKind::Whole)
-    return fault.Set("number of workers " + Quote(fields[3]) + " is not a whole number",
-                     "количество людей " + QuoteRu(fields[3]) + "\rэто не целое число");
+    return fault.Set(lang::Fill(lang::T("%1 %2 - не целое число"), {Field(3), Quote(fields[3])}),
+                     FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rэто не целое число"));
   long long workers = WholeValue(fields[3]);
   if (workers < 0)
-    return fault.Set("number of workers " + std::string(fields[3]) + " is negative",
-                     "количество людей " + QuoteRu(fields[3]) + "\rменьше 0");
+    return fault.Set(lang::Fill(lang::T("%1 %2 меньше 0"), {Field(3), fields[3]}),
+                     FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rменьше 0"));
   if (workers > 2147483647LL)
-    return fault.Set("number of workers " + Quote(fields[3]) + " is too large",
-                     "количество людей " + QuoteRu(fields[3]) + "\rслишком велико");
+    return fault.Set(lang::Fill(lang::T("количество людей %1 слишком велико"), {Quote(fields[3])}),
+                     FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rслишком велико"));
   work.start = static_cast<int>(whole[0]);
   work.end = static_cast<int>(whole[1]);
   work.duration = duration;
@@ -189,7 +202,7 @@ bool WriteAll(const std::string& bytes) {
 }
 
 void Usage() {
-  std::fprintf(stderr, "%s", kBatchUsage);
+  std::fprintf(stderr, "%s", BatchUsage());
 }
 
 // One line into `line` without its end; false at the end of the input. A line longer than
@@ -218,6 +231,13 @@ bool ReadBoundedLine(std::istream& in, std::string& line, bool& too_long) {
 
 }  // namespace
 
+const char* BatchUsage() {
+  return lang::T(
+      "вызов: plotix --batch ФАЙЛ|- [--cp866] [--csv] [--chart КАРТИНКА.png] [--strict]\n"
+      "       plotix --batch --demo [--cp866] [--csv] [--chart КАРТИНКА.png]\n"
+      "       plotix --load ФАЙЛ [ключи]\n");
+}
+
 bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
                   std::string& error, NetworkFault* fault) {
   works.clear();
@@ -235,7 +255,7 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
     BatchWork work;
     std::string what;
     if (!ParseLine(view, work, what, fault->reason)) {
-      error = name + ", line " + std::to_string(number) + ": " + what;
+      error = lang::Fill(lang::T("%1, строка %2: %3"), {name, std::to_string(number), what});
       fault->line = number;
       return false;
     }
@@ -243,19 +263,19 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
     works.push_back(work);
   }
   if (too_long) {
-    error = name + ", line " + std::to_string(number + 1) + " is too long";
+    error = lang::Fill(lang::T("%1, строка %2 слишком длинная"), {name, std::to_string(number + 1)});
     fault->line = number + 1;
-    fault->reason = "строка слишком длинная";
+    fault->reason = lang::T("строка слишком длинная");
     return false;
   }
   if (in.bad()) {
-    error = name + ": cannot be read";
-    fault->reason = "файл не читается";
+    error = lang::Fill(lang::T("%1: не читается"), {name});
+    fault->reason = lang::T("файл не читается");
     return false;
   }
   if (works.empty()) {
-    error = name + ": no works to compute";
-    fault->reason = "в файле нет ни одной работы";
+    error = lang::Fill(lang::T("%1: нет работ для расчета"), {name});
+    fault->reason = lang::T("в файле нет ни одной работы");
     return false;
   }
   return true;
@@ -287,19 +307,19 @@ bool ParseBatchSwitches(const std::vector<std::string_view>& args, BatchOptions&
       options.strict = true;
     } else if (a == "--chart") {
       if (k + 1 >= args.size() || args[k + 1].empty()) {
-        error = "--chart needs the name of the picture to write";
+        error = lang::T("--chart: нужно имя файла картинки");
         return false;
       }
       if (!options.chart.empty()) {
-        error = "one chart picture at a time";
+        error = lang::T("не больше одной картинки графика");
         return false;
       }
       options.chart = args[++k];
     } else if (a != "-" && a.substr(0, 1) == "-") {
-      error = "unknown switch " + std::string(a);
+      error = lang::Fill(lang::T("неизвестный ключ %1"), {a});
       return false;
     } else if (!options.file.empty()) {
-      error = "one network at a time";
+      error = lang::T("не больше одной сети за раз");
       return false;
     } else {
       options.file = a;
@@ -313,11 +333,11 @@ bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::stri
   for (std::size_t k = 0; k < args.size(); ++k) {
     if (args[k] != "--load") continue;
     if (!file.empty()) {
-      error = "one network at a time";
+      error = lang::T("не больше одной сети за раз");
       return false;
     }
     if (k + 1 >= args.size() || args[k + 1].empty()) {
-      error = "--load needs the name of a network file";
+      error = lang::T("--load: нужно имя файла сети");
       return false;
     }
     file = args[k + 1];
@@ -328,16 +348,16 @@ bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::stri
 }
 
 bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std::string& error) {
-  if (file == "-") return ParseNetwork(std::cin, "standard input", works, error);
+  if (file == "-") return ParseNetwork(std::cin, lang::T("стандартный ввод"), works, error);
   // A pipe is read as it comes; a directory or a device is no network file.
   struct stat st;
   if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-    error = file + " is not a regular file";
+    error = lang::Fill(lang::T("%1 - не обычный файл"), {file});
     return false;
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    error = "cannot read " + file + ": " + std::strerror(errno);
+    error = lang::Fill(lang::T("не удается прочитать %1: %2"), {file, std::strerror(errno)});
     return false;
   }
   return ParseNetwork(in, file, works, error);
@@ -350,7 +370,8 @@ std::vector<std::string> LeftOutWarnings(const std::string& name, const std::vec
     int line = 0;
     for (const BatchWork& b : works)
       if (b.start == w.start && b.end == w.end) line = b.line;
-    found.emplace_back(line, name + ", line " + std::to_string(line) + ": warning: " + LeftOutReason(w));
+    found.emplace_back(line, lang::Fill(lang::T("%1, строка %2: предупреждение: %3"),
+                                        {name, std::to_string(line), LeftOutReason(w)}));
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> lines;
@@ -367,7 +388,7 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
     Usage();
     return kBatchExitUsage;
   }
-  const std::string name = options.file == "-" ? "standard input" : options.file;
+  const std::string name = options.file == "-" ? std::string(lang::T("стандартный ввод")) : options.file;
 
   std::vector<BatchWork> works;
   if (options.demo) {
@@ -384,15 +405,19 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
   }
 
   if (!ComputeSchedule() || !BuildResultLines()) {
-    std::fprintf(stderr, "%s: nothing to compute\n", kProgram);
+    std::fprintf(stderr, "%s: %s\n", kProgram, lang::T("нечего рассчитывать"));
     return kBatchExitRefused;
   }
   const std::vector<std::string> warnings = LeftOutWarnings(name, works);
   for (const std::string& w : warnings)
     std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
   if (options.strict && !warnings.empty()) {
-    std::fprintf(stderr, "%s: %s: refused with --strict (%zu warning%s)\n", kProgram, name.c_str(),
-                 warnings.size(), warnings.size() == 1 ? "" : "s");
+    const std::string refused =
+        warnings.size() == 1
+            ? lang::Fill(lang::T("%1: отвергнуто из-за --strict (одно предупреждение)"), {name})
+            : lang::Fill(lang::T("%1: отвергнуто из-за --strict (предупреждений: %2)"),
+                         {name, std::to_string(warnings.size())});
+    std::fprintf(stderr, "%s: %s\n", kProgram, refused.c_str());
     return kBatchExitRefused;
   }
 
@@ -421,7 +446,8 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
     }
   }
   if (!WriteAll(out) || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: cannot write the table: %s\n", kProgram, std::strerror(errno));
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 lang::Fill(lang::T("не удается вывести таблицу: %1"), {std::strerror(errno)}).c_str());
     return kBatchExitUsage;
   }
   DemoMode = false;  // the table went out, as after showing it

@@ -61,10 +61,7 @@ struct BatchOptions {
   std::string file;     // the network file, "-" for standard input
   std::string chart;    // --chart OUT.png: the chart window's picture (the table still goes out)
 };
-inline constexpr const char* kBatchUsage =
-    "usage: plotix --batch FILE|- [--cp866] [--csv] [--chart OUT.png] [--strict]\n"
-    "       plotix --batch --demo [--cp866] [--csv] [--chart OUT.png]\n"
-    "       plotix --load FILE [switches]\n";
+const char* BatchUsage();
 // False for words that are not a batch run's (with the reason in error, empty when the run
 // is merely incomplete: no --batch, or neither or both of a file and --demo).
 bool ParseBatchSwitches(const std::vector<std::string_view>& args, BatchOptions& options, std::string& error);

@@ -7,6 +7,7 @@
 #include "gfx/Fonts.h"
 #include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 
@@ -78,11 +79,11 @@ ChartOutcome ShowNotice(ChartOutcome outcome) {
 ShortString ChartNotice(ChartOutcome outcome) {
   switch (outcome) {
     case ChartOutcome::TooShort:
-      return "График не строится: продолжительность меньше 1";
+      return lang::T("График не строится: продолжительность меньше 1");
     case ChartOutcome::TooLong:
-      return "График не строится: продолжительность больше 639";
+      return lang::T("График не строится: продолжительность больше 639");
     case ChartOutcome::TooNarrow:
-      return "Окно слишком узкое для графика";
+      return lang::T("Окно слишком узкое для графика");
     case ChartOutcome::NotDrawn:
     case ChartOutcome::Drawn:
       break;

@@ -48,12 +48,12 @@ input::MenuDef MakeVEKView() {
   m.HotColor = 12;
   m.Background = 1;
   m.StatusColor = 14;
-  m.Items[0] = Item("показать ~Т~аблицу", "Просмотр результата .", kShowTable);
-  m.Items[1] = Item("График", "", kShowChart);
-  m.Items[2] = Item("~П~ечатать результат ", "Распечатка результата на бумагу.", kPrintTable);
-  m.Items[3] = Item("~З~аписать результат на диск", "Запись результата в файл на диск .", kSaveTable);
-  m.Items[4] = Item("Записать ~с~еть на диск", "Запись работ сети в файл на диск .", kSaveNetwork);
-  m.Items[5] = Item("~О~ткрыть сеть с диска", "Чтение сети из файла и ее расчет .", kOpenNetwork);
+  m.Items[0] = Item(lang::N("показать ~Т~аблицу"), lang::N("Просмотр результата ."), kShowTable);
+  m.Items[1] = Item(lang::N("График"), "", kShowChart);
+  m.Items[2] = Item(lang::N("~П~ечатать результат "), lang::N("Распечатка результата на бумагу."), kPrintTable);
+  m.Items[3] = Item(lang::N("~З~аписать результат на диск"), lang::N("Запись результата в файл на диск ."), kSaveTable);
+  m.Items[4] = Item(lang::N("Записать ~с~еть на диск"), lang::N("Запись работ сети в файл на диск ."), kSaveNetwork);
+  m.Items[5] = Item(lang::N("~О~ткрыть сеть с диска"), lang::N("Чтение сети из файла и ее расчет ."), kOpenNetwork);
   return m;
 }
 
@@ -62,7 +62,7 @@ input::MenuDef MakeVEKView() {
 platform::FileVar OutputFile;
 platform::FileVar NetworkFile;
 
-const ShortString kErrorTitle = "Ошибка !";
+constexpr lang::Text kErrorTitle{lang::N("Ошибка !")};
 
 // A file name on a line of a box: its end, when the whole is longer than the line.
 ShortString BoxName(const ShortString& name) {
@@ -78,7 +78,7 @@ void SaveWithoutResults() {
   services::InputAborted = false;
   services::ChooseFileName(OutputName, services::InputAborted);
   if (services::InputAborted || text::TrimStr(OutputName).Empty()) return;
-  dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
+  dialogs::ErrorBox(lang::T("Запись"), lang::T("\rРезультатов пока нет :\rсначала выполните расчет.\r\r") + kNotSavedNote);
 }
 
 }  // namespace
@@ -111,9 +111,9 @@ void SaveNetworkCommand() {
   if (!HaveEnteredWorks()) return;
   int start = 0, end = 0;
   if (!NetworkWritable(start, end)) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
-                                       text::NumStr(end, 1) + " нельзя записать :" + "\r" +
-                                       "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Работу ") + text::NumStr(start, 1) + "-" +
+                                       text::NumStr(end, 1) + lang::T(" нельзя записать :") + "\r" +
+                                       lang::T("время или люди меньше 0") + "\r" + kNetworkNotSavedNote);
     return;
   }
   if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
@@ -121,7 +121,7 @@ void SaveNetworkCommand() {
   platform::Discard(NetworkFile);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText()) != 0)
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" + lang::T("произошла ошибка !") + "\r" +
                                        kNetworkNotSavedNote);
 }
 
@@ -133,7 +133,7 @@ void OpenNetworkCommand() {
   NetworkName = name;
   std::string bytes;
   if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r");
     return;
   }
   std::istringstream in(bytes);
@@ -141,9 +141,9 @@ void OpenNetworkCommand() {
   std::string error;
   NetworkFault fault;
   if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
-    const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
-                                             : ShortString("файл :");
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
+    const ShortString where = fault.line > 0 ? ShortString(lang::T("строка ")) + text::NumStr(fault.line, 1) + " :"
+                                             : ShortString(lang::T("файл :"));
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Сеть не открыта, ") + where + "\r" +
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }

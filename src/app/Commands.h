@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/choice/Menus.h"
+#include "platform/lang/Lang.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
@@ -25,11 +26,11 @@ inline constexpr ShortString kAnyFile = "*.*"_s;
 extern ShortString OutputName;
 
 // The note the save dialog adds to its messages, and the lines of the write-error box.
-inline constexpr ShortString kNotSavedNote = "Результат не сохранен !"_s;
+inline constexpr lang::Text kNotSavedNote{lang::N("Результат не сохранен !")};
 
 // Where the network is saved and opened from: "*.*" at start, then the file last chosen.
 extern ShortString NetworkName;
-inline constexpr ShortString kNetworkNotSavedNote = "Сеть не сохранена !"_s;
+inline constexpr lang::Text kNetworkNotSavedNote{lang::N("Сеть не сохранена !")};
 
 // The results submenu.
 extern input::MenuDef VEKView;

@@ -9,6 +9,7 @@
 #include "dialogs/MsgBox.h"
 #include "platform/dos/Dos.h"
 #include "platform/dos/WholeFile.h"
+#include "platform/lang/Lang.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 
@@ -87,7 +88,7 @@ bool HaveEnteredWorks() {
 }
 
 std::string NetworkText() {
-  std::string out = "# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди\n";
+  std::string out = std::string(lang::T("# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди")) + "\n";
   ForEachEntered([&](int i, int j) {
     out += std::to_string(i) + " " + std::to_string(j) + " " + NumberText(Durations[i][j]) + " " +
            NumberText(Workers[i][j]) + "\n";
@@ -153,19 +154,21 @@ std::vector<LeftOutWork> FindLeftOutWorks() {
 }
 
 std::string LeftOutReason(const LeftOutWork& w) {
-  const std::string work = "work " + Pair(w.start, w.end);
+  const std::string work = Pair(w.start, w.end);
   switch (w.why) {
     case LeftOut::EndsAtZero:
-      return work + " ends at event 0 and is left out of the calculation";
+      return lang::Fill(lang::T("работа %1 кончается в пункте 0 и не учтена расчетом"), {work});
     case LeftOut::EndsAfterFinal:
-      return work + " ends after the final event " + std::to_string(EventCount) +
-             " and is left out of the calculation";
+      return lang::Fill(lang::T("работа %1 кончается после последнего пункта %2 и не учтена расчетом"),
+                        {work, std::to_string(EventCount)});
     case LeftOut::Loop:
-      return work + " starts and ends at event " + std::to_string(w.start) +
-             ": its times are computed from values not yet known";
+      return lang::Fill(lang::T("работа %1 начинается и кончается в пункте %2: ее времена считаются по еще не "
+                                "известным значениям"),
+                        {work, std::to_string(w.start)});
     case LeftOut::AgainstNumbering:
-      return work + " runs against the numbering (end event below start event): its times are computed "
-                    "from values not yet known";
+      return lang::Fill(lang::T("работа %1 идет против нумерации пунктов (конечный пункт меньше начального): ее "
+                                "времена считаются по еще не известным значениям"),
+                        {work});
   }
   return work;
 }
@@ -186,16 +189,16 @@ ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works) {
     group += (count == 0 ? "" : count % kPerLine == 0 ? "\r" : "  ") + Pair(w.start, w.end);
     ++count;
   }
-  std::string text = "\rРасчет не по всем работам !";
-  if (!left_out.empty()) text += "\rНе учтены расчетом :\r" + left_out;
-  if (!against.empty()) text += "\rСчитаны против нумерации пунктов :\r" + against;
-  if (works.size() > listed) text += "\rи еще " + std::to_string(works.size() - listed) + " ...";
+  std::string text = lang::T("\rРасчет не по всем работам !");
+  if (!left_out.empty()) text += lang::T("\rНе учтены расчетом :\r") + left_out;
+  if (!against.empty()) text += lang::T("\rСчитаны против нумерации пунктов :\r") + against;
+  if (works.size() > listed) text += lang::T("\rи еще ") + std::to_string(works.size() - listed) + " ...";
   return ShortString::FromUtf8(text + "\r");
 }
 
 void ShowLeftOutWorks() {
   const std::vector<LeftOutWork> works = FindLeftOutWorks();
-  if (!works.empty()) dialogs::InfoBox("Внимание !", LeftOutBoxText(works));
+  if (!works.empty()) dialogs::InfoBox(lang::T("Внимание !"), LeftOutBoxText(works));
 }
 
 int WriteDocument(const ShortString& name, std::string_view bytes) {

@@ -22,6 +22,7 @@
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/sound/Sound.h"
@@ -72,11 +73,11 @@ const input::MenuDef VEKMAINPro{
     .Window = WindowHandle::None,
     .Zones = nullptr,
     .Items = {
-        Item("F5-~Р~абота", "Вычисления...", input::kKeyF5, kCmdCalculate),
-        Item("F3-ре~З~ультаты...", "Просмотр результатов", input::kKeyF3, kCmdResults),
-        Item("F9-~В~ерсия", "Информация о версии...", input::kKeyF9, kCmdVersion),
-        Item("F1-~П~омощь...", "Помощи пока нет...", input::kKeyF1, kCmdHelpMenu),
-        Item("вы~Х~од", "Alt-X : Выход из программы !", input::kKeyAltX, kCmdExit),
+        Item(lang::N("F5-~Р~абота"), lang::N("Вычисления..."), input::kKeyF5, kCmdCalculate),
+        Item(lang::N("F3-ре~З~ультаты..."), lang::N("Просмотр результатов"), input::kKeyF3, kCmdResults),
+        Item(lang::N("F9-~В~ерсия"), lang::N("Информация о версии..."), input::kKeyF9, kCmdVersion),
+        Item(lang::N("F1-~П~омощь..."), lang::N("Помощи пока нет..."), input::kKeyF1, kCmdHelpMenu),
+        Item(lang::N("вы~Х~од"), lang::N("Alt-X : Выход из программы !"), input::kKeyAltX, kCmdExit),
     }};
 
 input::MenuDef MainMenu{};
@@ -101,11 +102,11 @@ input::MenuDef VEKHelp{
     .Window = WindowHandle::None,
     .Zones = nullptr,
     .Items = {
-        Item("~П~омощь", "Информация о работе с помощью...", input::kKeyAltH, 1),
-        Item("~Р~абота", "Информация о работе с программой...", input::kKeyAltG, 2),
-        Item("ре~Ж~имы", "Информация о режимах работы...", input::kKeyAltO, 3),
-        Item("ре~З~ультаты...", "Информация о возможности просмотра результатов...", input::kKeyAltV, 4),
-        Item("вы~Х~од", "Информация о выходе из программы...", input::kKeyAltX, 5),
+        Item(lang::N("~П~омощь"), lang::N("Информация о работе с помощью..."), input::kKeyAltH, 1),
+        Item(lang::N("~Р~абота"), lang::N("Информация о работе с программой..."), input::kKeyAltG, 2),
+        Item(lang::N("ре~Ж~имы"), lang::N("Информация о режимах работы..."), input::kKeyAltO, 3),
+        Item(lang::N("ре~З~ультаты..."), lang::N("Информация о возможности просмотра результатов..."), input::kKeyAltV, 4),
+        Item(lang::N("вы~Х~од"), lang::N("Информация о выходе из программы..."), input::kKeyAltX, 5),
     }};
 
 namespace {
@@ -242,12 +243,15 @@ void SetupApplication() {
   services::ApplySwitches();
   dialogs::BoxHelpTopic = 0;
   platform::TextAttr() = 14;
-  dialogs::YesText = "~Д~а";
-  dialogs::NoText = "~Н~ет";
+  dialogs::YesText = lang::T("~Д~а");
+  dialogs::NoText = lang::T("~Н~ет");
   DemoMode =
       services::ParamPresent("DEMO") || services::ParamPresent("/DEMO") || services::ParamPresent("/D");
   if (input::MouseInit()) input::ShowMouse();
   MainMenu = VEKMAINPro;
+  input::TranslateMenu(MainMenu);
+  input::TranslateMenu(VEKHelp);
+  input::TranslateMenu(VEKView);
   platform::DirectVideo() = false;
 
   const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
@@ -260,13 +264,14 @@ void SetupApplication() {
   gfx::ReDrawAll = false;
 
   ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
-                                       "Метод критического пути !", "", windows::WF_FULL);
+                                       lang::T("Метод критического пути !"), "", windows::WF_FULL);
   windows::OpenWindow(ResultWindow);
   AttachResultPaint(ResultWindow);
 
   ChartWindow = windows::CreateWindow(
       15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
-      static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
+      static_cast<std::int16_t>(max_y * 9 / 10), lang::T("График критического пути !"), "",
+      windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
   // From now on a SIGTERM, a SIGHUP or the end of the desktop session leaves as the answer
@@ -280,24 +285,23 @@ void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, s
 }
 
 void ShowVersionBox() {
-  dialogs::InfoBox("Версия...",
-                   "\rПрограмма по "
-                   "\rметоду критического пути"
-                   "\rАвторы: проект plotix"
-                   "\rСборка: Linux, C++20, SDL2"
-                   "\rEGA graphic mode"
-                   "\r"
-                   "\rСвободная переработка"
-                   "\rver. 1.11");
+  dialogs::InfoBox(lang::T("Версия..."), lang::T("\rПрограмма по "
+                                               "\rметоду критического пути"
+                                               "\rАвторы: проект plotix"
+                                               "\rСборка: Linux, C++20, SDL2"
+                                               "\rEGA graphic mode"
+                                               "\r"
+                                               "\rСвободная переработка"
+                                               "\rver. 1.11"));
 }
 
 void ShowHelpMenu() {
   const std::uint16_t picked = input::PickMenu(VEKHelp, HandleCommand);
-  if (picked >= 1 && picked <= 7) dialogs::ErrorBox("", "\rВ данной версии \rпока нет помощи...\r");
+  if (picked >= 1 && picked <= 7) dialogs::ErrorBox("", lang::T("\rВ данной версии \rпока нет помощи...\r"));
 }
 
 void AskExit() {
-  if (dialogs::YesNoBox("Выход", "Вы уверены , что хотите\r выйти из программы ?", 1) == 1) LeaveProgram();
+  if (dialogs::YesNoBox(lang::T("Выход"), lang::T("Вы уверены , что хотите\r выйти из программы ?"), 1) == 1) LeaveProgram();
 }
 
 void LeaveProgram() {

@@ -25,9 +25,11 @@ namespace {
 // The colour of the table's lines in the viewer.
 constexpr std::int16_t kTableColor = 7;
 
-const ShortString kWriteErrorTitle = "Ошибка !";
-const ShortString kWriteErrorText =
-    ShortString("\r") + "При выводе результата " + "\r" + "произошла ошибка !" + "\r" + kNotSavedNote;
+constexpr lang::Text kWriteErrorTitle{lang::N("Ошибка !")};
+ShortString WriteErrorText() {
+  return ShortString("\r") + lang::T("При выводе результата ") + "\r" + lang::T("произошла ошибка !") + "\r" +
+         kNotSavedNote;
+}
 
 // The mouse module's hourglass, shown while the printer takes the job.
 constexpr std::uint16_t kBusyPointer = 2;
@@ -37,9 +39,9 @@ constexpr std::uint16_t kBusyPointer = 2;
 void ReportPrinterFailure(int result) {
   const std::string& reason = platform::PrinterFailure();
   if (reason.empty()) return;
-  std::fprintf(stderr, "plotix: печать не удалась: %s\n", reason.c_str());
+  std::fprintf(stderr, "%s\n", lang::Fill(lang::T("plotix: печать не удалась: %1"), {reason}).c_str());
   if (errors::ErrorLogOn) {
-    const std::string place = "Печать результата на PRN, ошибка DOS " + std::to_string(-result);
+    const std::string place = lang::T("Печать результата на PRN, ошибка DOS ") + std::to_string(-result);
     errors::ErrorLog(0, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
   }
 }
@@ -65,7 +67,7 @@ void ProduceTable(bool to_device) {
     DemoMode = false;
   } else {
     if (printer) ReportPrinterFailure(result);
-    dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);
+    dialogs::ErrorBox(kWriteErrorTitle, WriteErrorText());
   }
 }
 

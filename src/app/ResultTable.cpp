@@ -1,6 +1,7 @@
 #include "app/ResultTable.h"
 
 #include "app/Network.h"
+#include "platform/lang/Lang.h"
 #include "text/NumText.h"
 
 namespace app {
@@ -12,11 +13,11 @@ namespace {
 // "Calculation of the parameters of the network schedule", then the frame and the heading:
 // events (start, end), duration, labour, early start, early finish, late start, late finish,
 // total float, free float.
-const ShortString kTitle = "                    Расчет параметров сетевого графика";
-const ShortString kHeading[] = {
+constexpr const char* kTitle = lang::N("                    Расчет параметров сетевого графика");
+constexpr const char* kHeading[] = {
     "╔═══════╤══════════╤═════════╤═══════════╤═══════════╤═══════════╤═══════════╤═════════╤═════════╗",
-    "║ Пункты│Продолжи- │Трудовые │ Время ран-│ Время ран-│Время позд-│Время позд-│ Полный  │Свободный║",
-    "║нач│кон│ тельность│ затраты │него начала│него оконч.│него начала│него оконч.│  резерв │  резерв ║",
+    lang::N("║ Пункты│Продолжи- │Трудовые │ Время ран-│ Время ран-│Время позд-│Время позд-│ Полный  │Свободный║"),
+    lang::N("║нач│кон│ тельность│ затраты │него начала│него оконч.│него начала│него оконч.│  резерв │  резерв ║"),
     "╠═══╪═══╪══════════╪═════════╪═══════════╪═══════════╪═══════════╪═══════════╪═════════╪═════════╣",
 };
 const ShortString kClosing =
@@ -44,9 +45,9 @@ bool BuildResultLines() {
   } else {
     util::ListFreeAll(ResultLines);
   }
-  util::ListAddStr(ResultLines, kTitle);
-  for (const ShortString& line : kHeading)
-    util::ListAddStr(ResultLines, line);
+  util::ListAddStr(ResultLines, lang::T(kTitle));
+  for (const char* line : kHeading)
+    util::ListAddStr(ResultLines, lang::T(line));
   const int n = EventCount;
   for (int i = 0; i < n; ++i)
     for (int j = 1; j <= n; ++j)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/lang/Lang.h"
 #include "platform/netshell/NetShell.h"
 #include "platform/types/ShortString.h"
 #include "services/NetServices.h"
@@ -19,7 +20,7 @@ constexpr const char* kProgram = "plotix";
 constexpr int kMaxMessage = 80;  // what the shell keeps of a broadcast message
 
 void Usage() {
-  std::fprintf(stderr, "usage: %s --send NAME TEXT...\n", kProgram);
+  std::fprintf(stderr, "%s", lang::T("вызов: plotix --send ИМЯ ТЕКСТ...\n"));
 }
 
 // The first other connection whose user is name. The sender's own connection is passed over:
@@ -40,13 +41,13 @@ std::int16_t FindOtherUser(const ShortString& name) {
 const char* SendFailure(std::int16_t result) {
   switch (result) {
     case platform::kNetQueueFull:
-      return "the message store of the station is full";
+      return lang::T("хранилище сообщений станции заполнено");
     case platform::kNetNoConnection:
-      return "nobody is logged in on that connection";
+      return lang::T("на этом подключении никто не работает");
     case platform::kNetRefused:
-      return "the station does not accept messages";
+      return lang::T("станция не принимает сообщения");
     default:
-      return "the network shell could not send it";
+      return lang::T("сетевая оболочка не смогла его отправить");
   }
 }
 
@@ -66,7 +67,7 @@ int RunSend(const std::vector<std::string_view>& args) {
   const ShortString name(name_utf8.c_str());
   const ShortString message(text_utf8.c_str());
   if (message.Empty()) {
-    std::fprintf(stderr, "%s: an empty message is not sent\n", kProgram);
+    std::fprintf(stderr, "%s: %s\n", kProgram, lang::T("пустое сообщение не отправляется"));
     return kSendExitFailed;
   }
 
@@ -75,28 +76,35 @@ int RunSend(const std::vector<std::string_view>& args) {
     struct stat st;
     const bool there = stat(spool, &st) == 0;
     if (!there || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "%s: %s (PLOTIX_NETSHELL) %s; сообщение не отправлено\n", kProgram, spool,
-                   there ? "- не каталог" : "- такого каталога сети нет");
+      std::fprintf(stderr, "%s: %s\n", kProgram,
+                   lang::Fill(there ? lang::T("%1 (PLOTIX_NETSHELL) - не каталог; сообщение не отправлено")
+                                    : lang::T("%1 (PLOTIX_NETSHELL) - такого каталога сети нет; сообщение не отправлено"),
+                              {spool})
+                       .c_str());
       return kSendExitFailed;
     }
   }
   services::InitNetServices();
   if (services::NetShellVersion == 0) {
-    std::fprintf(stderr, "%s: no network shell (PLOTIX_NETSHELL names none that can be used)\n", kProgram);
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 lang::T("нет сетевой оболочки (PLOTIX_NETSHELL не называет пригодной)"));
     return kSendExitFailed;
   }
   const std::int16_t conn = FindOtherUser(name);
   if (conn == 0) {
-    std::fprintf(stderr, "%s: no user %s is logged in\n", kProgram, name_utf8.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 lang::Fill(lang::T("пользователь %1 не подключен к сети"), {name_utf8}).c_str());
     platform::NetShellStop();
     return kSendExitFailed;
   }
   if (message.Length() > kMaxMessage)
-    std::fprintf(stderr, "%s: the message is cut to %d characters\n", kProgram, kMaxMessage);
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 lang::Fill(lang::T("сообщение укорочено до %1 символов"), {std::to_string(kMaxMessage)}).c_str());
   const std::int16_t result = services::NetSendBroadcastMessage(conn, message);
   platform::NetShellStop();
   if (result != 0) {
-    std::fprintf(stderr, "%s: not sent to %s: %s\n", kProgram, name_utf8.c_str(), SendFailure(result));
+    std::fprintf(stderr, "%s: %s\n", kProgram,
+                 lang::Fill(lang::T("не отправлено пользователю %1: %2"), {name_utf8, SendFailure(result)}).c_str());
     return kSendExitFailed;
   }
   return kSendExitOk;

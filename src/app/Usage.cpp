@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos/Dos.h"
+#include "platform/lang/Lang.h"
 
 #ifndef PLOTIX_VERSION
 #define PLOTIX_VERSION "1.11"
@@ -18,7 +19,7 @@ namespace {
 constexpr const char* kSwitches[] = {
     "DEMO",   "/DEMO",  "/D",      "/DD",      "/NOHALT",  "/XMS-",    "/XMS+",   "/SAVEBACK-",
     "/SAVEBACK+", "/REDRAW+", "/REDRAW-", "/PAGES+", "/PAGES-", "/FONT",  "/PC",     "/HI",
-    "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514",
+    "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514", "/EN",     "/RU",
 };
 // Options that mean something only to the batch mode.
 constexpr const char* kBatchOptions[] = {"--demo", "--cp866", "--csv", "--strict", "--chart"};
@@ -64,22 +65,23 @@ std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>
       bool batch_only = false;
       for (const char* o : kBatchOptions)
         batch_only = batch_only || word == o;
-      lines.push_back("plotix: «" + std::string(word) + "» " +
-                      (batch_only ? "действует только вместе с --batch" : "- не ключ программы") +
-                      ", пропущено (ключи: plotix --help)");
+      lines.push_back(lang::Fill(batch_only ? lang::T("plotix: «%1» действует только вместе с --batch, пропущено "
+                                                      "(ключи: plotix --help)")
+                                            : lang::T("plotix: «%1» - не ключ программы, пропущено (ключи: plotix --help)"),
+                                 {word}));
     }
   }
   return lines;
 }
 
 std::string VersionText() {
-  return std::string("plotix ") + PLOTIX_VERSION +
-         "\nРасчет сетевого графика по методу критического пути.\n";
+  return std::string("plotix ") + PLOTIX_VERSION + "\n" + lang::T("Расчет сетевого графика по методу критического пути.\n");
 }
 
 std::string UsageText() {
   std::string t;
-  t += "Расчет сетевого графика по методу критического пути.\n"
+  t += lang::T("Расчет сетевого графика по методу критического пути.\n");
+  t += lang::T(
        "\n"
        "  plotix [ключи]                      программа в окне\n"
        "  plotix --load ФАЙЛ [ключи]          программа с сетью из файла, уже рассчитанной\n"
@@ -129,12 +131,12 @@ std::string UsageText() {
        "  XDG_DATA_HOME            где установленная программа хранит свои файлы\n"
        "\n"
        "Где файлы:\n"
-       "  имена, введенные в диалогах, - от каталога, из которого запущена программа;\n";
+       "  имена, введенные в диалогах, - от каталога, из которого запущена программа;\n");
   const std::string data = platform::ProgramDataDir();
   const std::string user = platform::ProgramUserDir();
-  t += "  настройки SAVE/standard.ini и журнал ошибок plotix.err: " + user + "\n";
-  t += "  помощь plotix.HLP и шрифты *.ZUL: " + data + "\n";
-  t += "  plotix.dem и файлы подкачки: во временном каталоге.\n";
+  t += lang::Fill(lang::T("  настройки SAVE/standard.ini и журнал ошибок plotix.err: %1\n"), {user});
+  t += lang::Fill(lang::T("  помощь plotix.HLP и шрифты *.ZUL: %1\n"), {data});
+  t += lang::T("  plotix.dem и файлы подкачки: во временном каталоге.\n");
   return t;
 }
 

@@ -5,6 +5,7 @@
 #include "dialogs/MsgBox.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
+#include "platform/lang/Lang.h"
 #include "services/ValueDialogs.h"
 #include "text/NumText.h"
 #include "windows/WinsMan.h"
@@ -14,9 +15,10 @@ namespace app {
 namespace {
 
 // Why a start event of 17 or 18 is asked again: the final event would need row 18 or 19.
-const ShortString kRefusedTitle = "Параметры";
-const ShortString kRefusedText =
-    ShortString("\r") + "Номер начального пункта" + "\r" + "не может быть больше 16 !" + "\r";
+constexpr lang::Text kRefusedTitle{lang::N("Параметры")};
+ShortString RefusedText() {
+  return ShortString("\r") + lang::T("Номер начального пункта") + "\r" + lang::T("не может быть больше 16 !") + "\r";
+}
 
 // The line height of the echo: the height of this text in the current font, rounded.
 const ShortString kLineSample = "ZUL";
@@ -68,7 +70,7 @@ void EnterWorks() {
         start = static_cast<std::uint8_t>(typed);
         break;
       }
-      dialogs::ErrorBox(kRefusedTitle, kRefusedText);
+      dialogs::ErrorBox(kRefusedTitle, RefusedText());
     }
     const std::int32_t typed_end = services::InputInteger(end, kEntryTitle, kEndPrompt, "", aborted);
     if (aborted || CheckEndEvent(typed_end) == EventAnswer::EndEntry) return;

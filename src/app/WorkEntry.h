@@ -5,6 +5,7 @@
 // In demonstration mode the sample network is loaded instead, without any question.
 #include <cstdint>
 
+#include "platform/lang/Lang.h"
 #include "platform/types/Real.h"
 #include "platform/types/ShortString.h"
 
@@ -30,12 +31,12 @@ EventAnswer CheckEndEvent(std::int32_t value);
 ShortString EchoLine(std::uint8_t start, std::uint8_t end, Real duration, Real workers);
 
 // The titles and texts of the entry boxes.
-inline constexpr ShortString kEntryTitle = "Параметры"_s;
-inline constexpr ShortString kStartPrompt = "Введите номер начального пункта : "_s;
-inline constexpr ShortString kEndPrompt = "Введите номер конечного пункта : "_s;
-inline constexpr ShortString kDurationPrompt = "Введите время выполнения работы: "_s;
-inline constexpr ShortString kWorkersPrompt = "Введите потребное количество людей : "_s;
-inline constexpr ShortString kMoreQuestion = "    Еще ?   "_s;
+inline constexpr lang::Text kEntryTitle{lang::N("Параметры")};
+inline constexpr lang::Text kStartPrompt{lang::N("Введите номер начального пункта : ")};
+inline constexpr lang::Text kEndPrompt{lang::N("Введите номер конечного пункта : ")};
+inline constexpr lang::Text kDurationPrompt{lang::N("Введите время выполнения работы: ")};
+inline constexpr lang::Text kWorkersPrompt{lang::N("Введите потребное количество людей : ")};
+inline constexpr lang::Text kMoreQuestion{lang::N("    Еще ?   ")};
 
 // Runs entry into the network matrices. The caller clears services::InputAborted before and
 // tests it after: set, the user cancelled a question and nothing is to be computed.

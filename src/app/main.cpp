@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
+#include "platform/lang/Lang.h"
 #include "platform/heap/Heap.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   // The words of a message are its text, whatever they look like.
   const bool send = !args.empty() && args[0] == "--send";
+  // One language for the whole run, chosen before anything is said: the locale's, or /EN or
+  // /RU; the words of a message choose nothing.
+  lang::Use(send ? lang::FromEnvironment() : lang::Choose(argc, argv));
+  if (!send) std::erase_if(args, [](std::string_view a) { return lang::FromSwitch(a).has_value(); });
   // Asked what the program is: answered without a window, display or settings.
   if (!send)
     if (const int rc = app::RunInfoOptions(args); rc >= 0) return rc;
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   std::string load, error;
   if (!app::TakeLoadSwitch(words, load, error)) {
-    std::fprintf(stderr, "plotix: %s\n%s", error.c_str(), app::kBatchUsage);
+    std::fprintf(stderr, "plotix: %s\n%s", error.c_str(), app::BatchUsage());
     return app::kBatchExitUsage;
   }
   for (const std::string& line : app::UnknownWordWarnings(std::vector<std::string_view>(words.begin(), words.end())))

@@ -11,6 +11,7 @@
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
+#include "platform/lang/Lang.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 #include "util/FilesPaths.h"
@@ -28,7 +29,7 @@ std::uint8_t FileDialogRows = 4;
 
 namespace {
 
-constexpr ShortString kNameStatus = "Введите имя файла(можно использовать * и ?)"_s;
+constexpr lang::Text kNameStatus{lang::N("Введите имя файла(можно использовать * и ?)")};
 // Width of the name column of a listing line: a blank and an 8.3 name.
 constexpr int kNameColumns = 13;
 constexpr std::uint32_t kEntriesSize = kMaxDirEntries * sizeof(DirEntry);

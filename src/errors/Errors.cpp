@@ -8,6 +8,7 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/lang/Lang.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "text/ConWrite.h"
@@ -110,127 +111,127 @@ void EmergencyExitDone() {
 ShortString ErrorText(ErrorCode code) {
   switch (code) {
     case ErrorCode::InvalidFunction:
-      return "Неверный номер функции";
+      return lang::T("Неверный номер функции");
     case ErrorCode::FileNotFound:
-      return "Файл не найден";
+      return lang::T("Файл не найден");
     case ErrorCode::PathNotFound:
-      return "Путь не найден";
+      return lang::T("Путь не найден");
     case ErrorCode::TooManyOpenFiles:
-      return "Слишком много открытых файлов";
+      return lang::T("Слишком много открытых файлов");
     case ErrorCode::FileAccessDenied:
-      return "Отказано в доступе к файлу";
+      return lang::T("Отказано в доступе к файлу");
     case ErrorCode::InvalidFileHandle:
-      return "Неверный хэндл файла";
+      return lang::T("Неверный хэндл файла");
     case ErrorCode::InvalidFileAccessCode:
-      return "Неверный код доступа к файлу";
+      return lang::T("Неверный код доступа к файлу");
     case ErrorCode::InvalidDrive:
-      return "Неверный номер дисковода";
+      return lang::T("Неверный номер дисковода");
     case ErrorCode::CannotRemoveCurrentDir:
-      return "Невозможно удалить текущий каталог";
+      return lang::T("Невозможно удалить текущий каталог");
     case ErrorCode::CannotRenameAcrossDrives:
-      return "Невозможно переименовать на другой диск";
+      return lang::T("Невозможно переименовать на другой диск");
     case ErrorCode::NoMoreFiles:
-      return "Больше нет файлов";
+      return lang::T("Больше нет файлов");
     case ErrorCode::DiskRead:
-      return "Ошибка чтения с диска";
+      return lang::T("Ошибка чтения с диска");
     case ErrorCode::DiskFull:
-      return "Нет места на диске";
+      return lang::T("Нет места на диске");
     case ErrorCode::FileNotAssigned:
-      return "Файлу не присвоено имя";
+      return lang::T("Файлу не присвоено имя");
     case ErrorCode::FileNotOpen:
-      return "Файл не открыт";
+      return lang::T("Файл не открыт");
     case ErrorCode::FileNotOpenForInput:
-      return "Файл не открыт для чтения";
+      return lang::T("Файл не открыт для чтения");
     case ErrorCode::FileNotOpenForOutput:
-      return "Файл не открыт для записи";
+      return lang::T("Файл не открыт для записи");
     case ErrorCode::InvalidDataFormat:
-      return "Неверный формат данных в файле";
+      return lang::T("Неверный формат данных в файле");
     case ErrorCode::DiskWriteProtected:
-      return "Диск защищен от записи";
+      return lang::T("Диск защищен от записи");
     case ErrorCode::DriveNotReady:
-      return "Дисковод не готов";
+      return lang::T("Дисковод не готов");
     case ErrorCode::CrcError:
-      return "Ошибка CRC в данных";
+      return lang::T("Ошибка CRC в данных");
     case ErrorCode::DiskSeek:
-      return "Ошибка позиционирования на диске";
+      return lang::T("Ошибка позиционирования на диске");
     case ErrorCode::UnknownMedia:
-      return "Неизвестный тип носителя";
+      return lang::T("Неизвестный тип носителя");
     case ErrorCode::SectorNotFound:
-      return "Сектор не найден";
+      return lang::T("Сектор не найден");
     case ErrorCode::PrinterOutOfPaper:
-      return "На принтере нет бумаги";
+      return lang::T("На принтере нет бумаги");
     case ErrorCode::DeviceWriteFault:
-      return "Ошибка записи на устройство";
+      return lang::T("Ошибка записи на устройство");
     case ErrorCode::DeviceReadFault:
-      return "Ошибка чиения с устройства";
+      return lang::T("Ошибка чиения с устройства");
     case ErrorCode::HardwareFailure:
-      return "Сбой аппаратуры или SHARE violation";
+      return lang::T("Сбой аппаратуры или SHARE violation");
     case ErrorCode::DivisionByZero:
-      return "Деление на ноль";
+      return lang::T("Деление на ноль");
     case ErrorCode::RangeCheck:
-      return "Ошибка диапазона";
+      return lang::T("Ошибка диапазона");
     case ErrorCode::StackOverflow:
-      return "Переполнение стека";
+      return lang::T("Переполнение стека");
     case ErrorCode::HeapOverflow:
-      return "Недостаточно памяти при вызове GetMem";
+      return lang::T("Недостаточно памяти при вызове GetMem");
     case ErrorCode::InvalidPointer:
-      return "Неверный указатель в FreeMem";
+      return lang::T("Неверный указатель в FreeMem");
     case ErrorCode::FloatOverflow:
-      return "Переполнение при операции с плавающей точкой";
+      return lang::T("Переполнение при операции с плавающей точкой");
     case ErrorCode::InvalidFloatOperation:
-      return "Недопустимая операция с плавающей точкой";
+      return lang::T("Недопустимая операция с плавающей точкой");
     case ErrorCode::OverlayNotInstalled:
-      return "Оверлей не инициализирован";
+      return lang::T("Оверлей не инициализирован");
     case ErrorCode::OverlayRead:
-      return "Ошибка чтения оверлея";
+      return lang::T("Ошибка чтения оверлея");
     case ErrorCode::ObjectNotInitialised:
-      return "Объект не инициализирован";
+      return lang::T("Объект не инициализирован");
     case ErrorCode::AbstractMethod:
-      return "Вызов абстрактного метода";
+      return lang::T("Вызов абстрактного метода");
     case ErrorCode::StreamRegistration:
-      return "Ошибка регистрации потока";
+      return lang::T("Ошибка регистрации потока");
     case ErrorCode::CollectionIndex:
-      return "Индекс коллекции вне диапазона";
+      return lang::T("Индекс коллекции вне диапазона");
     case ErrorCode::CollectionOverflow:
-      return "Переполнение коллекции";
+      return lang::T("Переполнение коллекции");
     case ErrorCode::ArithmeticOverflow:
-      return "Ошибка арифметического переполнения";
+      return lang::T("Ошибка арифметического переполнения");
     case ErrorCode::ProtectionFault:
-      return "Ошибка защищенного режима(\"Exception 13\")";
+      return lang::T("Ошибка защищенного режима(\"Exception 13\")");
     case ErrorCode::Vmm:
-      return "Ошибка в VMM";
+      return lang::T("Ошибка в VMM");
     case ErrorCode::VmmFileRead:
-      return "Ошибка чтения VMM файла";
+      return lang::T("Ошибка чтения VMM файла");
     case ErrorCode::VmmFileWrite:
-      return "Ошибка записи VMM файла";
+      return lang::T("Ошибка записи VMM файла");
     case ErrorCode::VmmFileOpen:
-      return "Ошибка открытия VMM файла";
+      return lang::T("Ошибка открытия VMM файла");
     case ErrorCode::VmmFileSize:
-      return "Неверный размер VMM файла";
+      return lang::T("Неверный размер VMM файла");
     case ErrorCode::VmmShortage:
-      return "Недостаточно памяти при работе VMM";
+      return lang::T("Недостаточно памяти при работе VMM");
     case ErrorCode::VmmNilPointer:
-      return "Указатель=NIL в VMM";
+      return lang::T("Указатель=NIL в VMM");
     case ErrorCode::VmmNilBuffer:
-      return "Буфер=NIL в VMM";
+      return lang::T("Буфер=NIL в VMM");
     case ErrorCode::VmmNilStructure:
-      return "Внутренняя структура=NIL в VMM";
+      return lang::T("Внутренняя структура=NIL в VMM");
     case ErrorCode::VmmNil:
-      return "NIL в VMM";
+      return lang::T("NIL в VMM");
     case ErrorCode::VmmNilPathList:
-      return "Список путей=NIL в VMM";
+      return lang::T("Список путей=NIL в VMM");
     case ErrorCode::VmmBadHandle:
-      return "Неверный дескриптор в VMM";
+      return lang::T("Неверный дескриптор в VMM");
     case ErrorCode::VmmBadKind:
-      return "Неверный тип памяти в VMM";
+      return lang::T("Неверный тип памяти в VMM");
     case ErrorCode::VmmBadPointer:
-      return "Неверный указатель в VMM";
+      return lang::T("Неверный указатель в VMM");
     case ErrorCode::VmmCorruptPointer:
-      return "Испорченный указатель в VMM";
+      return lang::T("Испорченный указатель в VMM");
     case ErrorCode::VmmCorruptBuffer:
-      return "Испорченный буфер в VMM";
+      return lang::T("Испорченный буфер в VMM");
     case ErrorCode::VmmXms: {
-      ShortString s = "Ошибка XMS в VMM";
+      ShortString s = lang::T("Ошибка XMS в VMM");
       if (XmsErrorDetail != nullptr) {
         const ShortString detail = XmsErrorDetail();
         if (!detail.Empty()) s += " (" + detail + ")";
@@ -238,15 +239,15 @@ ShortString ErrorText(ErrorCode code) {
       return s;
     }
     case ErrorCode::WinsManNil:
-      return "NIL в модуле WinsMan";
+      return lang::T("NIL в модуле WinsMan");
     case ErrorCode::WinsManBadHandle:
-      return "Неверный дескриптор в WinsMan";
+      return lang::T("Неверный дескриптор в WinsMan");
     case ErrorCode::WinsManNilWindow:
-      return "Указатель окна=NIL в WinsMan";
+      return lang::T("Указатель окна=NIL в WinsMan");
     case ErrorCode::WinsManBadType:
-      return "Неверный тип окна в WinsMan";
+      return lang::T("Неверный тип окна в WinsMan");
     case ErrorCode::WinsManNoWindow:
-      return "Неверный дескриптор в WinsMan";
+      return lang::T("Неверный дескриптор в WinsMan");
     // Codes without a text of their own, and any code that is not named, are given by number.
     case ErrorCode::Ok:
     case ErrorCode::ListChainBroken:
@@ -257,7 +258,7 @@ ShortString ErrorText(ErrorCode code) {
     case ErrorCode::ListNil:
       break;
   }
-  return "Ошибка #" + text::NumStr(Real(CodeNumber(code)), 1);
+  return lang::T("Ошибка #") + text::NumStr(Real(CodeNumber(code)), 1);
 }
 
 ShortString ErrorLogName() {
@@ -299,24 +300,24 @@ void ErrorDone() {
   if (run_error) {
     std::uint32_t addr = platform::SegOfsOf(platform::ErrorAddr);
     if (ErrorLogOn) ErrorLog(code, ShortString(), "reported by ErrorDone from module Error", addr);
-    report = "ОШИБКА " + text::NumStr(Real(code), 1) + ": " +
-             Quoted(ErrorText(static_cast<std::uint16_t>(code))) + " по адресу " + SegOfsText(addr) + " !";
+    report = lang::T("ОШИБКА ") + text::NumStr(Real(code), 1) + ": " +
+             Quoted(ErrorText(static_cast<std::uint16_t>(code))) + lang::T(" по адресу ") + SegOfsText(addr) + " !";
     if (ErrorExtCode != ErrorCode::Ok) {
       report += "\r\nExtended ERROR code # " + text::NumStr(Real(CodeNumber(ErrorExtCode)), 3) + " : " +
                 Quoted(ErrorText(ErrorExtCode));
     }
     report = Cut(report, kMaxReport);
   } else if (code == kExitInterrupted) {
-    report = "Программа прервана по <Ctrl-Break> !";
+    report = lang::T("Программа прервана по <Ctrl-Break> !");
   } else {
-    report = "Программа завершена нормально. Код завершения : " + text::NumStr(Real(code), 1) + ".";
+    report = lang::T("Программа завершена нормально. Код завершения : ") + text::NumStr(Real(code), 1) + ".";
   }
   if (ErrorMsgOn) {
     text::ConWriteLn(ShortString());
     text::ConWriteLn(report);
     if (run_error) {
       SetColour(kAttrRed);
-      text::ConWriteLn("Пожалуйста, сообщите об ошибке автору программы!");
+      text::ConWriteLn(lang::T("Пожалуйста, сообщите об ошибке автору программы!"));
       SetColour(kAttrWhite);
       text::ConWriteLn("ERROR! Press <Enter> to exit...");
       SetColour(kAttrGrey);

@@ -11,6 +11,7 @@
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
+#include "platform/lang/Lang.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/video/Video.h"
 #include "services/Params.h"
@@ -161,7 +162,7 @@ void InitGraphics(int& driver, int& mode, const ShortString& dir) {
   platform::InitGraph(driver, mode, BgiDir);
   const int result = platform::GraphResult();
   if (result != platform::grOk) {
-    platform::ConsoleWriteLn("Ошибка графики : " + platform::GraphErrorMsg(result));
+    platform::ConsoleWriteLn(lang::T("Ошибка графики : ") + platform::GraphErrorMsg(result));
     if (!platform::ScreenFailure.empty()) platform::ConsoleWriteLn(ShortString::FromUtf8(platform::ScreenFailure));
     platform::Halt(0);
   }

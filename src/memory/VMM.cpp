@@ -10,6 +10,7 @@
 #include "errors/ExitChain.h"
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"
+#include "platform/lang/Lang.h"
 #include "platform/runtime/Runtime.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
@@ -308,9 +309,9 @@ void ReportOutOfMemory(std::uint32_t need) {
   if (!MsgOnMemError || reporting) return;
   reporting = true;
   text::ConWriteLn(ShortString());
-  text::ConWriteLn(OutOfMemoryMsg);
+  text::ConWriteLn(lang::T(OutOfMemoryMsg));
   if (need != 0)
-    text::ConWriteLn("Требуется еще "_s + text::NumStr(Real(static_cast<double>(need)), 2) + " байт");
+    text::ConWriteLn(lang::T("Требуется еще ") + text::NumStr(Real(static_cast<double>(need)), 2) + lang::T(" байт"));
   if (errors::ErrorLogOn) {
     // The log entry is written from the reserve buffer when it is free: given back for the
     // entry and taken again after it. Without it the entry gets what the heap has, and is
@@ -323,7 +324,7 @@ void ReportOutOfMemory(std::uint32_t need) {
     errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
     if (lend) reserve = platform::GetMem(ReservedMemory);
   }
-  text::ConWriteLn("Нажмите <ВВОД> ...");
+  text::ConWriteLn(lang::T("Нажмите <ВВОД> ..."));
   WaitForLine();
   // The halt's exit procedures run with the report still on: a shortage they meet fails
   // their request quietly instead of reporting (and halting) again.
@@ -632,7 +633,7 @@ void RemovePrivateSwapDir() {
 }  // namespace
 
 void InitVMM() {
-  OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
+  OutOfMemoryMsg = lang::N("Недостаточно памяти для работы модуля VMM!");
   MemIOErrorProc = MemIOErrorFunc;
   saved_heap_error = platform::HeapError;
   platform::HeapError = HeapErrorVMM;

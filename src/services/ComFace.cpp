@@ -1,5 +1,7 @@
 #include "services/ComFace.h"
 
+#include <optional>
+
 #include "services/NetMessages.h"
 
 #include "dialogs/MsgBox.h"
@@ -11,6 +13,7 @@
 #include "gfx/SetGraph.h"
 #include "help/reader/GrHelp.h"
 #include "help/reader/HelpFile.h"
+#include "help/reader/HelpLoader.h"
 #include "input/keys/KeyMouse.h"
 #include "input/choice/Menus.h"
 #include "input/keys/Recording.h"
@@ -18,6 +21,7 @@
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
@@ -137,7 +141,7 @@ void ApplySwitches() {
   // Said at once: a user who asked for a recording must not find out only when it is missing.
   if (ParamPresent("/DD") && !ParamPresent("/DEMO") && input::KeyMode != input::kKeysRecording &&
       !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
-    text::ConWriteLn("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти.");
+    text::ConWriteLn(lang::T("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти."));
   if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
   if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
   if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
@@ -191,10 +195,12 @@ void LoadFontSettings() {
     gfx::DialogFont = ReadFont(kKeyDialogFont, 1, f);
     gfx::TitleFont = ReadFont(kKeyTitleFont, gfx::TitleFont, f);
     FontsConfigured = true;
+    LoadLanguageSetting();
     util::TextBufClose(f);
   } else {
     gfx::DialogFont = gfx::HelpFont = gfx::MenuFont = gfx::TitleFont = 0;
     FontsConfigured = false;
+    LoadLanguageSetting();
   }
 
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
@@ -204,6 +210,23 @@ void LoadFontSettings() {
   gfx::SetFontScales(ScaledFonts(), s.MultX, s.DivX, s.MultY, s.DivY, 0);
   const FontScaleFactors small = SmallFontScaleFor(max_y);
   gfx::SetFontScale(kSmallFont, small.MultX, small.DivX, small.MultY, small.DivY, 0);
+}
+
+// --- Language --------------------------------------------------------------------------------
+
+namespace {
+
+// The setting as the file had it; empty when it had none.
+ShortString LanguageSetting;
+
+}  // namespace
+
+void LoadLanguageSetting() {
+  LanguageSetting = IniReadStr(kLanguageSection, kLanguageKey, "", ConfigFileName());
+  const std::optional<lang::Language> asked = lang::FromSetting(LanguageSetting.View());
+  if (!asked || ParamPresent("/EN") || ParamPresent("/RU") || *asked == lang::Current()) return;
+  lang::Use(*asked);
+  help::LoadHelpFile(help::HelpFileName());
 }
 
 // --- Desktop ----------------------------------------------------------------------------------
@@ -268,6 +291,7 @@ int SaveSettings() {
 
   IniWriteStr("Пользователь", "Файл конфигурации", f, f);
   IniWriteStr("Каталоги", "Картинки", PicturesDir, f);
+  if (!LanguageSetting.Empty()) IniWriteStr(kLanguageSection, kLanguageKey, LanguageSetting, f);
 
   IniWriteBool("VMM", "HaltOnMemError", memory::HaltOnMemError, f);
   IniWriteBool("VMM", "MsgOnMemError", memory::MsgOnMemError, f);
@@ -326,9 +350,9 @@ void SaveSettingsAtExit() {
   // Saying "Ok!" here would hide that the next run starts from the old settings.
   const ShortString reason = code < 0 ? errors::ErrorText(static_cast<std::uint16_t>(-code))
                              : code == util::kTbLowMemory ? errors::ErrorText(ErrorCode::HeapOverflow)
-                                                          : "Ошибка #"_s + text::NumStr(Real(code), 1);
+                                                          : lang::T("Ошибка #") + text::NumStr(Real(code), 1);
   text::ConWriteLn(kNotSavedText);
-  text::ConWriteLn("Настройки не записаны в "_s + ConfigFileName() + ": " + reason + ".");
+  text::ConWriteLn(lang::T("Настройки не записаны в ") + ConfigFileName() + ": " + reason + ".");
 }
 
 void FinalRestore() {
@@ -352,10 +376,10 @@ std::int16_t DiskErrorHook() {
     std::uint16_t previous_cursor = 0;
     input::MouseCursor(kDiskErrorCursor, previous_cursor);
     if (errors::ErrorLogOn) errors::ErrorLog(code, ShortString(), kDiskErrorPlace, 0);
-    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s +
+    const ShortString message = lang::T("~Произошла ошибка ввода/вывода :~\r") +
                                 errors::ErrorText(static_cast<std::uint16_t>(code)) + "\r" +
-                                Button("~И~гнорировать") + Button("~П~овторить") +
-                                Button("прекратить ~О~перацию~") + Button("прекратить п~Р~ограмму");
+                                Button(lang::T("~И~гнорировать")) + Button(lang::T("~П~овторить")) +
+                                Button(lang::T("прекратить ~О~перацию~")) + Button(lang::T("прекратить п~Р~ограмму"));
     const std::uint8_t chosen = dialogs::ChoiceBox(
         kDiskErrorTitle, message, static_cast<std::uint8_t>(DiskErrorChoice), kDiskErrorStyle);
     // A box closed without a choice leaves the default as it was.

@@ -15,6 +15,7 @@
 // The module's start (InitComFace) runs last in the start order of the modules.
 #include <cstdint>
 
+#include "platform/lang/Lang.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "windows/ScreenStates.h"
@@ -42,13 +43,13 @@ inline constexpr ShortString kConfigFile = "SAVE\\standard.ini"_s;
 // The section of the font settings.
 inline constexpr ShortString kFontSection = "Шрифты"_s;
 // The texts written around the saving at program end.
-inline constexpr ShortString kSavingText = "Сохраняю файл инициализации..."_s;
+inline constexpr lang::Text kSavingText{lang::N("Сохраняю файл инициализации...")};
 inline constexpr ShortString kSavedText = " Ok!"_s;
 // Instead of kSavedText when the file could not be written; a line with the reason follows.
-inline constexpr ShortString kNotSavedText = " не сохранён!"_s;
+inline constexpr lang::Text kNotSavedText{lang::N(" не сохранён!")};
 // The disk error dialog: its title, window style (modal, framed) and the place of its log
 // entry.
-inline constexpr ShortString kDiskErrorTitle = "Ошибка на диске!"_s;
+inline constexpr lang::Text kDiskErrorTitle{lang::N("Ошибка на диске!")};
 inline constexpr std::uint16_t kDiskErrorStyle = 4098;
 inline constexpr ShortString kDiskErrorPlace = "grMemIOErrorFunc from module VMM"_s;
 // The desktop tile's colour.
@@ -75,9 +76,16 @@ void ApplySwitches();
 ShortString ConfigFileName();
 
 // Font settings from the configuration file (only on screens taller than 201 lines; smaller
-// screens get the bitmap font for dialogs, help, menus and titles), "/FONT" for the menu
+// screens get the bitmap font for dialogs, help, menus and titles), the language setting, "/FONT" for the menu
 // font, the menu character size, and the scaling of the stroked fonts for the screen height.
 void LoadFontSettings();
+
+// The language setting: key "Язык" of section "Пользователь" ("EN" or "RU"), read with the font
+// settings. When the file has it and no "/EN" or "/RU" is given, it chooses the language of
+// the run (and its help file); it is written back at program end only when the file had it.
+inline constexpr ShortString kLanguageSection = "Пользователь"_s;
+inline constexpr ShortString kLanguageKey = "Язык"_s;
+void LoadLanguageSetting();
 
 // Scale factors of the stroked fonts on a screen whose highest y coordinate is max_y.
 struct FontScaleFactors {

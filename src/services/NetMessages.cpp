@@ -5,6 +5,7 @@
 
 #include "dialogs/MsgBox.h"
 #include "platform/display/Display.h"
+#include "platform/lang/Lang.h"
 #include "services/NetServices.h"
 #include "services/ValueDialogs.h"
 #include "text/NumText.h"
@@ -41,18 +42,18 @@ bool SameUser(const ShortString& a, const ShortString& b) {
   return text::TrimStr(text::UpStr(a)) == text::TrimStr(text::UpStr(b));
 }
 
-const ShortString kReplyTitle = "Ответ на сетевое сообщение"_s;
-const ShortString kErrorTitle = "~Ошибка!~"_s;
+constexpr lang::Text kReplyTitle{lang::N("Ответ на сетевое сообщение")};
+constexpr lang::Text kErrorTitle{lang::N("~Ошибка!~")};
 
 // Asks for the addressee until a logged-in user is named; false when cancelled.
 bool AskAddressee(std::int16_t& connection) {
   for (;;) {
     bool cancelled = false;
-    const ShortString name = InputText(kReplyTitle, "Имя пользователя (кому?) :"_s, ""_s, ""_s, cancelled);
+    const ShortString name = InputText(kReplyTitle, lang::T("Имя пользователя (кому?) :"), ""_s, ""_s, cancelled);
     if (cancelled) return false;
     connection = NetFindUser(text::TrimStr(name));
     if (connection > 0) return true;
-    dialogs::ErrorBox(kErrorTitle, "Нет такого пользователя!\r"_s);
+    dialogs::ErrorBox(kErrorTitle, lang::T("Нет такого пользователя!\r"));
   }
 }
 
@@ -60,20 +61,20 @@ bool AskAddressee(std::int16_t& connection) {
 void SendAnswer(std::int16_t connection) {
   bool cancelled = false;
   const ShortString answer =
-      InputText(kReplyTitle, "Сообщение :"_s, ""_s, ""_s, cancelled).Copy(1, kMaxMessage);
+      InputText(kReplyTitle, lang::T("Сообщение :"), ""_s, ""_s, cancelled).Copy(1, kMaxMessage);
   if (cancelled || connection <= 0) return;
   const std::int16_t own = NetGetConnectionNumber();
   if (NetSendBroadcastMessage(connection, NetReplyText(own, answer)) != 0)
-    dialogs::ErrorBox(kErrorTitle, "Сообщение ~не~ послано...\r"_s);
+    dialogs::ErrorBox(kErrorTitle, lang::T("Сообщение ~не~ послано...\r"));
   else if (connection != own)
-    dialogs::ErrorBox("Отлично!"_s, "Сообщение послано...\r"_s);
+    dialogs::ErrorBox(lang::T("Отлично!"), lang::T("Сообщение послано...\r"));
 }
 
 // The box of one message: 2 is "answer".
 std::uint8_t ShowMessage(const NetMessageOrigin& from) {
-  const ShortString box = "От : ~"_s + BoxSafe(from.name) + "~\r" + BoxSafe(from.text) +
-                          "\r\x0E~П~родолжить работу\x0E~О~тветить";
-  return dialogs::AskBox("Сетевое сообщение"_s, box, 1);
+  const ShortString box = lang::T("От : ~") + BoxSafe(from.name) + "~\r" + BoxSafe(from.text) +
+                          lang::T("\r\x0E~П~родолжить работу\x0E~О~тветить");
+  return dialogs::AskBox(lang::T("Сетевое сообщение"), box, 1);
 }
 
 // The boxes run the idle procedures too; the dialog must not open inside itself.

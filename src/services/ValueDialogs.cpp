@@ -13,6 +13,7 @@
 #include "gfx/SetGraph.h"
 #include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 #include "util/FilesPaths.h"
@@ -75,8 +76,8 @@ constexpr char kButton[] = "\x0e";
 
 // The user refused to have the file written.
 void ShowCancelled(const ShortString& note) {
-  dialogs::ErrorBox("Запись"_s, ShortString(kCR) + "Запись файла " + kCR + "была отменена " + kCR +
-                                    "пользователем..." + kCR + kCR + note);
+  dialogs::ErrorBox(lang::T("Запись"), ShortString(kCR) + lang::T("Запись файла ") + kCR + lang::T("была отменена ") + kCR +
+                                    lang::T("пользователем...") + kCR + kCR + note);
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ ShortString InputText(const ShortString& title, const ShortString& prompt, const
 
 std::int32_t InputInteger(std::int32_t value, const ShortString& title, const ShortString& prompt,
                           const ShortString& second, bool& cancel) {
-  ValueBox box(128, 64, 512, 136, title, prompt, second.Empty() ? "Введите целое число"_s : second);
+  ValueBox box(128, 64, 512, 136, title, prompt, second.Empty() ? lang::T("Введите целое число") : second);
   for (;;) {
     ShortString text = text::TrimStr(text::NumStr(Real(static_cast<double>(value)), 8));
     box.Edit(8, text, cancel);
@@ -178,7 +179,7 @@ std::int32_t InputInteger(std::int32_t value, const ShortString& title, const Sh
 Real InputReal(Real value, const ShortString& title, const ShortString& prompt, const ShortString& second,
                bool& cancel) {
   ValueBox box(128, 64, 512, 136, title, prompt,
-               second.Empty() ? "Введите целое или дробное число"_s : second);
+               second.Empty() ? lang::T("Введите целое или дробное число") : second);
   for (;;) {
     ShortString text = text::TrimStr(text::FixedNotation(value, 8, 2));
     box.Edit(8, text, cancel);
@@ -206,11 +207,11 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     if (!util::FileExists(name)) break;
     // A long path would be cut at the end of the line, and the name is what the user must
     // recognise: the directory part gives way instead.
-    const ShortString shown = "Файл "_s + dialogs::FitPathInLine("Файл "_s, name);
+    const ShortString shown = lang::T("Файл ") + dialogs::FitPathInLine(lang::T("Файл "), name);
     const std::uint8_t answer =
-        dialogs::AskBox("Внимание!"_s,
-                        ShortString(kCR) + shown + kCR + "уже существует !" + kCR + kButton +
-                            "~Н~ОВОЕ ИМЯ" + kButton + "~С~ТЕРЕТЬ СТАРЫЙ" + kButton + "~О~ТМЕНИТЬ ЗАПИСЬ",
+        dialogs::AskBox(lang::T("Внимание!"),
+                        ShortString(kCR) + shown + kCR + lang::T("уже существует !") + kCR + kButton +
+                            lang::T("~Н~ОВОЕ ИМЯ") + kButton + lang::T("~С~ТЕРЕТЬ СТАРЫЙ") + kButton + lang::T("~О~ТМЕНИТЬ ЗАПИСЬ"),
                         1);
     if (answer == 1) continue;  // another name (without the dialog: the same name asked about again)
     if (answer == 2) break;     // the old file is replaced
@@ -225,9 +226,9 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     platform::RewriteText(file);
     if (platform::IOResult() == 0) return true;
     const std::uint8_t answer =
-        dialogs::AskBox("Запись"_s,
-                        ShortString(kCR) + "Ошибка записи на диск !" + kCR + kCR + tail + kCR + kButton +
-                            "~П~ОВТОРИТЬ" + kButton + "~О~ТМЕНИТЬ",
+        dialogs::AskBox(lang::T("Запись"),
+                        ShortString(kCR) + lang::T("Ошибка записи на диск !") + kCR + kCR + tail + kCR + kButton +
+                            lang::T("~П~ОВТОРИТЬ") + kButton + lang::T("~О~ТМЕНИТЬ"),
                         1);
     if (answer == 1) continue;
     if (answer == 2 || answer == 0) ShowCancelled(tail);

@@ -1,6 +1,7 @@
 #include "util/TextBufs.h"
 
 #include "platform/heap/Heap.h"
+#include "platform/lang/Lang.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
@@ -168,8 +169,8 @@ void FlushTextBufs() {
       if (e != 0) {
         if (!reported) text::ConWriteLn(ShortString());
         reported = true;
-        text::ConWriteLn("Ошибка #"_s + text::NumStr(Real(e), 1) + " при сохранении " + "файла " + b->name +
-                         "!");
+        text::ConWriteLn(lang::T("Ошибка #") + text::NumStr(Real(e), 1) + lang::T(" при сохранении ") + lang::T("файла ") +
+                         b->name + "!");
       }
       b->dirty = false;
     }

@@ -4,6 +4,7 @@
 
 #include "app/Batch.h"
 #include "app/Network.h"
+#include "support/Language.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TEST(BatchParse, AcceptsWorksCommentsBlanksAndCrLf) {
 }
 
 TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
+  const support::UseLanguage english(lang::Language::English);  // the batch mode's English
   struct Case {
     const char* text;
     const char* message;
@@ -75,6 +77,7 @@ TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
 // A line is read up to its bound and no further: a file without line ends is refused at the
 // first line past it, whatever follows.
 TEST(BatchParse, LinesAreBounded) {
+  const support::UseLanguage english(lang::Language::English);  // the batch mode's English
   const std::string work = "0 1 7 10";
   const std::string at_bound = work + std::string(kMaxBatchLine - work.size(), ' ');
   struct Case {

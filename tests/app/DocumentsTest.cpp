@@ -11,6 +11,7 @@
 #include "app/Documents.h"
 #include "app/Network.h"
 #include "app/Schedule.h"
+#include "support/Language.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ TEST(CsvText, OnlyNamesEndingInCsvGetIt) {
 }
 
 TEST(LeftOutWorks, EveryKindIsNamedAndTheRestAreComputedAsBefore) {
+  const support::UseLanguage english(lang::Language::English);  // the batch mode's English
   struct Case {
     const char* network;
     std::vector<std::string> reasons;  // pieces of each warning, in event order

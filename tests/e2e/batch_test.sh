@@ -6,6 +6,9 @@ dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+# The interface of a plain start (Russian); the refusals below are read in English.
+unset LANGUAGE LC_ALL LC_MESSAGES
+export LANG=C
 
 fail() {
   echo "FAIL: $*" >&2
@@ -83,21 +86,25 @@ for case in "${refused[@]}"; do
   pattern=${rest%%|*}
   input=${rest#*|}
   printf '%b\n' "$input" >"$work/bad$i.txt"
-  run bad$i --batch "$work/bad$i.txt"
+  LANG=en_US.UTF-8 run bad$i --batch "$work/bad$i.txt"
   [[ $(cat "$work/bad$i.rc") == 2 ]] || fail "bad$i ($input): exit status $(cat "$work/bad$i.rc")"
   [[ ! -s $work/bad$i.out ]] || fail "bad$i: wrote to standard output"
   grep -q "line $line:.*$pattern" "$work/bad$i.err" || fail "bad$i: message '$(cat "$work/bad$i.err")'"
   # The same through standard input.
   cp "$work/bad$i.txt" "$work/stdin"
-  run bad${i}s --batch -
+  LANG=en_US.UTF-8 run bad${i}s --batch -
   rm "$work/stdin"
   [[ $(cat "$work/bad${i}s.rc") == 2 && ! -s $work/bad${i}s.out ]] || fail "bad$i through standard input"
   grep -q "line $line:" "$work/bad${i}s.err" || fail "bad$i through standard input: message"
 done
 
+# In the interface of a plain start the same refusal is said in Russian.
+run ru1 --batch "$work/bad1.txt"
+grep -q "строка 2: начальный пункт \"x\" - не число" "$work/ru1.err" || fail "ru1: message '$(cat "$work/ru1.err")'"
+
 # No work at all, and a file that is not there.
 printf '# only a comment\n\n' >"$work/empty.txt"
-run empty --batch "$work/empty.txt"
+LANG=en_US.UTF-8 run empty --batch "$work/empty.txt"
 [[ $(cat "$work/empty.rc") == 2 && ! -s $work/empty.out ]] || fail "empty network accepted"
 grep -q "no works" "$work/empty.err" || fail "empty: message '$(cat "$work/empty.err")'"
 run missing --batch "$work/no-such-file"

@@ -45,8 +45,9 @@ RunResult RunPlotix(const std::string& name, const std::string& args, const std:
 
 // A batch run: no script; `prepare` puts the files it reads beside it.
 RunResult Batch(const std::string& name, const std::string& args, const std::string& stdin_text = "",
-                std::function<void(const fs::path&)> prepare = {}) {
+                std::function<void(const fs::path&)> prepare = {}, const std::vector<std::string>& env = {}) {
   e2e::RunOptions o;
+  o.env = env;
   o.name = name;
   o.args = e2e::Words(args);
   o.script = false;
@@ -264,7 +265,7 @@ TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
     o.args = e2e::Words(c.args);
     o.script = false;
     o.headless = false;
-    o.env = {"-DISPLAY", "-WAYLAND_DISPLAY", "-PLOTIX_VIDEO"};
+    o.env = {"-DISPLAY", "-WAYLAND_DISPLAY", "-PLOTIX_VIDEO", "LANG=en_US.UTF-8"};  // read in English
     const RunResult r = e2e::RunPlotix("", o);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.name << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
@@ -418,10 +419,11 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
       {"twice", "0 1 1 1\n1 5 1 1\n1 2 1 1\n1 5 2 2\n", {"plotix: net.txt, line 4: warning: work 1-5 "}},
       {"clean", "0 1 7 10\n0 2 4 40\n1 2 3 1\n", {}},
   };
+  const std::vector<std::string> english = {"LANG=en_US.UTF-8"};  // the warnings read in English
   for (const Case& c : cases) {
     // Run beside the file, so that the messages name it as it is given.
     const auto prepare = [&](const fs::path& d) { Write(d / "net.txt", c.network); };
-    const RunResult r = Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare);
+    const RunResult r = Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare, english);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     std::vector<std::string> lines;
     std::istringstream in(r.err);
@@ -433,7 +435,7 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
     // The table is there as it always was: the warnings change none of it.
     EXPECT_EQ(r.out.substr(0, 20), std::string(20, ' '));
     const RunResult strict =
-        Batch(std::string("warn_") + c.name + "_strict", "--strict --batch net.txt", "", prepare);
+        Batch(std::string("warn_") + c.name + "_strict", "--strict --batch net.txt", "", prepare, english);
     if (c.warnings.empty()) {
       EXPECT_EQ(strict.exit_code, 0) << c.name;
       EXPECT_EQ(strict.out, r.out) << c.name;
@@ -444,7 +446,7 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
     }
   }
   // From standard input, under that name.
-  const RunResult piped = Batch("warn_stdin", "--batch -", "0 1 2 3\n1 3 4 1\n");
+  const RunResult piped = Batch("warn_stdin", "--batch -", "0 1 2 3\n1 3 4 1\n", {}, english);
   EXPECT_EQ(piped.exit_code, 0);
   EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 2: warning: work 1-3 en");
 }

@@ -66,6 +66,10 @@ Running Start(const std::string& program, const std::string& script, const RunOp
   env["HOME"] = d + "/home";
   env["TEMP"] = env["TMP"] = env["TMPDIR"] = d + "/tmp";
   env.erase("PLOTIX_INPUT");
+  // The program's language follows the locale: a run speaks the interface of a plain start
+  // (Russian) unless the test sets one of these itself.
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+    env.erase(name);
   if (options.script) env["PLOTIX_INPUT"] = options.cwd.empty() ? "input.txt" : d + "/input.txt";
   if (options.headless) {
     env["PLOTIX_VIDEO"] = "headless";

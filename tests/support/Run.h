@@ -45,7 +45,8 @@ std::vector<std::string> Words(const std::string& line);
 
 struct RunOptions {
   std::vector<std::string> args;
-  // NAME=value sets, -NAME removes; applied after the runner's own settings.
+  // NAME=value sets, -NAME removes; applied after the runner's own settings (which remove
+  // LANGUAGE, LC_ALL, LC_MESSAGES and LANG: the Russian interface of a plain start).
   std::vector<std::string> env;
   // Commands the program is run under (xvfb-run, valgrind), their arguments included.
   std::vector<std::string> prefix;

@@ -1,12 +1,14 @@
 #include "help/reader/GrHelp.h"
 
 #include "help/reader/HelpFile.h"
+#include "platform/lang/Lang.h"
 
 namespace help {
 
 std::int16_t HelpWidth = 522;
 std::int16_t HelpHeight = 120;
-constinit ShortString HelpTitle = "Помогите !!!"_s;
+// Kept and saved in Russian; shown in the language of the run.
+constinit ShortString HelpTitle = lang::N("Помогите !!!");
 
 Rect HelpWindowRect(std::int16_t max_x, std::int16_t max_y) {
   if (max_x < HelpWidth) HelpWidth = max_x;
@@ -18,13 +20,13 @@ Rect HelpWindowRect(std::int16_t max_x, std::int16_t max_y) {
 }
 
 ShortString HelpFailText() {
-  ShortString s = "Помощи"_s;
-  s.Append(13).Append("по данному пункту"_s).Append(13).Append("не обнаружено..."_s);
+  ShortString s = lang::T("Помощи");
+  s.Append(13).Append(lang::T("по данному пункту")).Append(13).Append(lang::T("не обнаружено..."));
   return s;
 }
 
 ShortString HelpFailButton() {
-  return ChooseVariant("Осознал`/а/и/о`!"_s);
+  return ChooseVariant(lang::T("Осознал`/а/и/о`!"));
 }
 
 }  // namespace help

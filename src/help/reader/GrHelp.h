@@ -11,6 +11,7 @@
 //                      fails from F1.
 #include <cstdint>
 
+#include "platform/lang/Lang.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
@@ -23,8 +24,8 @@ extern ShortString HelpTitle;
 // The font the help lines are shown in is the font role gfx::HelpFont with gfx::HelpFontSize,
 // kept with the other roles in the drawing state.
 
-inline constexpr ShortString kHelpStatusText = "Используйте стрелки для просмотра. ~Esc~ - возврат"_s;
-inline constexpr ShortString kHelpFailTitle = "Неудача!"_s;
+inline constexpr lang::Text kHelpStatusText{lang::N("Используйте стрелки для просмотра. ~Esc~ - возврат")};
+inline constexpr lang::Text kHelpFailTitle{lang::N("Неудача!")};
 // Longest window title.
 inline constexpr int kHelpTitleLength = 90;
 // The click the help key sounds.

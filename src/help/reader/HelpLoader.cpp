@@ -6,6 +6,7 @@
 #include "help/reader/HelpFile.h"
 #include "help/reader/private/HelpBlock.h"
 #include "platform/dos/Dos.h"
+#include "platform/lang/Lang.h"
 #include "util/FilesPaths.h"
 
 namespace help {
@@ -46,6 +47,8 @@ int LoadHelpFile(const ShortString& name) {
 }
 
 ShortString HelpFileName() {
+  // The English help is its own file beside the Russian one: "plotix-en.HLP".
+  if (lang::Current() == lang::Language::English) return util::ChangeExt(platform::ParamStr(0), "") + "-en.HLP";
   return util::ChangeExt(platform::ParamStr(0), ".HLP");
 }
 

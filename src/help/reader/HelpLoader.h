@@ -18,7 +18,7 @@ inline constexpr int kHelpNoMemory = 2003;  // the memory block cannot be made
 int InstallHelpImage(const void* bytes, std::uint32_t size);
 // Reads the help file name (a DOS path) and installs it.
 int LoadHelpFile(const ShortString& name);
-// The help file of this program: its path with the extension ".HLP".
+// The help file of this program: its path with the extension ".HLP" ("-en.HLP" for English).
 ShortString HelpFileName();
 
 // Module start: loads HelpFileName(); help stays disabled when that fails.

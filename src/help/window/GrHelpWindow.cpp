@@ -9,6 +9,7 @@
 #include "input/keys/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "util/LinkList.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
@@ -93,7 +94,7 @@ KeyCode HelpKeyFilter(KeyCode key) {
   if (input::KeyClickOn) input::KeyClick(kHelpClickHz, kHelpClickMs);
   if (HelpSettings.enabled && !Showing) {
     const std::int32_t context = HelpSettings.HelpContext;
-    if (!ShowHelp(HelpTitle, context)) {
+    if (!ShowHelp(lang::T(HelpTitle), context)) {
       ShowingHelp showing;
       dialogs::AskBox(kHelpFailTitle, HelpFailBox(), 1);
       // The box's own choice loop put its buttons' topic there; the caller's loop does not
@@ -107,7 +108,7 @@ KeyCode HelpKeyFilter(KeyCode key) {
 
 void ZoneHelp(std::int32_t topic) {
   if (Showing) return;
-  ShowHelp(HelpTitle, topic);
+  ShowHelp(lang::T(HelpTitle), topic);
 }
 
 void SetHelpContext(std::int32_t topic) {

@@ -9,6 +9,7 @@
 #include "input/choice/Choose.h"
 #include "input/keys/KeyMouse.h"
 #include "platform/graph/Graph.h"
+#include "platform/lang/Lang.h"
 #include "text/TextOps.h"
 #include "windows/ScreenStates.h"
 #include "windows/WindowsL.h"
@@ -132,6 +133,13 @@ bool HasZones(const MenuDef& menu) {
 }
 
 }  // namespace
+
+void TranslateMenu(MenuDef& menu) {
+  for (MenuItem& item : menu.Items) {
+    item.Label = lang::T(item.Label);
+    item.Hint = lang::T(item.Hint);
+  }
+}
 
 void OpenStatusLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
   if (Menu.StatusWindow != WindowHandle::None && windows::FindWindow(Menu.StatusWindow) != nullptr) return;

@@ -85,6 +85,8 @@ void DrawMenuItems(MenuDef& menu);
 // One item's face with its hot-letter line; with_hint also shows its hint on the status line.
 void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint);
 
+// Every item's label and hint in the language of the run (the texts are marked with lang::N).
+void TranslateMenu(MenuDef& menu);
 // The status window (only the first time), below which windows may no longer lie.
 void OpenStatusLine(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);
 // Draws text on the status line and remembers it.

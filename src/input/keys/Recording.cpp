@@ -11,6 +11,7 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/lang/Lang.h"
 #include "platform/runtime/Runtime.h"
 #include "text/ConWrite.h"
 #include "util/FilesPaths.h"
@@ -359,7 +360,7 @@ void FinishDemo() {
       if (code == 0) code = platform::IOResult();
     }
     if (code != 0) {
-      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " +
+      text::ConWriteLn(lang::T("Запись нажатий клавиш не сохранена в ") + DemoFile + ": " +
                        errors::ErrorText(static_cast<std::uint16_t>(code)) + ".");
       // The keys stay recorded: a later try may still write them.
       platform::IOResult();

@@ -11,6 +11,7 @@
 #include "platform/console/Console.h"
 #include "platform/display/Backend.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/lang/Lang.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
@@ -140,7 +141,7 @@ std::unique_ptr<DisplayBackend> CreateBackend() {
   const char* env = std::getenv("PLOTIX_VIDEO");
   if (env && std::strcmp(env, "headless") == 0) return CreateHeadlessBackend();
   if (env && *env && std::strcmp(env, "sdl") != 0)
-    std::fprintf(stderr, "PLOTIX_VIDEO=%s is neither sdl nor headless; using sdl\n", env);
+    std::fprintf(stderr, "%s\n", lang::Fill(lang::T("PLOTIX_VIDEO=%1 - ни sdl, ни headless; берется sdl"), {env}).c_str());
   return CreateSdlBackend();
 }
 

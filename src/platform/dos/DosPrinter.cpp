@@ -37,6 +37,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
+#include "platform/lang/Lang.h"
 #include "platform/types/Cp866.h"
 
 extern char** environ;
@@ -193,16 +194,16 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
     if (r < 0 && errno != EINTR) {
-      Failure() = "не удалось дождаться команды " + name + ": " + std::strerror(errno);
+      Failure() = lang::Fill(lang::T("не удалось дождаться команды %1: %2"), {name, std::strerror(errno)});
       return kDosDeviceWriteFault;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) {
       LeftRunning().push_back(pid);
       const long long tenths = (bound.count() + 50) / 100;
-      Failure() = "команда " + name + " не закончила работу за " + std::to_string(tenths / 10) +
-                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") +
-                  " с; программа её больше не ждёт";
+      Failure() = lang::Fill(lang::T("команда %1 не закончила работу за %2 с; программа её больше не ждёт"),
+                             {name, std::to_string(tenths / 10) +
+                                        (tenths % 10 != 0 ? lang::T(",") + std::to_string(tenths % 10) : "")});
       return kDosDeviceNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
@@ -217,9 +218,9 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
   const std::string said = FirstLine(messages);
   if (WIFEXITED(status))
-    Failure() = "команда " + name + " завершилась с кодом " + std::to_string(WEXITSTATUS(status));
+    Failure() = lang::Fill(lang::T("команда %1 завершилась с кодом %2"), {name, std::to_string(WEXITSTATUS(status))});
   else
-    Failure() = "команда " + name + " прервана сигналом " + std::to_string(WTERMSIG(status));
+    Failure() = lang::Fill(lang::T("команда %1 прервана сигналом %2"), {name, std::to_string(WTERMSIG(status))});
   if (!said.empty()) Failure() += ": " + said;
   return kDosDeviceWriteFault;
 }
@@ -229,7 +230,7 @@ int RunCommand(const PrinterJob& job, int spool) {
   const std::string& name = job.argv[0];
   const int in = Outgoing(job, spool);
   if (in < 0) {
-    Failure() = "не удалось подготовить задание для команды " + name;
+    Failure() = lang::Fill(lang::T("не удалось подготовить задание для команды %1"), {name});
     return kDosDeviceWriteFault;
   }
   const int messages = SpoolFile();
@@ -237,7 +238,7 @@ int RunCommand(const PrinterJob& job, int spool) {
   if (posix_spawn_file_actions_init(&actions) != 0) {
     ::close(in);
     if (messages >= 0) ::close(messages);
-    Failure() = "не удалось запустить команду " + name;
+    Failure() = lang::Fill(lang::T("не удалось запустить команду %1"), {name});
     return kDosDeviceNotReady;
   }
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
@@ -254,8 +255,9 @@ int RunCommand(const PrinterJob& job, int spool) {
   int code = 0;
   if (spawned != 0) {
     Failure() = spawned == ENOENT
-                    ? "команда " + name + " не найдена" + (name == "lp" ? " (её даёт пакет cups-client)" : "")
-                    : "не удалось запустить команду " + name + ": " + std::strerror(spawned);
+                    ? lang::Fill(lang::T("команда %1 не найдена"), {name}) +
+                          (name == "lp" ? lang::T(" (её даёт пакет cups-client)") : "")
+                    : lang::Fill(lang::T("не удалось запустить команду %1: %2"), {name, std::strerror(spawned)});
     code = kDosDeviceNotReady;
   } else {
     code = WaitFor(pid, name, messages);
@@ -324,14 +326,14 @@ int OpenPrinter() {
   job.utf8 = WantsUtf8(job.command, bad_charset);
   if (bad_charset) {
     Failure() = std::string(kPrinterCharsetVariable) + "=" + std::getenv(kPrinterCharsetVariable) +
-                ": известны только cp866 и utf-8";
+                lang::T(": известны только cp866 и utf-8");
     return -kDosDeviceNotReady;
   }
   int fd = -1;
   if (job.command) {
     job.argv = SplitCommandLine(setting.substr(1));
     if (job.argv.empty()) {
-      Failure() = std::string(kPrinterVariable) + " не называет команду";
+      Failure() = std::string(kPrinterVariable) + lang::T(" не называет команду");
       return -kDosDeviceNotReady;
     }
   } else {
@@ -340,7 +342,7 @@ int OpenPrinter() {
     if (IsSharedDir(ParentOf(setting))) flags |= O_NOFOLLOW;
     fd = open(setting.c_str(), flags, 0666);
     if (fd < 0) {
-      Failure() = "файл принтера " + setting + ": " + std::strerror(errno);
+      Failure() = lang::Fill(lang::T("файл принтера %1: %2"), {setting, std::strerror(errno)});
       return -kDosDeviceNotReady;
     }
     if (!job.utf8) {
@@ -351,7 +353,7 @@ int OpenPrinter() {
   }
   fd = SpoolFile();
   if (fd < 0) {
-    Failure() = std::string("нет места для задания печати: ") + std::strerror(errno);
+    Failure() = std::string(lang::T("нет места для задания печати: ")) + std::strerror(errno);
     if (job.file >= 0) ::close(job.file);
     return -kDosDeviceNotReady;
   }
@@ -376,17 +378,17 @@ int ClosePrinter(int fd) {
   int code = 0;
   if (job.error != 0) {
     code = kDosDeviceWriteFault;
-    Failure() = "запись задания печати не удалась";
+    Failure() = lang::T("запись задания печати не удалась");
   } else if (job.command) {
     code = RunCommand(job, fd);
   } else if (job.file >= 0 &&
              !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
     code = kDosDeviceWriteFault;
-    Failure() = std::string("запись в файл принтера не удалась: ") + std::strerror(errno);
+    Failure() = std::string(lang::T("запись в файл принтера не удалась: ")) + std::strerror(errno);
   }
   if (job.file >= 0 && ::close(job.file) != 0 && code == 0) code = kDosDeviceWriteFault;
   if (::close(fd) != 0 && code == 0) code = kDosDeviceWriteFault;
-  if (code == kDosDeviceWriteFault && Failure().empty()) Failure() = "принтер не принял задание";
+  if (code == kDosDeviceWriteFault && Failure().empty()) Failure() = lang::T("принтер не принял задание");
   return code;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/lang/Lang.h"
 #include "platform/runtime/ErrorCode.h"
 #include "platform/runtime/Runtime.h"
 
@@ -116,8 +117,8 @@ std::string HeapSettingError() {
   if (env == nullptr || *env == '\0') return {};
   unsigned long long v = 0;
   if (ParseHeapSetting(env, v)) return {};
-  return std::string("PLOTIX_HEAP=") + env + ": нужно целое число байт, не меньше " +
-         std::to_string(kMinHeapSize) + "; программа не запущена";
+  return lang::Fill(lang::T("PLOTIX_HEAP=%1: нужно целое число байт, не меньше %2; программа не запущена"),
+                    {env, std::to_string(kMinHeapSize)});
 }
 
 void ResetHeap(std::uint32_t bytes) {

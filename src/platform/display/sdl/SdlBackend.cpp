@@ -13,6 +13,7 @@
 #include "platform/display/Backend.h"
 #include "platform/display/sdl/KeyMap.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/lang/Lang.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/runtime/Vectors.h"
 #include "platform/script/Script.h"
@@ -148,8 +149,8 @@ class SdlBackend final : public DisplayBackend {
       window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
                                  pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
       if (!window_) {
-        ScreenFailure = std::string("Окно не открылось (") + SDL_GetError() +
-                        "); без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+        ScreenFailure = std::string(lang::T("Окно не открылось (")) + SDL_GetError() +
+                        lang::T("); без окна работают PLOTIX_VIDEO=headless и plotix --batch.");
         return false;
       }
       // A renderer when one is asked for, or where the video driver gives no window surface.
@@ -262,7 +263,7 @@ class SdlBackend final : public DisplayBackend {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     std::string error;
     if (!StartVideoDriver(error)) {
-      ScreenFailure = NoDisplayReason(error) + "; без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
+      ScreenFailure = NoDisplayReason(error) + lang::T("; без окна работают PLOTIX_VIDEO=headless и plotix --batch.");
       return false;
     }
     ScreenFailure.clear();
@@ -373,8 +374,9 @@ class SdlBackend final : public DisplayBackend {
   }
 
   static std::string NoDisplayReason(const std::string& error) {
-    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY")) return "Нет дисплея: не заданы DISPLAY и WAYLAND_DISPLAY";
-    return "Окно не открылось" + (error.empty() ? std::string() : " (" + error + ")");
+    if (!HasEnv("DISPLAY") && !HasEnv("WAYLAND_DISPLAY"))
+      return lang::T("Нет дисплея: не заданы DISPLAY и WAYLAND_DISPLAY");
+    return lang::T("Окно не открылось") + (error.empty() ? std::string() : " (" + error + ")");
   }
 
   // The picture inside the window: the largest whole multiple of the mode's picture that
