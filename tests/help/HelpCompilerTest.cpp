@@ -311,4 +311,45 @@ TEST_F(HelpCompiler, ShippedHelpFitsTheHelpWindowAndNamesTheSwitches) {
     EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 
+// The English help: the same topics as the Russian one, every line fitting the same window,
+// every topic reachable from topic 0, no Russian letter in any word form.
+TEST_F(HelpCompiler, EnglishHelpHasTheSameTopicsAndFits) {
+  const fs::path english = fs::path(PLOTIX_HELP_FILE).parent_path() / "plotix-en.HLP";
+  const Outcome fit = Compile("shipped_en", ReadFile(PLOTIX_HELP_SOURCE_EN),
+                              fs::path(HELP_TEST_DIR) / "shipped_en.HLP", PLOTIX_HELP_METRICS);
+  EXPECT_EQ(fit.status, 0) << fit.err;
+  EXPECT_EQ(fit.err, "");
+  const auto topics = [](const std::string& image) {
+    std::int32_t count = 0;
+    std::memcpy(&count, image.data() + 16, 4);
+    std::set<std::int32_t> numbers;
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::int32_t number;
+      std::memcpy(&number, image.data() + 256 + 44 * i, 4);
+      numbers.insert(number);
+    }
+    return numbers;
+  };
+  const std::set<std::int32_t> numbers = topics(ReadFile(english));
+  EXPECT_EQ(numbers, topics(ReadFile(PLOTIX_HELP_FILE)));
+  InstallFile(english);
+  const Lines all = Load(0);
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(all[0].find("The critical path method program"), std::string::npos);
+  for (const std::int32_t number : numbers) {
+    Lines own = Load(number);
+    ASSERT_FALSE(own.empty()) << "topic " << number;
+    bool found = false;
+    for (std::size_t at = 0; !found && at + own.size() <= all.size(); ++at)
+      found = std::equal(own.begin(), own.end(), all.begin() + static_cast<std::ptrdiff_t>(at));
+    EXPECT_TRUE(found) << "topic " << number << " is not reachable from topic 0";
+  }
+  for (int form = 1; form <= 4; ++form) {
+    help::HelpGender = static_cast<std::uint8_t>(form);
+    for (const std::string& l : Load(0))
+      for (const unsigned char c : l)
+        ASSERT_LT(c, 0x80) << "not ASCII: " << l;
+  }
+}
+
 }  // namespace

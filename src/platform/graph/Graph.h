@@ -185,6 +185,10 @@ void GetTextSettings(TextSettingsType& text);
 void OutTextXY(int x, int y, const ShortString& text);
 // At the pen; the pen advances by the text's width for horizontal, left-justified text.
 void OutText(const ShortString& text);
+// Sees every text OutTextXY and OutText are handed, before it is drawn: the watch a test
+// program keeps on what reaches the screen. nullptr for none.
+using TextWatchProc = void (*)(const ShortString& text);
+extern TextWatchProc TextWatch;
 int TextWidth(const ShortString& text);
 int TextHeight(const ShortString& text);
 

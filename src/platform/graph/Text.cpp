@@ -12,6 +12,8 @@
 
 namespace platform {
 
+TextWatchProc TextWatch = nullptr;
+
 using namespace graph_detail;
 
 namespace graph_detail {
@@ -353,6 +355,7 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
 namespace graph_detail {
 
 void DrawText(int x, int y, const ShortString& text) {
+  if (TextWatch != nullptr) TextWatch(text);
   GraphState& g = RasterState();
   const Clip c = CurrentClip();
   const bool vertical = g.text.direction == VertDir;

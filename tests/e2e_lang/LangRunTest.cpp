@@ -1,0 +1,200 @@
+// The two interfaces of the program. The English one toured screen by screen (every menu, box
+// and dialog, the help pages, the table, the chart, the information box) with reviewed
+// reference pictures, with hot letters picked by Latin keys; a watch on what the program
+// draws (text_watch_probe) finds no Russian letter on any English screen. The language as the
+// locale, /EN, /RU and the settings file choose it; the Russian interface of a plain start.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/Golden.h"
+#include "support/Run.h"
+#include "support/Script.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::RunOptions;
+using e2e::RunResult;
+using e2e::Script;
+
+const std::vector<std::string> kEnglish = {"LANG=en_US.UTF-8"};
+
+// A Russian letter in UTF-8 text: the code points 0400h..04FFh start with D0h..D3h.
+bool HasCyrillic(const std::string& utf8) {
+  for (const unsigned char c : utf8)
+    if (c >= 0xD0 && c <= 0xD3) return true;
+  return false;
+}
+
+// The sample network with one work more, which ends after the final event: the calculation
+// leaves it out and says so in the information box.
+void WriteLeftOutNetwork(const fs::path& dir) {
+  std::ifstream in(SAMPLE_NETWORK);
+  std::ofstream out(dir / "net.txt");
+  out << in.rdbuf() << "9 12 1 1\n";
+}
+
+// Typed entry: the value boxes, a start event refused, the question "More ?" answered with
+// the Latin key of "No"; the table; saving it, the file dialog, the question about the file
+// that exists answered "Cancel writing" by its key, and the box that says so.
+// The hot letters the tours press, in the language of the run.
+struct Letters {
+  const char* no;      // "No" of the question "More ?" and of the exit question
+  const char* save;    // "Save the result to disk" of the results menu
+  const char* cancel;  // "Cancel writing" of the question about a file that exists
+  const char* yes;     // "Yes" of the exit question
+  const char* help;    // "F1-Help..." of the menu bar
+  const char* work;    // "Work" of the help submenu
+};
+const Letters kLatin = {"n", "s", "c", "y", "h", "w"};
+const Letters kRussian = {"н", "з", "о", "д", "п", "р"};
+
+Script EntryTour(const Letters& k = kLatin) {
+  return Script()
+      .Shot("start.png")
+      .Key("F5")
+      .Shot("entry_start.png")
+      .Text("17")
+      .Key("Enter")
+      .Shot("entry_refused.png")
+      .Key("Enter")
+      .Key("Backspace", 3)
+      .Text("0")
+      .Key("Enter")
+      .Shot("entry_end.png")
+      .Text("1")
+      .Key("Enter")
+      .Shot("entry_duration.png")
+      .Text("7")
+      .Key("Enter")
+      .Shot("entry_workers.png")
+      .Text("10")
+      .Key("Enter")
+      .Shot("entry_more.png")
+      .Text(k.no)
+      .Shot("entry_table.png")
+      .Key("Esc")
+      .Key("F3")
+      .Shot("results_menu.png")
+      .Text(k.save)
+      .Shot("file_dialog.png")
+      .Text("out.txt")
+      .Key("Enter")
+      .Key("F3")
+      .Text(k.save)
+      .Key("Enter")
+      .Shot("file_exists.png")
+      .Text(k.cancel)
+      .Shot("write_cancelled.png")
+      .Key("Enter")
+      .Key("Alt-X")
+      .Shot("exit_question.png")
+      .Text(k.no)
+      .Key("Alt-X")
+      .Text(k.yes);
+}
+
+constexpr int kHelpPages = 26;  // PgDn presses: more than the help has pages
+
+// A network with a left-out work opened at start: the information box, the table, the chart,
+// the version box, the help window page by page, the help submenu picked by its Latin letter
+// and its box.
+Script ResultsTour(const Letters& k = kLatin) {
+  Script s;
+  s.Shot("info_box.png").Key("Enter").Shot("table.png").Key("F3").Key("Down").Key("Enter").Shot("chart.png");
+  s.Key("F9").Shot("version_box.png").Key("Enter");
+  s.Key("F1").Shot("help_00.png");
+  for (int page = 1; page <= kHelpPages; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "help_%02d.png", page);
+    s.Key("PgDn").Shot(name);
+  }
+  s.Key("Esc").Text(k.help).Shot("help_menu.png").Text(k.work).Shot("no_help.png").Key("Enter");
+  return s + Script().Key("Alt-X").Text(k.yes);
+}
+
+RunResult Tour(const std::string& program, const Script& script, const std::vector<std::string>& env,
+               std::vector<std::string> args, const std::string& name) {
+  RunOptions o;
+  o.env = env;
+  o.args = std::move(args);
+  o.name = name;
+  o.prepare = WriteLeftOutNetwork;
+  return program.empty() ? e2e::RunPlotix(script, o) : e2e::Run(program, script, o);
+}
+
+const char* const kEntryShots[] = {"start",          "entry_start",    "entry_refused", "entry_end",
+                                   "entry_duration", "entry_workers",  "entry_more",    "entry_table",
+                                   "results_menu",   "file_dialog",    "file_exists",   "write_cancelled",
+                                   "exit_question"};
+const char* const kResultShots[] = {"info_box", "table", "chart", "version_box", "help_menu", "no_help"};
+
+TEST(EnglishTour, EveryScreenMatchesItsReference) {
+  const RunResult entry = Tour("", EntryTour(), kEnglish, {}, "entry");
+  ASSERT_EQ(entry.exit_code, 0) << entry.Dump();
+  for (const char* shot : kEntryShots)
+    EXPECT_TRUE(e2e::MatchesGolden("e2e_lang", shot, entry.Shot(std::string(shot) + ".png"))) << shot;
+  // The file was written once and kept: the second save was cancelled.
+  EXPECT_TRUE(fs::exists(entry.dir / "out.txt"));
+
+  const RunResult results = Tour("", ResultsTour(), kEnglish, {"--load", "net.txt"}, "results");
+  ASSERT_EQ(results.exit_code, 0) << results.Dump();
+  for (const char* shot : kResultShots)
+    EXPECT_TRUE(e2e::MatchesGolden("e2e_lang", shot, results.Shot(std::string(shot) + ".png"))) << shot;
+  // Every page of the help, up to the one the window stops at.
+  int page = 0;
+  for (;; ++page) {
+    char name[32];
+    std::snprintf(name, sizeof name, "help_%02d", page);
+    const platform::IndexedImage shot = results.Shot(std::string(name) + ".png");
+    EXPECT_TRUE(e2e::MatchesGolden("e2e_lang", name, shot)) << name;
+    std::snprintf(name, sizeof name, "help_%02d.png", page + 1);
+    if (page == kHelpPages || e2e::SamePixels(shot, results.Shot(name))) break;
+  }
+  EXPECT_LT(page, kHelpPages) << "the help has more pages than the tour turns";
+  EXPECT_GT(page, 10) << "the help window did not turn its pages";
+  EXPECT_NE(results.out.find("The program ended normally. Exit code : 0."), std::string::npos) << results.out;
+}
+
+// What the program draws, watched at the graphics library's text output: on the English tours
+// no text with a Russian letter; the watch itself sees the Russian ones of the same tours.
+TEST(EnglishTour, NoRussianLetterIsDrawn) {
+  for (const bool english : {true, false}) {
+    SCOPED_TRACE(english ? "English" : "Russian");
+    const std::vector<std::string> env = english ? kEnglish : std::vector<std::string>{};
+    const Letters& keys = english ? kLatin : kRussian;
+    const RunResult entry =
+        Tour(TEXT_WATCH_PROBE, EntryTour(keys), env, {}, english ? "watch_entry_en" : "watch_entry_ru");
+    const RunResult results = Tour(TEXT_WATCH_PROBE, ResultsTour(keys), env, {"--load", "net.txt"},
+                                   english ? "watch_results_en" : "watch_results_ru");
+    ASSERT_EQ(entry.exit_code, 0) << entry.Dump();
+    ASSERT_EQ(results.exit_code, 0) << results.Dump();
+    std::set<std::string> drawn, russian;
+    std::string all;  // every text drawn, a line each
+    for (const RunResult* r : {&entry, &results})
+      for (const std::string& line : e2e::Lines(r->err))
+        if (line.rfind("drawn: ", 0) == 0) {
+          drawn.insert(line.substr(7));
+          all += line.substr(7) + "\n";
+          if (HasCyrillic(line)) russian.insert(line.substr(7));
+        }
+    ASSERT_GT(drawn.size(), 100u) << "the watch saw little of the tour";
+    if (english) {
+      for (const std::string& t : russian)
+        ADD_FAILURE() << "drawn on an English screen: " << t;
+      for (const char* t : {"Critical path method !", "More ?", "Attention !", "Version...",
+                            "The critical path method program", "Enter the start event number : ",
+                            "Parameters of the network schedule", "Leaving the program"})
+        EXPECT_NE(all.find(t), std::string::npos) << t;
+    } else {
+      EXPECT_GT(russian.size(), 50u);
+      EXPECT_NE(all.find("Метод критического пути !"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
