@@ -24,8 +24,19 @@ if(STEP STREQUAL "check")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${MSGCMP} ${PO} ${POT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
+    # msgcmp names the places in the template; the texts themselves are what a developer needs.
+    set(missing "")
+    string(REGEX MATCHALL "[^\n]*\\.pot:[0-9]+:" places "${err}")
+    foreach(place ${places})
+      string(REGEX REPLACE ".*\\.pot:([0-9]+):" "\\1" line "${place}")
+      # The entry around that line: from its msgid up to its msgstr.
+      execute_process(COMMAND awk -v n=${line}
+                              "{ l[NR] = $0 } /^msgid/ && NR <= n { s = NR } END { for (i = s; i <= NR && l[i] !~ /^msgstr/; i++) print l[i] }"
+                              ${POT} OUTPUT_VARIABLE text)
+      string(APPEND missing "${text}")
+    endforeach()
     message(FATAL_ERROR "Texts of the program missing from the catalogue ${PO} "
-                        "(add them with their English translation):\n${err}${out}")
+                        "(add them with their English translation, or run msgmerge):\n${missing}\n${err}${out}")
   endif()
   execute_process(COMMAND ${MSGFMT} --check --statistics -o /dev/null ${PO}
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -197,4 +197,153 @@ TEST(EnglishTour, NoRussianLetterIsDrawn) {
   }
 }
 
+// What the command line prints: --help, --version, the batch table (UTF-8 and CP866), a
+// refused network's message, and an unknown switch's warning with the exit report.
+struct Printed {
+  std::string help, version, table, table_cp866, refused, warning;
+  friend bool operator==(const Printed&, const Printed&) = default;
+};
+
+Printed PrintedWith(const std::vector<std::string>& env, const std::vector<std::string>& extra,
+                    const std::string& name) {
+  Printed p;
+  auto run = [&](std::vector<std::string> args, const std::string& what, bool script = false) {
+    RunOptions o;
+    o.env = env;
+    o.args = std::move(args);
+    o.args.insert(o.args.end(), extra.begin(), extra.end());
+    o.script = script;
+    o.name = name + "_" + what;
+    o.prepare = [](const fs::path& d) { std::ofstream(d / "bad.txt") << "0 1 7 10\nx 1 7 10\n"; };
+    return e2e::RunPlotix(script ? Script().Key("Alt-X").Key("Enter").str() : "", o);
+  };
+  const RunResult help = run({"--help"}, "help"), version = run({"--version"}, "version");
+  const RunResult table = run({"--batch", "--demo"}, "table"), cp866 = run({"--batch", "--demo", "--cp866"}, "cp866");
+  const RunResult refused = run({"--batch", "bad.txt"}, "refused");
+  const RunResult warned = run({"/nonsense"}, "warned", true);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(table.exit_code, 0);
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(warned.exit_code, 0) << warned.Dump();
+  p.help = help.out;
+  p.version = version.out;
+  p.table = table.out;
+  p.table_cp866 = cp866.out;
+  p.refused = refused.err;
+  p.warning = warned.err + warned.out;
+  return p;
+}
+
+// C, POSIX, no locale at all, LANGUAGE in the C locale, any other language and /RU over an
+// English locale all print what a plain start prints: the Russian interface.
+TEST(LanguageRuns, EveryNonEnglishLocalePrintsThePlainStartsRussian) {
+  const Printed plain = PrintedWith({}, {}, "plain");
+  EXPECT_TRUE(HasCyrillic(plain.help));
+  EXPECT_TRUE(HasCyrillic(plain.table));
+  EXPECT_NE(plain.refused.find("строка 2"), std::string::npos) << plain.refused;
+  EXPECT_NE(plain.warning.find("Программа завершена нормально"), std::string::npos) << plain.warning;
+  struct Case {
+    const char* name;
+    std::vector<std::string> env, args;
+  };
+  const Case cases[] = {
+      {"c", {"LANG=C"}, {}},
+      {"posix", {"LC_ALL=POSIX", "LANG=en_US.UTF-8"}, {}},
+      {"c_language", {"LANG=C", "LANGUAGE=en"}, {}},
+      {"russian", {"LANG=ru_RU.UTF-8"}, {}},
+      {"german", {"LANG=de_DE.UTF-8", "LANGUAGE=de"}, {}},
+      {"switch", {"LANG=en_US.UTF-8"}, {"/RU"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(PrintedWith(c.env, c.args, c.name) == plain);
+  }
+}
+
+// An English locale, or /EN over any other: everything printed is English, with no Russian
+// letter; the batch table keeps the layout and the numbers of the Russian one.
+TEST(LanguageRuns, AnEnglishLocaleOrEnPrintsEnglishOnly) {
+  const Printed plain = PrintedWith({}, {}, "plain_en");
+  struct Case {
+    const char* name;
+    std::vector<std::string> env, args;
+  };
+  const Case cases[] = {
+      {"lang", {"LANG=en_US.UTF-8"}, {}},
+      {"lc_messages", {"LC_MESSAGES=en_GB.UTF-8", "LANG=ru_RU.UTF-8"}, {}},
+      {"language", {"LANGUAGE=en:ru", "LANG=ru_RU.UTF-8"}, {}},
+      {"switch", {"LANG=C"}, {"/EN"}},
+      {"switch_lower", {"LANG=ru_RU.UTF-8"}, {"/en"}},
+  };
+  Printed first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Printed p = PrintedWith(c.env, c.args, c.name);
+    for (const std::string* text : {&p.help, &p.version, &p.table, &p.refused, &p.warning}) {
+      EXPECT_FALSE(HasCyrillic(*text)) << *text;
+      EXPECT_FALSE(text->empty());
+    }
+    for (const unsigned char ch : p.table_cp866)
+      if (ch >= 0x80) EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << int(ch);  // only the frame
+    EXPECT_NE(p.refused.find("bad.txt, line 2: start event \"x\" is not a number"), std::string::npos) << p.refused;
+    EXPECT_NE(p.warning.find("\"/nonsense\" is not a switch of the program"), std::string::npos) << p.warning;
+    EXPECT_NE(p.warning.find("The program ended normally. Exit code : 0."), std::string::npos) << p.warning;
+    const std::vector<std::string> en = e2e::Lines(p.table), ru = e2e::Lines(plain.table);
+    ASSERT_EQ(en.size(), ru.size());
+    for (std::size_t k = 4; k < en.size(); ++k)
+      EXPECT_EQ(en[k], ru[k]) << k;
+    if (first.help.empty()) first = p;
+    EXPECT_TRUE(p == first);
+  }
+}
+
+// The setting "Язык" of section "Пользователь" chooses the language of an interactive run over
+// the locale, /EN and /RU over the setting; the setting is kept when the file is written at
+// the end, and a file without it gets none. Each run is of a copy of the program in a
+// directory of its own, whose settings file it is.
+TEST(LanguageRuns, TheSettingChoosesAndIsKept) {
+  struct Case {
+    const char* name;
+    const char* setting;  // nullptr: none in the file
+    std::vector<std::string> env, args;
+    bool english;
+  };
+  const Case cases[] = {
+      {"en_over_c", "EN", {"LANG=C"}, {}, true},
+      {"ru_over_english", "RU", {"LANG=en_US.UTF-8"}, {}, false},
+      {"switch_over_setting", "EN", {}, {"/RU"}, false},
+      {"none", nullptr, {"LANG=en_US.UTF-8"}, {}, true},
+      {"unknown", "DE", {}, {}, false},
+  };
+  const fs::path program(e2e::PlotixBinary());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = e2e::TestDir(c.name);
+    fs::copy_file(program, dir / "plotix");
+    for (const auto& e : fs::directory_iterator(program.parent_path()))
+      if (e.path().extension() == ".ZUL" || e.path().extension() == ".HLP")
+        fs::copy_file(e.path(), dir / e.path().filename());
+    const fs::path ini = dir / "SAVE" / "standard.ini";
+    fs::create_directories(ini.parent_path());
+    const std::string setting = c.setting ? c.setting : "";
+    // As the program writes its files: CP866 ("Пользователь", "Язык"), CR LF.
+    const std::string key = "\x9F\xA7\xEB\xAA=";
+    if (c.setting != nullptr)
+      std::ofstream(ini, std::ios::binary) << "[\x8F\xAE\xAB\xEC\xA7\xAE\xA2\xA0\xE2\xA5\xAB\xEC]\r\n"
+                                           << key << setting << "\r\n";
+    RunOptions o;
+    o.in_dir = dir;
+    o.env = c.env;
+    o.args = c.args;
+    const RunResult r = e2e::Run((dir / "plotix").string(), Script().Key("Alt-X").Key("Enter"), o);
+    EXPECT_EQ(r.exit_code, 0) << r.Dump();
+    const std::string end = c.english ? "The program ended normally. Exit code : 0."
+                                      : "Программа завершена нормально. Код завершения : 0.";
+    EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
+    const std::string written = e2e::Slurp(ini);
+    EXPECT_FALSE(written.empty());
+    EXPECT_EQ(written.find(key + setting + "\r\n") != std::string::npos, c.setting != nullptr) << written;
+  }
+}
+
 }  // namespace
