@@ -28,6 +28,14 @@ add_custom_command(
   DEPENDS ${dist}/plotix.1
   COMMENT "Compressing the manual page"
   VERBATIM)
+# The manual page in Russian, installed where man finds it for a Russian locale.
+add_custom_command(
+  OUTPUT ${dist_out}/ru/plotix.1.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${dist_out}/ru
+  COMMAND sh -c "${PLOTIX_GZIP} -9 -n -c \"$0\" > \"$1\"" ${dist}/plotix.ru.1 ${dist_out}/ru/plotix.1.gz
+  DEPENDS ${dist}/plotix.ru.1
+  COMMENT "Compressing the Russian manual page"
+  VERBATIM)
 # The package's change log, compressed as Debian keeps them (no name or time in the header,
 # so that the same source gives the same file).
 add_custom_command(
@@ -38,10 +46,12 @@ add_custom_command(
   COMMENT "Compressing the package's change log"
   VERBATIM)
 add_custom_target(plotix_dist_files ALL DEPENDS ${dist_out}/SAVE/standard.ini ${dist_out}/plotix.1.gz
+                                                ${dist_out}/ru/plotix.1.gz
                                                 ${dist_out}/changelog.Debian.gz)
 
 install(FILES ${dist_out}/SAVE/standard.ini DESTINATION ${PLOTIX_INSTALL_DATADIR}/SAVE)
 install(FILES ${dist_out}/plotix.1.gz DESTINATION share/man/man1)
+install(FILES ${dist_out}/ru/plotix.1.gz DESTINATION share/man/ru/man1)
 install(FILES ${dist}/plotix.desktop DESTINATION share/applications)
 install(FILES ${dist}/plotix.svg DESTINATION share/icons/hicolor/scalable/apps)
 # The terms of the program and of the font data in it, and the package's change log.

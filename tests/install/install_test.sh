@@ -23,7 +23,8 @@ expected_files() {
   printf '%s\n' bin/plotix share/applications/plotix.desktop \
     share/icons/hicolor/scalable/apps/plotix.svg share/man/man1/plotix.1.gz \
     share/doc/plotix/copyright share/doc/plotix/changelog.Debian.gz \
-    share/plotix/plotix.HLP share/plotix/SAVE/standard.ini
+    share/plotix/plotix.HLP share/plotix/plotix-en.HLP share/plotix/SAVE/standard.ini \
+    share/man/ru/man1/plotix.1.gz
   for f in TRIP LITT SANS GOTH SCRI SIMP TSCR LCOM EURO BOLD CGA EGAVGA IBM8514; do
     echo "share/plotix/$f.ZUL"
   done
@@ -38,7 +39,7 @@ check_tree() {
     fail "$name: installed files differ from the expected list"
     cat "$work/$name.diff" >&2
   }
-  for f in "$build"/*.ZUL "$build/plotix.HLP"; do
+  for f in "$build"/*.ZUL "$build/plotix.HLP" "$build/plotix-en.HLP"; do
     cmp -s "$f" "$prefix/share/plotix/$(basename "$f")" || fail "$name: $(basename "$f") differs from the build's"
   done
   [[ -x $prefix/bin/plotix ]] || fail "$name: bin/plotix is not executable"
@@ -130,20 +131,21 @@ else
 fi
 rm -f "$build/install_manifest.txt"
 
-# ---- the manual page, the desktop entry, the icon ----
-man=$root/usr/local/share/man/man1/plotix.1.gz
-if command -v man >/dev/null; then
-  MANWIDTH=200 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err"
-  [[ ! -s $work/man.err ]] || fail "man page warnings: $(cat "$work/man.err")"
-else
-  zcat "$man" | sed 's/\\-/-/g; s/\\e/\\/g' >"$work/man.txt"  # the roff text, its escapes undone
-fi
-for word in DEMO /DEMO /D /DD /NoHalt /XMS- /XMS+ /SaveBack- /SaveBack+ /ReDraw+ /ReDraw- /Pages+ \
-  /Pages- /CC /FONT /pc /HI /NoMouse /VGA /EGA /CGA /MCGA /IBM8514 --batch --demo --cp866 --send \
-  PLOTIX_VIDEO PLOTIX_INPUT PLOTIX_ADAPTER PLOTIX_MOUSE PLOTIX_HEAP PLOTIX_XMS PLOTIX_NETSHELL \
-  PLOTIX_LOGIN PLOTIX_PRINTER PLOTIX_DRIVE_ XDG_DATA_HOME plotix.HLP .ZUL SAVE/standard.ini \
-  plotix.err plotix.dem .mem plotix-XXXXXX; do
-  grep -qF -- "$word" "$work/man.txt" || fail "the manual page does not mention $word"
+# ---- the manual pages (English and Russian), the desktop entry, the icon ----
+for man in "$root/usr/local/share/man/man1/plotix.1.gz" "$root/usr/local/share/man/ru/man1/plotix.1.gz"; do
+  if command -v man >/dev/null; then
+    MANWIDTH=200 man --warnings -l "$man" >"$work/man.txt" 2>"$work/man.err"
+    [[ ! -s $work/man.err ]] || fail "$man: man page warnings: $(cat "$work/man.err")"
+  else
+    zcat "$man" | sed 's/\\-/-/g; s/\\e/\\/g' >"$work/man.txt"  # the roff text, its escapes undone
+  fi
+  for word in DEMO /DEMO /D /DD /NoHalt /XMS- /XMS+ /SaveBack- /SaveBack+ /ReDraw+ /ReDraw- /Pages+ \
+    /Pages- /CC /FONT /pc /HI /NoMouse /VGA /EGA /CGA /MCGA /IBM8514 /EN /RU --batch --demo --cp866 --send \
+    PLOTIX_VIDEO PLOTIX_INPUT PLOTIX_ADAPTER PLOTIX_MOUSE PLOTIX_HEAP PLOTIX_XMS PLOTIX_NETSHELL \
+    PLOTIX_LOGIN PLOTIX_PRINTER PLOTIX_DRIVE_ XDG_DATA_HOME LANGUAGE LC_MESSAGES plotix.HLP plotix-en.HLP \
+    .ZUL SAVE/standard.ini plotix.err plotix.dem .mem plotix-XXXXXX; do
+    grep -qF -- "$word" "$work/man.txt" || fail "$man does not mention $word"
+  done
 done
 desktop=$root/usr/local/share/applications/plotix.desktop
 for line in '[Desktop Entry]' Type=Application Exec=plotix Icon=plotix Terminal=false; do
