@@ -1,9 +1,12 @@
 # The translation catalogue's build steps, run by cmake -P:
 #
-#   -DSTEP=check -DSOURCES=<file with one source path a line> -DPO=en.po -DPOT=out.pot -DSTAMP=out.stamp
+#   -DSTEP=check -DSOURCES=<file with one source path a line> -DPO=en.po -DDATA=data.pot
+#           -DPOT=out.pot -DSTAMP=out.stamp
 #       extracts every text of the sources marked with lang::T or lang::N (xgettext) and fails
-#       when one is missing from the catalogue, untranslated or fuzzy (msgcmp), or when the
-#       catalogue does not compile cleanly (msgfmt --check); the stamp is written on success.
+#       when a Russian literal stands outside them and is not listed in DATA (data of a file
+#       format), when a text is missing from the catalogue, untranslated or fuzzy (msgcmp), or
+#       when the catalogue does not compile cleanly (msgfmt --check); the stamp is written on
+#       success.
 #   -DSTEP=embed -DMO=en.mo -DOUT=Catalogue.cpp
 #       writes the compiled catalogue as a C++ array.
 cmake_minimum_required(VERSION 3.20)
@@ -22,6 +25,46 @@ if(STEP STREQUAL "check")
   if(NOT EXISTS ${POT})
     file(WRITE ${POT} "")
   endif()
+  # A Russian literal outside lang::T and lang::N is a text that would stay Russian in the
+  # English interface, unless it is data of a file format (DATA lists those).
+  find_program(MSGCOMM msgcomm REQUIRED)
+  find_program(MSGGREP msggrep REQUIRED)
+  set(utf8 ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8)
+  execute_process(
+    COMMAND ${utf8} ${XGETTEXT} --from-code=UTF-8 --language=C++ --extract-all --no-location --sort-output
+            --no-wrap -f ${SOURCES} -o ${POT}.all
+    RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "xgettext failed: ${err}")
+  endif()
+  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.all ${POT} -o ${POT}.raw)
+  execute_process(COMMAND ${utf8} ${MSGGREP} --msgid -E -e "[А-яЁё]" ${POT}.raw -o ${POT}.russian)
+  if(NOT EXISTS ${POT}.russian)
+    file(WRITE ${POT}.russian "")
+  endif()
+  # Those not in DATA, and entries of DATA no source has any more.
+  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.russian ${DATA} -o ${POT}.odd)
+  set(raw "")
+  set(stale "")
+  if(EXISTS ${POT}.odd)
+    execute_process(COMMAND ${utf8} ${MSGCOMM} --more-than=1 --no-wrap ${POT}.odd ${POT}.russian
+                    OUTPUT_VARIABLE raw)
+    execute_process(COMMAND ${utf8} ${MSGCOMM} --more-than=1 --no-wrap ${POT}.odd ${DATA} OUTPUT_VARIABLE stale)
+  endif()
+  string(REGEX MATCHALL "\nmsgid [^\n]*" raw "\n${raw}")
+  string(REGEX MATCHALL "\nmsgid [^\n]*" stale "\n${stale}")
+  list(FILTER raw EXCLUDE REGEX "msgid \"\"$")
+  list(FILTER stale EXCLUDE REGEX "msgid \"\"$")
+  if(raw)
+    string(REPLACE ";" "" raw "${raw}")
+    message(FATAL_ERROR "Russian texts outside lang::T and lang::N: wrap them (and add them to the "
+                        "catalogue ${PO}), or, when one is data of a file format, list it in ${DATA}:${raw}")
+  endif()
+  if(stale)
+    string(REPLACE ";" "" stale "${stale}")
+    message(FATAL_ERROR "Entries of ${DATA} that no source has any more (remove them):${stale}")
+  endif()
+
   execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${MSGCMP} ${PO} ${POT} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     # msgcmp names the places in the template; the texts themselves are what a developer needs.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The build's check of the English catalogue against the texts of the sources, run as the build
 # runs it: the shipped sources and catalogue pass; a text added to a source and missing from
-# the catalogue, a catalogue entry removed, an untranslated one and a fuzzy one each fail, with
-# the text named.
+# the catalogue, a Russian literal outside lang::T, a catalogue entry removed, an untranslated
+# one and a fuzzy one each fail, with the text named.
 #   catalogue_check_test.sh CMAKE PO_DIR SOURCES_LIST
 set -uo pipefail
 cmake=$1
@@ -18,7 +18,7 @@ fail() {
 
 # check NAME SOURCES_LIST PO: runs the check, leaves its output in $work/NAME.log, returns its status.
 check() {
-  "$cmake" -DSTEP=check -DSOURCES="$2" -DPO="$3" -DPOT="$work/$1.pot" -DSTAMP="$work/$1.stamp" \
+  "$cmake" -DSTEP=check -DSOURCES="$2" -DPO="$3" -DDATA="$po_dir/data.pot" -DPOT="$work/$1.pot" -DSTAMP="$work/$1.stamp" \
     -P "$po_dir/Catalogue.cmake" >"$work/$1.log" 2>&1
 }
 
@@ -42,6 +42,24 @@ fi
 sed 's/lang::T(/lang::N(/' "$work/New.cpp" >"$work/Marked.cpp"
 { cat "$sources"; echo "$work/Marked.cpp"; } >"$work/with_marked.txt"
 check marked_text "$work/with_marked.txt" "$po_dir/en.po" && fail "a marked text missing from the catalogue passed"
+
+# A Russian text written without lang::T: it would stay Russian in the English interface.
+cat >"$work/Raw.cpp" <<'SRC'
+void Hello() { Show("Текст мимо каталога"); }
+SRC
+{ cat "$sources"; echo "$work/Raw.cpp"; } >"$work/with_raw.txt"
+if check raw_text "$work/with_raw.txt" "$po_dir/en.po"; then
+  fail "a Russian literal outside lang::T passed"
+elif ! grep -q "Текст мимо каталога" "$work/raw_text.log"; then
+  fail "the refusal does not name the literal: $(cat "$work/raw_text.log")"
+fi
+# English literals and comments in Russian are no texts of the interface.
+cat >"$work/Other.cpp" <<'SRC'
+// Комментарий по-русски.
+void Other() { Log("an English literal"); }
+SRC
+{ cat "$sources"; echo "$work/Other.cpp"; } >"$work/with_other.txt"
+check other "$work/with_other.txt" "$po_dir/en.po" || fail "a comment or an English literal was refused: $(cat "$work/other.log")"
 
 # An entry of the catalogue removed: the text of the sources it translated is missing.
 awk 'BEGIN { RS = ""; ORS = "\n\n" } !/msgid "Выход"\nmsgstr/' "$po_dir/en.po" >"$work/removed.po"
