@@ -25,8 +25,8 @@ namespace {
 constexpr const char* kProgram = "plotix";
 constexpr std::size_t kQuoteLength = 40;
 // The fields in the batch mode's messages.
-constexpr const char* kFieldNames[] = {lang::N("начальный пункт"), lang::N("конечный пункт"), lang::N("время выполнения"),
-                                        lang::N("количество людей")};
+constexpr const char* kFieldNames[] = {lang::N("начальный пункт"), lang::N("конечный пункт"),
+                                       lang::N("время выполнения"), lang::N("количество людей")};
 
 std::string Field(int f) {
   return lang::T(kFieldNames[f]);
@@ -158,14 +158,16 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
                        FieldRu(f) + " " + QuoteRu(fields[f]) + lang::T("\rменьше 0"));
   }
   if (whole[0] > kBatchMaxStartEvent)
-    return fault.Set(lang::Fill(lang::T("начальный пункт %1 больше %2 (последний пункт должен уместиться в строке 17)"),
-                                {fields[0], std::to_string(kBatchMaxStartEvent)}),
-                     lang::T("начальный пункт ") + QuoteRu(fields[0]) + lang::T("\rбольше ") +
-                         std::to_string(kBatchMaxStartEvent));
+    return fault.Set(
+        lang::Fill(lang::T("начальный пункт %1 больше %2 (последний пункт должен уместиться в строке 17)"),
+                   {fields[0], std::to_string(kBatchMaxStartEvent)}),
+        lang::T("начальный пункт ") + QuoteRu(fields[0]) + lang::T("\rбольше ") +
+            std::to_string(kBatchMaxStartEvent));
   if (whole[1] > kBatchMaxEndEvent)
-    return fault.Set(lang::Fill(lang::T("конечный пункт %1 больше %2"), {fields[1], std::to_string(kBatchMaxEndEvent)}),
-                     lang::T("конечный пункт ") + QuoteRu(fields[1]) + lang::T("\rбольше ") +
-                         std::to_string(kBatchMaxEndEvent));
+    return fault.Set(
+        lang::Fill(lang::T("конечный пункт %1 больше %2"), {fields[1], std::to_string(kBatchMaxEndEvent)}),
+        lang::T("конечный пункт ") + QuoteRu(fields[1]) + lang::T("\rбольше ") +
+            std::to_string(kBatchMaxEndEvent));
   if (Classify(fields[2]) == NumberKind::None)
     return fault.Set(lang::Fill(lang::T("%1 %2 - не число"), {Field(2), Quote(fields[2])}),
                      FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rэто не число"));
@@ -174,8 +176,9 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
     return fault.Set(lang::Fill(lang::T("%1 %2 меньше 0"), {Field(2), fields[2]}),
                      FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rменьше 0"));
   if (!(duration <= kBatchMaxDuration))
-    return fault.Set(lang::Fill(lang::T("время выполнения %1 слишком велико (не больше 1E30)"), {Quote(fields[2])}),
-                     FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rбольше 1E30"));
+    return fault.Set(
+        lang::Fill(lang::T("время выполнения %1 слишком велико (не больше 1E30)"), {Quote(fields[2])}),
+        FieldRu(2) + " " + QuoteRu(fields[2]) + lang::T("\rбольше 1E30"));
   NumberKind kind = Classify(fields[3]);
   if (kind == NumberKind::None)
     return fault.Set(lang::Fill(lang::T("%1 %2 - не число"), {Field(3), Quote(fields[3])}),

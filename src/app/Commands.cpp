@@ -50,10 +50,14 @@ input::MenuDef MakeVEKView() {
   m.StatusColor = 14;
   m.Items[0] = Item(lang::N("показать ~Т~аблицу"), lang::N("Просмотр результата ."), kShowTable);
   m.Items[1] = Item(lang::N("График"), "", kShowChart);
-  m.Items[2] = Item(lang::N("~П~ечатать результат "), lang::N("Распечатка результата на бумагу."), kPrintTable);
-  m.Items[3] = Item(lang::N("~З~аписать результат на диск"), lang::N("Запись результата в файл на диск ."), kSaveTable);
-  m.Items[4] = Item(lang::N("Записать ~с~еть на диск"), lang::N("Запись работ сети в файл на диск ."), kSaveNetwork);
-  m.Items[5] = Item(lang::N("~О~ткрыть сеть с диска"), lang::N("Чтение сети из файла и ее расчет ."), kOpenNetwork);
+  m.Items[2] =
+      Item(lang::N("~П~ечатать результат "), lang::N("Распечатка результата на бумагу."), kPrintTable);
+  m.Items[3] = Item(lang::N("~З~аписать результат на диск"), lang::N("Запись результата в файл на диск ."),
+                    kSaveTable);
+  m.Items[4] =
+      Item(lang::N("Записать ~с~еть на диск"), lang::N("Запись работ сети в файл на диск ."), kSaveNetwork);
+  m.Items[5] =
+      Item(lang::N("~О~ткрыть сеть с диска"), lang::N("Чтение сети из файла и ее расчет ."), kOpenNetwork);
   return m;
 }
 
@@ -78,7 +82,8 @@ void SaveWithoutResults() {
   services::InputAborted = false;
   services::ChooseFileName(OutputName, services::InputAborted);
   if (services::InputAborted || text::TrimStr(OutputName).Empty()) return;
-  dialogs::ErrorBox(lang::T("Запись"), lang::T("\rРезультатов пока нет :\rсначала выполните расчет.\r\r") + kNotSavedNote);
+  dialogs::ErrorBox(lang::T("Запись"),
+                    lang::T("\rРезультатов пока нет :\rсначала выполните расчет.\r\r") + kNotSavedNote);
 }
 
 }  // namespace
@@ -121,8 +126,8 @@ void SaveNetworkCommand() {
   platform::Discard(NetworkFile);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText()) != 0)
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" + lang::T("произошла ошибка !") + "\r" +
-                                       kNetworkNotSavedNote);
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" +
+                                       lang::T("произошла ошибка !") + "\r" + kNetworkNotSavedNote);
 }
 
 void OpenNetworkCommand() {
@@ -133,7 +138,8 @@ void OpenNetworkCommand() {
   NetworkName = name;
   std::string bytes;
   if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r");
+    dialogs::ErrorBox(kErrorTitle,
+                      ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r");
     return;
   }
   std::istringstream in(bytes);
@@ -141,8 +147,9 @@ void OpenNetworkCommand() {
   std::string error;
   NetworkFault fault;
   if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
-    const ShortString where = fault.line > 0 ? ShortString(lang::T("строка ")) + text::NumStr(fault.line, 1) + " :"
-                                             : ShortString(lang::T("файл :"));
+    const ShortString where = fault.line > 0
+                                  ? ShortString(lang::T("строка ")) + text::NumStr(fault.line, 1) + " :"
+                                  : ShortString(lang::T("файл :"));
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Сеть не открыта, ") + where + "\r" +
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;

@@ -88,7 +88,9 @@ bool HaveEnteredWorks() {
 }
 
 std::string NetworkText() {
-  std::string out = std::string(lang::T("# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди")) + "\n";
+  std::string out =
+      std::string(lang::T("# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди")) +
+      "\n";
   ForEachEntered([&](int i, int j) {
     out += std::to_string(i) + " " + std::to_string(j) + " " + NumberText(Durations[i][j]) + " " +
            NumberText(Workers[i][j]) + "\n";
@@ -162,13 +164,15 @@ std::string LeftOutReason(const LeftOutWork& w) {
       return lang::Fill(lang::T("работа %1 кончается после последнего пункта %2 и не учтена расчетом"),
                         {work, std::to_string(EventCount)});
     case LeftOut::Loop:
-      return lang::Fill(lang::T("работа %1 начинается и кончается в пункте %2: ее времена считаются по еще не "
-                                "известным значениям"),
-                        {work, std::to_string(w.start)});
+      return lang::Fill(
+          lang::T("работа %1 начинается и кончается в пункте %2: ее времена считаются по еще не "
+                  "известным значениям"),
+          {work, std::to_string(w.start)});
     case LeftOut::AgainstNumbering:
-      return lang::Fill(lang::T("работа %1 идет против нумерации пунктов (конечный пункт меньше начального): ее "
-                                "времена считаются по еще не известным значениям"),
-                        {work});
+      return lang::Fill(
+          lang::T("работа %1 идет против нумерации пунктов (конечный пункт меньше начального): ее "
+                  "времена считаются по еще не известным значениям"),
+          {work});
   }
   return work;
 }

@@ -11,8 +11,8 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "help/window/GrHelpWindow.h"
 #include "help/reader/HelpLoader.h"
+#include "help/window/GrHelpWindow.h"
 #include "input/keys/KeyMouse.h"
 #include "input/keys/Recording.h"
 #include "memory/VMM.h"
@@ -105,7 +105,8 @@ input::MenuDef VEKHelp{
         Item(lang::N("~П~омощь"), lang::N("Информация о работе с помощью..."), input::kKeyAltH, 1),
         Item(lang::N("~Р~абота"), lang::N("Информация о работе с программой..."), input::kKeyAltG, 2),
         Item(lang::N("ре~Ж~имы"), lang::N("Информация о режимах работы..."), input::kKeyAltO, 3),
-        Item(lang::N("ре~З~ультаты..."), lang::N("Информация о возможности просмотра результатов..."), input::kKeyAltV, 4),
+        Item(lang::N("ре~З~ультаты..."), lang::N("Информация о возможности просмотра результатов..."),
+             input::kKeyAltV, 4),
         Item(lang::N("вы~Х~од"), lang::N("Информация о выходе из программы..."), input::kKeyAltX, 5),
     }};
 
@@ -268,10 +269,10 @@ void SetupApplication() {
   windows::OpenWindow(ResultWindow);
   AttachResultPaint(ResultWindow);
 
-  ChartWindow = windows::CreateWindow(
-      15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
-      static_cast<std::int16_t>(max_y * 9 / 10), lang::T("График критического пути !"), "",
-      windows::WF_BUTTONS);
+  ChartWindow =
+      windows::CreateWindow(15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10),
+                            static_cast<std::int16_t>(max_x - 9), static_cast<std::int16_t>(max_y * 9 / 10),
+                            lang::T("График критического пути !"), "", windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
   // From now on a SIGTERM, a SIGHUP or the end of the desktop session leaves as the answer
@@ -286,13 +287,13 @@ void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, s
 
 void ShowVersionBox() {
   dialogs::InfoBox(lang::T("Версия..."), lang::T("\rПрограмма по "
-                                               "\rметоду критического пути"
-                                               "\rАвторы: проект plotix"
-                                               "\rСборка: Linux, C++20, SDL2"
-                                               "\rEGA graphic mode"
-                                               "\r"
-                                               "\rСвободная переработка"
-                                               "\rver. 1.11"));
+                                                 "\rметоду критического пути"
+                                                 "\rАвторы: проект plotix"
+                                                 "\rСборка: Linux, C++20, SDL2"
+                                                 "\rEGA graphic mode"
+                                                 "\r"
+                                                 "\rСвободная переработка"
+                                                 "\rver. 1.11"));
 }
 
 void ShowHelpMenu() {
@@ -301,7 +302,8 @@ void ShowHelpMenu() {
 }
 
 void AskExit() {
-  if (dialogs::YesNoBox(lang::T("Выход"), lang::T("Вы уверены , что хотите\r выйти из программы ?"), 1) == 1) LeaveProgram();
+  if (dialogs::YesNoBox(lang::T("Выход"), lang::T("Вы уверены , что хотите\r выйти из программы ?"), 1) == 1)
+    LeaveProgram();
 }
 
 void LeaveProgram() {

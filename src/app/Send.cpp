@@ -76,11 +76,13 @@ int RunSend(const std::vector<std::string_view>& args) {
     struct stat st;
     const bool there = stat(spool, &st) == 0;
     if (!there || !S_ISDIR(st.st_mode)) {
-      std::fprintf(stderr, "%s: %s\n", kProgram,
-                   lang::Fill(there ? lang::T("%1 (PLOTIX_NETSHELL) - не каталог; сообщение не отправлено")
-                                    : lang::T("%1 (PLOTIX_NETSHELL) - такого каталога сети нет; сообщение не отправлено"),
-                              {spool})
-                       .c_str());
+      std::fprintf(
+          stderr, "%s: %s\n", kProgram,
+          lang::Fill(
+              there ? lang::T("%1 (PLOTIX_NETSHELL) - не каталог; сообщение не отправлено")
+                    : lang::T("%1 (PLOTIX_NETSHELL) - такого каталога сети нет; сообщение не отправлено"),
+              {spool})
+              .c_str());
       return kSendExitFailed;
     }
   }
@@ -98,13 +100,15 @@ int RunSend(const std::vector<std::string_view>& args) {
     return kSendExitFailed;
   }
   if (message.Length() > kMaxMessage)
-    std::fprintf(stderr, "%s: %s\n", kProgram,
-                 lang::Fill(lang::T("сообщение укорочено до %1 символов"), {std::to_string(kMaxMessage)}).c_str());
+    std::fprintf(
+        stderr, "%s: %s\n", kProgram,
+        lang::Fill(lang::T("сообщение укорочено до %1 символов"), {std::to_string(kMaxMessage)}).c_str());
   const std::int16_t result = services::NetSendBroadcastMessage(conn, message);
   platform::NetShellStop();
   if (result != 0) {
-    std::fprintf(stderr, "%s: %s\n", kProgram,
-                 lang::Fill(lang::T("не отправлено пользователю %1: %2"), {name_utf8, SendFailure(result)}).c_str());
+    std::fprintf(
+        stderr, "%s: %s\n", kProgram,
+        lang::Fill(lang::T("не отправлено пользователю %1: %2"), {name_utf8, SendFailure(result)}).c_str());
     return kSendExitFailed;
   }
   return kSendExitOk;

@@ -1,7 +1,7 @@
 #include "app/WorkEntry.h"
 
-#include "app/Program.h"
 #include "app/Network.h"
+#include "app/Program.h"
 #include "dialogs/MsgBox.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
@@ -17,7 +17,8 @@ namespace {
 // Why a start event of 17 or 18 is asked again: the final event would need row 18 or 19.
 constexpr lang::Text kRefusedTitle{lang::N("Параметры")};
 ShortString RefusedText() {
-  return ShortString("\r") + lang::T("Номер начального пункта") + "\r" + lang::T("не может быть больше 16 !") + "\r";
+  return ShortString("\r") + lang::T("Номер начального пункта") + "\r" +
+         lang::T("не может быть больше 16 !") + "\r";
 }
 
 // The line height of the echo: the height of this text in the current font, rounded.

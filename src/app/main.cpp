@@ -16,8 +16,8 @@
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
-#include "platform/lang/Lang.h"
 #include "platform/heap/Heap.h"
+#include "platform/lang/Lang.h"
 
 int main(int argc, char** argv) {
   // A file-size limit makes a write fail (EFBIG), reported as the write error it is, instead

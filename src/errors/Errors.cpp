@@ -301,7 +301,8 @@ void ErrorDone() {
     std::uint32_t addr = platform::SegOfsOf(platform::ErrorAddr);
     if (ErrorLogOn) ErrorLog(code, ShortString(), "reported by ErrorDone from module Error", addr);
     report = lang::T("ОШИБКА ") + text::NumStr(Real(code), 1) + ": " +
-             Quoted(ErrorText(static_cast<std::uint16_t>(code))) + lang::T(" по адресу ") + SegOfsText(addr) + " !";
+             Quoted(ErrorText(static_cast<std::uint16_t>(code))) + lang::T(" по адресу ") + SegOfsText(addr) +
+             " !";
     if (ErrorExtCode != ErrorCode::Ok) {
       report += "\r\nExtended ERROR code # " + text::NumStr(Real(CodeNumber(ErrorExtCode)), 3) + " : " +
                 Quoted(ErrorText(ErrorExtCode));

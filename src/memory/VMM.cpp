@@ -311,7 +311,8 @@ void ReportOutOfMemory(std::uint32_t need) {
   text::ConWriteLn(ShortString());
   text::ConWriteLn(lang::T(OutOfMemoryMsg));
   if (need != 0)
-    text::ConWriteLn(lang::T("Требуется еще ") + text::NumStr(Real(static_cast<double>(need)), 2) + lang::T(" байт"));
+    text::ConWriteLn(lang::T("Требуется еще ") + text::NumStr(Real(static_cast<double>(need)), 2) +
+                     lang::T(" байт"));
   if (errors::ErrorLogOn) {
     // The log entry is written from the reserve buffer when it is free: given back for the
     // entry and taken again after it. Without it the entry gets what the heap has, and is

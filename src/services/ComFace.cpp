@@ -14,8 +14,8 @@
 #include "help/reader/GrHelp.h"
 #include "help/reader/HelpFile.h"
 #include "help/reader/HelpLoader.h"
-#include "input/keys/KeyMouse.h"
 #include "input/choice/Menus.h"
+#include "input/keys/KeyMouse.h"
 #include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
@@ -376,10 +376,10 @@ std::int16_t DiskErrorHook() {
     std::uint16_t previous_cursor = 0;
     input::MouseCursor(kDiskErrorCursor, previous_cursor);
     if (errors::ErrorLogOn) errors::ErrorLog(code, ShortString(), kDiskErrorPlace, 0);
-    const ShortString message = lang::T("~Произошла ошибка ввода/вывода :~\r") +
-                                errors::ErrorText(static_cast<std::uint16_t>(code)) + "\r" +
-                                Button(lang::T("~И~гнорировать")) + Button(lang::T("~П~овторить")) +
-                                Button(lang::T("прекратить ~О~перацию~")) + Button(lang::T("прекратить п~Р~ограмму"));
+    const ShortString message =
+        lang::T("~Произошла ошибка ввода/вывода :~\r") + errors::ErrorText(static_cast<std::uint16_t>(code)) +
+        "\r" + Button(lang::T("~И~гнорировать")) + Button(lang::T("~П~овторить")) +
+        Button(lang::T("прекратить ~О~перацию~")) + Button(lang::T("прекратить п~Р~ограмму"));
     const std::uint8_t chosen = dialogs::ChoiceBox(
         kDiskErrorTitle, message, static_cast<std::uint8_t>(DiskErrorChoice), kDiskErrorStyle);
     // A box closed without a choice leaves the default as it was.

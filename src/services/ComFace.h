@@ -76,8 +76,8 @@ void ApplySwitches();
 ShortString ConfigFileName();
 
 // Font settings from the configuration file (only on screens taller than 201 lines; smaller
-// screens get the bitmap font for dialogs, help, menus and titles), the language setting, "/FONT" for the menu
-// font, the menu character size, and the scaling of the stroked fonts for the screen height.
+// screens get the bitmap font for dialogs, help, menus and titles), the language setting, "/FONT" for the
+// menu font, the menu character size, and the scaling of the stroked fonts for the screen height.
 void LoadFontSettings();
 
 // The language setting: key "Язык" of section "Пользователь" ("EN" or "RU"), read with the font

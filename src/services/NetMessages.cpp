@@ -49,7 +49,8 @@ constexpr lang::Text kErrorTitle{lang::N("~Ошибка!~")};
 bool AskAddressee(std::int16_t& connection) {
   for (;;) {
     bool cancelled = false;
-    const ShortString name = InputText(kReplyTitle, lang::T("Имя пользователя (кому?) :"), ""_s, ""_s, cancelled);
+    const ShortString name =
+        InputText(kReplyTitle, lang::T("Имя пользователя (кому?) :"), ""_s, ""_s, cancelled);
     if (cancelled) return false;
     connection = NetFindUser(text::TrimStr(name));
     if (connection > 0) return true;

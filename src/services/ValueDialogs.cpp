@@ -76,8 +76,9 @@ constexpr char kButton[] = "\x0e";
 
 // The user refused to have the file written.
 void ShowCancelled(const ShortString& note) {
-  dialogs::ErrorBox(lang::T("Запись"), ShortString(kCR) + lang::T("Запись файла ") + kCR + lang::T("была отменена ") + kCR +
-                                    lang::T("пользователем...") + kCR + kCR + note);
+  dialogs::ErrorBox(lang::T("Запись"), ShortString(kCR) + lang::T("Запись файла ") + kCR +
+                                           lang::T("была отменена ") + kCR + lang::T("пользователем...") +
+                                           kCR + kCR + note);
 }
 
 }  // namespace
@@ -211,7 +212,8 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     const std::uint8_t answer =
         dialogs::AskBox(lang::T("Внимание!"),
                         ShortString(kCR) + shown + kCR + lang::T("уже существует !") + kCR + kButton +
-                            lang::T("~Н~ОВОЕ ИМЯ") + kButton + lang::T("~С~ТЕРЕТЬ СТАРЫЙ") + kButton + lang::T("~О~ТМЕНИТЬ ЗАПИСЬ"),
+                            lang::T("~Н~ОВОЕ ИМЯ") + kButton + lang::T("~С~ТЕРЕТЬ СТАРЫЙ") + kButton +
+                            lang::T("~О~ТМЕНИТЬ ЗАПИСЬ"),
                         1);
     if (answer == 1) continue;  // another name (without the dialog: the same name asked about again)
     if (answer == 2) break;     // the old file is replaced
@@ -227,8 +229,8 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     if (platform::IOResult() == 0) return true;
     const std::uint8_t answer =
         dialogs::AskBox(lang::T("Запись"),
-                        ShortString(kCR) + lang::T("Ошибка записи на диск !") + kCR + kCR + tail + kCR + kButton +
-                            lang::T("~П~ОВТОРИТЬ") + kButton + lang::T("~О~ТМЕНИТЬ"),
+                        ShortString(kCR) + lang::T("Ошибка записи на диск !") + kCR + kCR + tail + kCR +
+                            kButton + lang::T("~П~ОВТОРИТЬ") + kButton + lang::T("~О~ТМЕНИТЬ"),
                         1);
     if (answer == 1) continue;
     if (answer == 2 || answer == 0) ShowCancelled(tail);

@@ -169,8 +169,8 @@ void FlushTextBufs() {
       if (e != 0) {
         if (!reported) text::ConWriteLn(ShortString());
         reported = true;
-        text::ConWriteLn(lang::T("Ошибка #") + text::NumStr(Real(e), 1) + lang::T(" при сохранении ") + lang::T("файла ") +
-                         b->name + "!");
+        text::ConWriteLn(lang::T("Ошибка #") + text::NumStr(Real(e), 1) + lang::T(" при сохранении ") +
+                         lang::T("файла ") + b->name + "!");
       }
       b->dirty = false;
     }

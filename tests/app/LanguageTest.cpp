@@ -31,8 +31,8 @@ std::vector<std::uint8_t> HotLetters(const std::vector<ShortString>& labels) {
   return letters;
 }
 
-void ExpectUniqueHotLetters(const std::string& what, const std::vector<ShortString>& labels, Language language,
-                            std::size_t at_least) {
+void ExpectUniqueHotLetters(const std::string& what, const std::vector<ShortString>& labels,
+                            Language language, std::size_t at_least) {
   const std::vector<std::uint8_t> letters = HotLetters(labels);
   EXPECT_GE(letters.size(), at_least) << what;
   EXPECT_EQ(std::set<std::uint8_t>(letters.begin(), letters.end()).size(), letters.size())

@@ -423,7 +423,8 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
   for (const Case& c : cases) {
     // Run beside the file, so that the messages name it as it is given.
     const auto prepare = [&](const fs::path& d) { Write(d / "net.txt", c.network); };
-    const RunResult r = Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare, english);
+    const RunResult r =
+        Batch(std::string("warn_") + c.name + "_run", "--batch net.txt", "", prepare, english);
     ASSERT_EQ(r.exit_code, 0) << c.name << r.err;
     std::vector<std::string> lines;
     std::istringstream in(r.err);

@@ -127,9 +127,9 @@ RunResult Tour(const std::string& program, const Script& script, const std::vect
   return program.empty() ? e2e::RunPlotix(script, o) : e2e::Run(program, script, o);
 }
 
-const char* const kEntryShots[] = {"start",          "entry_start",    "entry_refused", "entry_end",
-                                   "entry_duration", "entry_workers",  "entry_more",    "entry_table",
-                                   "results_menu",   "file_dialog",    "file_exists",   "write_cancelled",
+const char* const kEntryShots[] = {"start",          "entry_start",   "entry_refused", "entry_end",
+                                   "entry_duration", "entry_workers", "entry_more",    "entry_table",
+                                   "results_menu",   "file_dialog",   "file_exists",   "write_cancelled",
                                    "exit_question"};
 const char* const kResultShots[] = {"info_box", "table", "chart", "version_box", "help_menu", "no_help"};
 
@@ -218,7 +218,8 @@ Printed PrintedWith(const std::vector<std::string>& env, const std::vector<std::
     return e2e::RunPlotix(script ? Script().Key("Alt-X").Key("Enter").str() : "", o);
   };
   const RunResult help = run({"--help"}, "help"), version = run({"--version"}, "version");
-  const RunResult table = run({"--batch", "--demo"}, "table"), cp866 = run({"--batch", "--demo", "--cp866"}, "cp866");
+  const RunResult table = run({"--batch", "--demo"}, "table"),
+                  cp866 = run({"--batch", "--demo", "--cp866"}, "cp866");
   const RunResult refused = run({"--batch", "bad.txt"}, "refused");
   const RunResult warned = run({"/nonsense"}, "warned", true);
   EXPECT_EQ(help.exit_code, 0);
@@ -285,7 +286,8 @@ TEST(LanguageRuns, AnEnglishLocaleOrEnPrintsEnglishOnly) {
     }
     for (const unsigned char ch : p.table_cp866)
       if (ch >= 0x80) EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << int(ch);  // only the frame
-    EXPECT_NE(p.refused.find("bad.txt, line 2: start event \"x\" is not a number"), std::string::npos) << p.refused;
+    EXPECT_NE(p.refused.find("bad.txt, line 2: start event \"x\" is not a number"), std::string::npos)
+        << p.refused;
     EXPECT_NE(p.warning.find("\"/nonsense\" is not a switch of the program"), std::string::npos) << p.warning;
     EXPECT_NE(p.warning.find("The program ended normally. Exit code : 0."), std::string::npos) << p.warning;
     const std::vector<std::string> en = e2e::Lines(p.table), ru = e2e::Lines(plain.table);

@@ -449,9 +449,11 @@ TEST(Input, EndlessOrWrongInputIsRefusedAtStart) {
   const std::string kEnglish = "LANG=en_US.UTF-8";  // the batch mode's messages read in English
   const std::vector<Case> cases = {
       {"batch_dev_zero", "--batch /dev/zero", kEnglish, "", 2, "plotix: /dev/zero is not a regular file"},
-      {"batch_stdin_zero", "--batch -", kEnglish, "/dev/zero", 2, "plotix: standard input, line 1 is too long"},
+      {"batch_stdin_zero", "--batch -", kEnglish, "/dev/zero", 2,
+       "plotix: standard input, line 1 is too long"},
       {"batch_directory", "--batch adir", kEnglish, "", 2, "plotix: adir is not a regular file"},
-      {"batch_long_line", "--batch long_net.txt", kEnglish, "", 2, "plotix: long_net.txt, line 2 is too long"},
+      {"batch_long_line", "--batch long_net.txt", kEnglish, "", 2,
+       "plotix: long_net.txt, line 2 is too long"},
       {"script_dev_zero", "", "PLOTIX_INPUT=/dev/zero", "", 2, "input script /dev/zero: not a regular file"},
       {"script_directory", "", "PLOTIX_INPUT=adir", "", 2, "input script adir: not a regular file"},
       {"script_long_line", "", "PLOTIX_INPUT=long.txt", "", 2, "input script long.txt, line 2 is too long"},

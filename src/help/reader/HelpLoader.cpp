@@ -48,7 +48,8 @@ int LoadHelpFile(const ShortString& name) {
 
 ShortString HelpFileName() {
   // The English help is its own file beside the Russian one: "plotix-en.HLP".
-  if (lang::Current() == lang::Language::English) return util::ChangeExt(platform::ParamStr(0), "") + "-en.HLP";
+  if (lang::Current() == lang::Language::English)
+    return util::ChangeExt(platform::ParamStr(0), "") + "-en.HLP";
   return util::ChangeExt(platform::ParamStr(0), ".HLP");
 }
 

@@ -141,7 +141,8 @@ std::unique_ptr<DisplayBackend> CreateBackend() {
   const char* env = std::getenv("PLOTIX_VIDEO");
   if (env && std::strcmp(env, "headless") == 0) return CreateHeadlessBackend();
   if (env && *env && std::strcmp(env, "sdl") != 0)
-    std::fprintf(stderr, "%s\n", lang::Fill(lang::T("PLOTIX_VIDEO=%1 - ни sdl, ни headless; берется sdl"), {env}).c_str());
+    std::fprintf(stderr, "%s\n",
+                 lang::Fill(lang::T("PLOTIX_VIDEO=%1 - ни sdl, ни headless; берется sdl"), {env}).c_str());
   return CreateSdlBackend();
 }
 

@@ -201,9 +201,10 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     if (now >= until) {
       LeftRunning().push_back(pid);
       const long long tenths = (bound.count() + 50) / 100;
-      Failure() = lang::Fill(lang::T("команда %1 не закончила работу за %2 с; программа её больше не ждёт"),
-                             {name, std::to_string(tenths / 10) +
-                                        (tenths % 10 != 0 ? lang::T(",") + std::to_string(tenths % 10) : "")});
+      Failure() =
+          lang::Fill(lang::T("команда %1 не закончила работу за %2 с; программа её больше не ждёт"),
+                     {name, std::to_string(tenths / 10) +
+                                (tenths % 10 != 0 ? lang::T(",") + std::to_string(tenths % 10) : "")});
       return kDosDeviceNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
@@ -218,9 +219,11 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
   const std::string said = FirstLine(messages);
   if (WIFEXITED(status))
-    Failure() = lang::Fill(lang::T("команда %1 завершилась с кодом %2"), {name, std::to_string(WEXITSTATUS(status))});
+    Failure() =
+        lang::Fill(lang::T("команда %1 завершилась с кодом %2"), {name, std::to_string(WEXITSTATUS(status))});
   else
-    Failure() = lang::Fill(lang::T("команда %1 прервана сигналом %2"), {name, std::to_string(WTERMSIG(status))});
+    Failure() =
+        lang::Fill(lang::T("команда %1 прервана сигналом %2"), {name, std::to_string(WTERMSIG(status))});
   if (!said.empty()) Failure() += ": " + said;
   return kDosDeviceWriteFault;
 }
@@ -254,10 +257,10 @@ int RunCommand(const PrinterJob& job, int spool) {
   ::close(in);
   int code = 0;
   if (spawned != 0) {
-    Failure() = spawned == ENOENT
-                    ? lang::Fill(lang::T("команда %1 не найдена"), {name}) +
-                          (name == "lp" ? lang::T(" (её даёт пакет cups-client)") : "")
-                    : lang::Fill(lang::T("не удалось запустить команду %1: %2"), {name, std::strerror(spawned)});
+    Failure() = spawned == ENOENT ? lang::Fill(lang::T("команда %1 не найдена"), {name}) +
+                                        (name == "lp" ? lang::T(" (её даёт пакет cups-client)") : "")
+                                  : lang::Fill(lang::T("не удалось запустить команду %1: %2"),
+                                               {name, std::strerror(spawned)});
     code = kDosDeviceNotReady;
   } else {
     code = WaitFor(pid, name, messages);

@@ -35,15 +35,18 @@ const std::vector<Entry>& Entries() {
     if (size < 28 || Word32(mo) != 0x950412DEu) return table;
     const std::uint32_t count = Word32(mo + 8), originals = Word32(mo + 12), translations = Word32(mo + 16);
     auto fits = [size](std::uint64_t at, std::uint64_t n) { return at <= size && n <= size - at; };
-    if (!fits(originals, std::uint64_t{count} * 8) || !fits(translations, std::uint64_t{count} * 8)) return table;
+    if (!fits(originals, std::uint64_t{count} * 8) || !fits(translations, std::uint64_t{count} * 8))
+      return table;
     for (std::uint32_t k = 0; k < count; ++k) {
       const std::uint32_t olen = Word32(mo + originals + 8 * k), ooff = Word32(mo + originals + 8 * k + 4);
-      const std::uint32_t tlen = Word32(mo + translations + 8 * k), toff = Word32(mo + translations + 8 * k + 4);
+      const std::uint32_t tlen = Word32(mo + translations + 8 * k),
+                          toff = Word32(mo + translations + 8 * k + 4);
       if (!fits(ooff, std::uint64_t{olen} + 1) || !fits(toff, std::uint64_t{tlen} + 1) || olen == 0) continue;
       table.push_back({std::string_view(reinterpret_cast<const char*>(mo + ooff), olen),
                        reinterpret_cast<const char*>(mo + toff)});
     }
-    std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.russian < b.russian; });
+    std::sort(table.begin(), table.end(),
+              [](const Entry& a, const Entry& b) { return a.russian < b.russian; });
     return table;
   }();
   return entries;

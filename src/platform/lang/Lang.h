@@ -30,7 +30,9 @@ const char* T(const char* russian);
 // The same for a text kept as CP866 (a menu label marked with N).
 ShortString T(const ShortString& russian);
 // A text marked for the catalogue and looked up later with T.
-constexpr const char* N(const char* russian) { return russian; }
+constexpr const char* N(const char* russian) {
+  return russian;
+}
 // A named text constant: the Russian text, looked up in the language of the run wherever it is
 // used ("inline constexpr lang::Text kTitle{lang::N("Запись")};").
 struct Text {

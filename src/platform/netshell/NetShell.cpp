@@ -271,14 +271,16 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
     if (error) *error = why;
     return nullptr;
   };
-  if (!MakeDirs(spool_dir)) return fail(lang::Fill(lang::T("каталог сети %1 нельзя использовать"), {spool_dir}));
+  if (!MakeDirs(spool_dir))
+    return fail(lang::Fill(lang::T("каталог сети %1 нельзя использовать"), {spool_dir}));
   char* real = ::realpath(spool_dir.c_str(), nullptr);
   if (!real) return fail(lang::Fill(lang::T("каталог сети %1 нельзя использовать"), {spool_dir}));
   std::unique_ptr<NetShell> shell(new NetShell);
   shell->dir_ = real;
   std::free(real);
   struct stat st;
-  if (::stat(shell->dir_.c_str(), &st) != 0) return fail(lang::Fill(lang::T("каталог сети %1 нельзя использовать"), {spool_dir}));
+  if (::stat(shell->dir_.c_str(), &st) != 0)
+    return fail(lang::Fill(lang::T("каталог сети %1 нельзя использовать"), {spool_dir}));
   // The shell's directories take the spool's bits. A spool others may write in (a group's,
   // or everyone's like /tmp) gives them the sticky bit too: anyone may add a message or a
   // record, only its owner may remove or replace it.
@@ -290,7 +292,8 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
     return fail(lang::Fill(lang::T("не удается создать каталоги оболочки в %1"), {shell->dir_}));
   Fd conn_fd(OpenDir(conn_dir));
   Fd msg_fd(OpenDir(msg_dir));
-  if (!conn_fd.ok() || !msg_fd.ok()) return fail(lang::Fill(lang::T("не удается создать каталоги оболочки в %1"), {shell->dir_}));
+  if (!conn_fd.ok() || !msg_fd.ok())
+    return fail(lang::Fill(lang::T("не удается создать каталоги оболочки в %1"), {shell->dir_}));
 
   auto& owned = OwnedHere();
   for (int n = 1; n <= kNetMaxConnections; ++n) {
@@ -335,7 +338,8 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
     shell->lock_fd_ = -1;
     ::close(fd);
   }
-  if (shell->connection_ == 0) return fail(lang::Fill(lang::T("нет свободного подключения в %1"), {shell->dir_}));
+  if (shell->connection_ == 0)
+    return fail(lang::Fill(lang::T("нет свободного подключения в %1"), {shell->dir_}));
   owned.insert({shell->dir_, shell->connection_});
 
   std::random_device rd;
@@ -345,7 +349,8 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
   shell->object_id_ = ObjectIdOf(shell->login_);
   shell->login_time_ = std::time(nullptr);
   shell->mode_ = 0;
-  if (!shell->WriteInfo()) return fail(lang::Fill(lang::T("не удается записать запись подключения в %1"), {shell->dir_}));
+  if (!shell->WriteInfo())
+    return fail(lang::Fill(lang::T("не удается записать запись подключения в %1"), {shell->dir_}));
   return shell;
 }
 
@@ -598,7 +603,8 @@ void NetShellStart() {
   std::string error;
   LoadedShell() = NetShell::Attach(dir, ShortString::FromUtf8(login ? login : ""), &error);
   if (!LoadedShell()) {
-    std::fprintf(stderr, "netshell: %s\n", lang::Fill(lang::T("%1; программа работает без сетевой оболочки"), {error}).c_str());
+    std::fprintf(stderr, "netshell: %s\n",
+                 lang::Fill(lang::T("%1; программа работает без сетевой оболочки"), {error}).c_str());
     return;
   }
   g_current = LoadedShell().get();

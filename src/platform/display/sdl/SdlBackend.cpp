@@ -263,7 +263,8 @@ class SdlBackend final : public DisplayBackend {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     std::string error;
     if (!StartVideoDriver(error)) {
-      ScreenFailure = NoDisplayReason(error) + lang::T("; без окна работают PLOTIX_VIDEO=headless и plotix --batch.");
+      ScreenFailure =
+          NoDisplayReason(error) + lang::T("; без окна работают PLOTIX_VIDEO=headless и plotix --batch.");
       return false;
     }
     ScreenFailure.clear();
