@@ -85,8 +85,8 @@ TEST(Language, SwitchesAndSettingsName) {
   EXPECT_EQ(lang::FromSetting("EN"), Language::English);
   EXPECT_EQ(lang::FromSetting(" english "), Language::English);
   EXPECT_EQ(lang::FromSetting("ru"), Language::Russian);
-  EXPECT_EQ(lang::FromSetting("Русский"), Language::Russian);
-  EXPECT_EQ(lang::FromSetting(ShortString("Английский").View()), Language::English);  // CP866, as read
+  EXPECT_EQ(lang::FromSetting("Russian\r"), Language::Russian);
+  EXPECT_EQ(lang::FromSetting("Русский"), std::nullopt);
   EXPECT_EQ(lang::FromSetting(""), std::nullopt);
   EXPECT_EQ(lang::FromSetting("DE"), std::nullopt);
   EXPECT_STREQ(lang::SettingName(Language::English), "EN");

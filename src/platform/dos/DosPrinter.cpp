@@ -201,10 +201,12 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     if (now >= until) {
       LeftRunning().push_back(pid);
       const long long tenths = (bound.count() + 50) / 100;
-      Failure() =
-          lang::Fill(lang::T("команда %1 не закончила работу за %2 с; программа её больше не ждёт"),
-                     {name, std::to_string(tenths / 10) +
-                                (tenths % 10 != 0 ? lang::T(",") + std::to_string(tenths % 10) : "")});
+      // The seconds with a decimal comma in Russian, a point in English.
+      std::string seconds = std::to_string(tenths / 10);
+      if (tenths % 10 != 0)
+        seconds += (lang::Current() == lang::Language::English ? "." : ",") + std::to_string(tenths % 10);
+      Failure() = lang::Fill(lang::T("команда %1 не закончила работу за %2 с; программа её больше не ждёт"),
+                             {name, seconds});
       return kDosDeviceNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(

@@ -158,14 +158,8 @@ std::optional<Language> FromSetting(std::string_view value) {
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
     value.remove_suffix(1);
   const std::string v = Lower(value);
-  // The Russian names as CP866 (the settings file's own code page) or UTF-8, either case.
-  const std::string utf8 = cp866::ToUtf8(value);
-  if (v == "en" || v == "english" || utf8 == "английский" || utf8 == "Английский" || value == "английский" ||
-      value == "Английский")
-    return Language::English;
-  if (v == "ru" || v == "russian" || utf8 == "русский" || utf8 == "Русский" || value == "русский" ||
-      value == "Русский")
-    return Language::Russian;
+  if (v == "en" || v == "english") return Language::English;
+  if (v == "ru" || v == "russian") return Language::Russian;
   return std::nullopt;
 }
 

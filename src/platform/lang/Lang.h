@@ -59,7 +59,7 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
 Language FromEnvironment();
 // "/EN" or "/RU" (any case): the language the word asks for.
 std::optional<Language> FromSwitch(std::string_view word);
-// A setting's value: "EN", "English", "RU", "Russian" and their Russian names, any case.
+// A setting's value: "EN" or "English", "RU" or "Russian", in any case, blanks around allowed.
 std::optional<Language> FromSetting(std::string_view value);
 // The setting's value for a language: "EN" or "RU".
 const char* SettingName(Language language);
