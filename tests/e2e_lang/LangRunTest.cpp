@@ -138,8 +138,12 @@ TEST(EnglishTour, EveryScreenMatchesItsReference) {
   ASSERT_EQ(entry.exit_code, 0) << entry.Dump();
   for (const char* shot : kEntryShots)
     EXPECT_TRUE(e2e::MatchesGolden("e2e_lang", shot, entry.Shot(std::string(shot) + ".png"))) << shot;
-  // The file was written once and kept: the second save was cancelled.
-  EXPECT_TRUE(fs::exists(entry.dir / "out.txt"));
+  // The file was written once and kept (the second save was cancelled): the English table,
+  // CP866 with CR LF, no Russian letter in it, only the frame outside ASCII.
+  const std::string saved = e2e::Slurp(entry.dir / "out.txt");
+  EXPECT_EQ(saved.substr(0, 56), std::string(20, ' ') + "Parameters of the network schedule\r\n") << saved;
+  for (const unsigned char c : saved)
+    if (c >= 0x80) EXPECT_TRUE(c >= 0xB3 && c <= 0xDA) << int(c);
 
   const RunResult results = Tour("", ResultsTour(), kEnglish, {"--load", "net.txt"}, "results");
   ASSERT_EQ(results.exit_code, 0) << results.Dump();
