@@ -1,7 +1,7 @@
 #include "app/WorkEntry.h"
 
-#include "app/Network.h"
 #include "app/Program.h"
+#include "app/Network.h"
 #include "dialogs/MsgBox.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
