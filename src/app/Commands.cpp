@@ -83,7 +83,7 @@ void SaveWithoutResults() {
 
 }  // namespace
 
-ShortString NetworkName = kAnyFile;
+ShortString NetworkName = kNetworkFiles;
 
 input::MenuDef VEKView = MakeVEKView();
 
@@ -207,7 +207,7 @@ void AttachResultPaint(WindowHandle window) {
 
 void ResetWorkCommands() {
   OutputName = kAnyFile;
-  NetworkName = kAnyFile;
+  NetworkName = kNetworkFiles;
   VEKView = MakeVEKView();
 }
 

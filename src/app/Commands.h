@@ -27,7 +27,11 @@ extern ShortString OutputName;
 // The note the save dialog adds to its messages, and the lines of the write-error box.
 inline constexpr ShortString kNotSavedNote = "Результат не сохранен !"_s;
 
-// Where the network is saved and opened from: "*.*" at start, then the file last chosen.
+// The name ending of network files (their MIME type, application/x-plotix-network, also
+// knows them by their first line), and the save and open dialogs' pattern at start.
+inline constexpr ShortString kNetworkFiles = "*.cpn"_s;
+// Where the network is saved and opened from: kNetworkFiles at start, then the file last
+// chosen.
 extern ShortString NetworkName;
 inline constexpr ShortString kNetworkNotSavedNote = "Сеть не сохранена !"_s;
 

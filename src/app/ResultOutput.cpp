@@ -12,7 +12,9 @@
 #include "gfx/Colors.h"
 #include "input/keys/KeyMouse.h"
 #include "platform/dos/Dos.h"
+#include "services/ComFace.h"
 #include "util/FilesPaths.h"
+#include "util/LinkList.h"
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 
@@ -57,8 +59,17 @@ void ProduceTable(bool to_device) {
   const bool printer = platform::IsPrinterName(OutputName);
   std::uint16_t pointer = 0, busy = 0;
   if (printer) input::MouseCursor(kBusyPointer, pointer);
-  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers).
+  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers); a table
+  // file is CP866 with CR LF unless the settings ask for UTF-8 with LF.
+  std::string bad_charset;
+  const bool utf8 = !printer && !IsCsvName(OutputName) && services::TablesInUtf8(bad_charset);
+  if (!bad_charset.empty()) std::fprintf(stderr, "plotix: %s; таблица записана в cp866\n", bad_charset.c_str());
+  std::string utf8_table;
+  if (utf8)
+    for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
+      utf8_table += util::ListGetStr(ResultLines, pos).ToUtf8() + "\n";
   const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
+                     : utf8                ? WriteDocument(OutputName, utf8_table)
                                            : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {

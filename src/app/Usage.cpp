@@ -48,8 +48,12 @@ bool IsProgramSwitch(std::string_view word) {
   return false;
 }
 
-std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>& args) {
-  std::vector<std::string> lines;
+namespace {
+
+// The words of args as the switches are read: separated by blanks and tabs, also within one
+// argument.
+std::vector<std::string_view> SwitchWords(const std::vector<std::string_view>& args) {
+  std::vector<std::string_view> words;
   for (std::string_view arg : args) {
     std::size_t i = 0;
     while (i < arg.size()) {
@@ -58,18 +62,36 @@ std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>
       std::size_t j = i;
       while (j < arg.size() && arg[j] != ' ' && arg[j] != '\t')
         ++j;
-      const std::string_view word = arg.substr(i, j - i);
+      if (j > i) words.push_back(arg.substr(i, j - i));
       i = j;
-      if (word.empty() || IsProgramSwitch(word)) continue;
-      bool batch_only = false;
-      for (const char* o : kBatchOptions)
-        batch_only = batch_only || word == o;
-      lines.push_back("plotix: «" + std::string(word) + "» " +
-                      (batch_only ? "действует только вместе с --batch" : "- не ключ программы") +
-                      ", пропущено (ключи: plotix --help)");
     }
   }
+  return words;
+}
+
+bool IsBatchOption(std::string_view word) {
+  for (const char* o : kBatchOptions)
+    if (word == o) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>& args) {
+  std::vector<std::string> lines;
+  for (std::string_view word : SwitchWords(args)) {
+    if (IsProgramSwitch(word)) continue;
+    lines.push_back("plotix: «" + std::string(word) + "» " +
+                    (IsBatchOption(word) ? "действует только вместе с --batch" : "- не ключ программы") +
+                    ", пропущено (ключи: plotix --help)");
+  }
   return lines;
+}
+
+std::string UnknownLongOption(const std::vector<std::string_view>& args) {
+  for (std::string_view word : SwitchWords(args))
+    if (word.size() > 2 && word.substr(0, 2) == "--" && !IsBatchOption(word)) return std::string(word);
+  return {};
 }
 
 std::string VersionText() {
@@ -124,15 +146,25 @@ std::string UsageText() {
        "                           (по умолчанию |lp -o cpi=14)\n"
        "  PLOTIX_PRINTER_CHARSET   utf-8 или cp866 (по умолчанию utf-8 для команды, cp866 для файла)\n"
        "  PLOTIX_PRINTER_TIMEOUT   сколько секунд ждать команду печати (по умолчанию 30)\n"
+       "  PLOTIX_TABLE_CHARSET     cp866 (по умолчанию, с CR LF) или utf-8 (с LF): сохраняемые\n"
+       "                           таблицы; иначе ключ Кодировка раздела [Таблица] настроек\n"
        "  PLOTIX_DRIVE_X           каталог диска X: (C: и Z: - корень /)\n"
        "  TEMP, TMP, TMPDIR        временный каталог\n"
-       "  XDG_DATA_HOME            где установленная программа хранит свои файлы\n"
+       "  XDG_CONFIG_HOME          где установленная программа хранит настройки (~/.config)\n"
+       "  XDG_STATE_HOME           где она ведет журнал ошибок (~/.local/state)\n"
+       "  XDG_DATA_HOME            где настройки были прежде (~/.local/share): переносятся\n"
        "\n"
        "Где файлы:\n"
        "  имена, введенные в диалогах, - от каталога, из которого запущена программа;\n";
   const std::string data = platform::ProgramDataDir();
   const std::string user = platform::ProgramUserDir();
-  t += "  настройки SAVE/standard.ini и журнал ошибок plotix.err: " + user + "\n";
+  const std::string log = platform::ProgramLogDir();
+  if (log == user) {
+    t += "  настройки SAVE/standard.ini и журнал ошибок plotix.err: " + user + "\n";
+  } else {
+    t += "  настройки SAVE/standard.ini: " + user + "\n";
+    t += "  журнал ошибок plotix.err: " + log + "\n";
+  }
   t += "  помощь plotix.HLP и шрифты *.ZUL: " + data + "\n";
   t += "  plotix.dem и файлы подкачки: во временном каталоге.\n";
   return t;

@@ -16,6 +16,7 @@
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
+#include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 
 int main(int argc, char** argv) {
@@ -39,13 +40,25 @@ int main(int argc, char** argv) {
   // --load FILE: the file is read (and refused, exit 2) before graphics start; the rest of
   // the words are the program's switches.
   std::vector<std::string> words(argv + 1, argv + argc);
+  // The desktop entry's "--load %f" started without a file (from the menu) is the program
+  // without a network.
+  if (!words.empty() && words.back() == "--load") words.pop_back();
   std::string load, error;
   if (!app::TakeLoadSwitch(words, load, error)) {
     std::fprintf(stderr, "plotix: %s\n%s", error.c_str(), app::kBatchUsage);
     return app::kBatchExitUsage;
   }
-  for (const std::string& line : app::UnknownWordWarnings(std::vector<std::string_view>(words.begin(), words.end())))
+  const std::vector<std::string_view> switches(words.begin(), words.end());
+  // A mistyped option stops here: a script must not find a window it did not ask for.
+  if (const std::string typo = app::UnknownLongOption(switches); !typo.empty()) {
+    std::fprintf(stderr, "plotix: unknown option %s\n%s", typo.c_str(), app::kBatchUsage);
+    return app::kBatchExitUsage;
+  }
+  for (const std::string& line : app::UnknownWordWarnings(switches))
     std::fprintf(stderr, "%s\n", line.c_str());
+  // Settings an earlier version kept with the data move to where settings belong, once.
+  if (const std::string moved = platform::MoveOldSettings(); !moved.empty())
+    std::fprintf(stderr, "plotix: %s\n", moved.c_str());
   if (load.empty()) app::RunProgram(argc, argv);
   std::vector<app::BatchWork> works;
   if (!app::ReadNetworkFile(load, works, error)) {

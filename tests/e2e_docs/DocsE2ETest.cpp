@@ -254,7 +254,8 @@ TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
   const Case cases[] = {
       {"bad_line", "--load '" + (dir / "bad.txt").string() + "'", 2, "bad.txt, line 4: missing"},
       {"missing", "/demo --load '" + (dir / "none.txt").string() + "'", 2, "none.txt"},
-      {"no_name", "--load", 1, "--load"},
+      {"no_name", "--load ''", 1, "--load"},
+      {"option_for_name", "--load --load", 1, "--load"},
       {"twice", "--load a.txt --load b.txt", 1, "one network"},
   };
   for (const Case& c : cases) {
