@@ -84,11 +84,18 @@ void SaveWithoutResults() {
 }  // namespace
 
 ShortString NetworkName = kNetworkFiles;
+std::string NetworkSource;
+
+std::string FileNamePart(const std::string& name) {
+  const std::size_t at = name.find_last_of("\\/:");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
 
 input::MenuDef VEKView = MakeVEKView();
 
 void CalculationCommand() {
   services::InputAborted = false;
+  NetworkSource.clear();
   EnterWorks();
   if (services::InputAborted) return;
   if (!ComputeSchedule()) return;
@@ -123,6 +130,8 @@ void SaveNetworkCommand() {
   if (WriteDocument(NetworkName, NetworkText()) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
                                        kNetworkNotSavedNote);
+  else
+    NetworkSource = FileNamePart(NetworkName.ToUtf8());
 }
 
 void OpenNetworkCommand() {
@@ -148,6 +157,7 @@ void OpenNetworkCommand() {
     return;
   }
   EnterBatchWorks(works);
+  NetworkSource = FileNamePart(name.ToUtf8());
   CalculateEnteredNetwork();
 }
 
@@ -208,6 +218,7 @@ void AttachResultPaint(WindowHandle window) {
 void ResetWorkCommands() {
   OutputName = kAnyFile;
   NetworkName = kNetworkFiles;
+  NetworkSource.clear();
   VEKView = MakeVEKView();
 }
 

@@ -4,6 +4,7 @@
 // to the screen, the printer and files, and the paint procedures that keep the two main
 // windows' contents when they are covered and uncovered.
 #include <cstdint>
+#include <string>
 
 #include "input/choice/Menus.h"
 #include "platform/types/ShortString.h"
@@ -33,6 +34,11 @@ inline constexpr ShortString kNetworkFiles = "*.cpn"_s;
 // Where the network is saved and opened from: kNetworkFiles at start, then the file last
 // chosen.
 extern ShortString NetworkName;
+// The name (without its directory, UTF-8) of the file the entered network was opened from or
+// saved to, the title of its printed table; empty for a network typed in or the sample.
+extern std::string NetworkSource;
+// The last part of a file name, DOS or Linux form.
+std::string FileNamePart(const std::string& name);
 inline constexpr ShortString kNetworkNotSavedNote = "Сеть не сохранена !"_s;
 
 // The results submenu.

@@ -13,6 +13,7 @@
 #include "input/keys/KeyMouse.h"
 #include "platform/dos/Dos.h"
 #include "services/ComFace.h"
+#include "text/TextOps.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
@@ -58,7 +59,12 @@ void ProduceTable(bool to_device) {
   }
   const bool printer = platform::IsPrinterName(OutputName);
   std::uint16_t pointer = 0, busy = 0;
-  if (printer) input::MouseCursor(kBusyPointer, pointer);
+  if (printer) {
+    input::MouseCursor(kBusyPointer, pointer);
+    // The job is named after the network's file, or the table's title line.
+    platform::SetPrinterJobTitle(!NetworkSource.empty() ? NetworkSource
+                                                        : text::TrimStr(util::ListGetStr(ResultLines, 1)).ToUtf8());
+  }
   // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers); a table
   // file is CP866 with CR LF unless the settings ask for UTF-8 with LF.
   std::string bad_charset;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Batch.h"
+#include "app/Commands.h"
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     return app::kBatchExitRefused;
   }
   app::EnterBatchWorks(works);
+  app::NetworkSource = app::FileNamePart(load);
   std::vector<char*> rest{argv[0]};
   for (std::string& w : words)
     rest.push_back(w.data());

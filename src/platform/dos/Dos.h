@@ -198,6 +198,10 @@ inline constexpr const char* kPrinterCharsetVariable = "PLOTIX_PRINTER_CHARSET";
 inline constexpr const char* kPrinterTimeoutVariable = "PLOTIX_PRINTER_TIMEOUT";
 inline constexpr const char* kDefaultPrinter = "|lp -o cpi=14";
 inline constexpr double kDefaultPrinterTimeout = 30;
+// The title of the jobs opened from now on (UTF-8; empty: none): a printer command "lp" gets
+// it as "-t TITLE", "lpr" as "-T TITLE", unless its words already give one, so that queues
+// and PDF printers name the job.
+void SetPrinterJobTitle(const std::string& title);
 // Called over and over while the program waits for a printer command, with the milliseconds
 // it may take each time (it keeps the screen alive); unset, the wait only sleeps.
 inline void (*PrinterWaitProc)(int ms) = nullptr;
