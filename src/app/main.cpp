@@ -17,6 +17,7 @@
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
+#include "platform/console/Terminal.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 
@@ -25,6 +26,11 @@ int main(int argc, char** argv) {
   // of killing the program in the middle of a file.
   std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string_view> args(argv + 1, argv + argc);
+  // The terminal gets its locale's character set; --cp866 output is bytes as they are.
+  bool raw = false;
+  for (std::string_view a : args)
+    raw = raw || a == "--cp866";
+  if (!raw) platform::ConvertTerminalOutput(platform::LocaleCharset());
   // The words of a message are its text, whatever they look like.
   const bool send = !args.empty() && args[0] == "--send";
   // Asked what the program is: answered without a window, display or settings.
