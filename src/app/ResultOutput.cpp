@@ -62,21 +62,26 @@ void ProduceTable(bool to_device) {
   if (printer) {
     input::MouseCursor(kBusyPointer, pointer);
     // The job is named after the network's file, or the table's title line.
-    platform::SetPrinterJobTitle(!NetworkSource.empty() ? NetworkSource
-                                                        : text::TrimStr(util::ListGetStr(ResultLines, 1)).ToUtf8());
+    platform::SetPrinterJobTitle(
+        !NetworkSource.empty() ? NetworkSource : text::TrimStr(util::ListGetStr(ResultLines, 1)).ToUtf8());
   }
   // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers); a table
   // file is CP866 with CR LF unless the settings ask for UTF-8 with LF.
   std::string bad_charset;
   const bool utf8 = !printer && !IsCsvName(OutputName) && services::TablesInUtf8(bad_charset);
-  if (!bad_charset.empty()) std::fprintf(stderr, "plotix: %s; таблица записана в cp866\n", bad_charset.c_str());
+  if (!bad_charset.empty())
+    std::fprintf(stderr, "plotix: %s; таблица записана в cp866\n", bad_charset.c_str());
   std::string utf8_table;
   if (utf8)
     for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
       utf8_table += util::ListGetStr(ResultLines, pos).ToUtf8() + "\n";
-  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
-                     : utf8                ? WriteDocument(OutputName, utf8_table)
-                                           : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
+  int result = 0;
+  if (IsCsvName(OutputName))
+    result = WriteDocument(OutputName, CsvText());
+  else if (utf8)
+    result = WriteDocument(OutputName, utf8_table);
+  else
+    result = util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {
     DemoMode = false;

@@ -167,7 +167,8 @@ void InitGraphics(int& driver, int& mode, const ShortString& dir) {
     if (!platform::ScreenFailure.empty()) platform::ConsoleWriteLn(ShortString::FromUtf8(platform::ScreenFailure));
     // Said where a wrapper script looks, and ended as the failure it is: the program never ran.
     std::fprintf(stderr, "plotix: %s\n", line.ToUtf8().c_str());
-    if (!platform::ScreenFailure.empty()) std::fprintf(stderr, "plotix: %s\n", platform::ScreenFailure.c_str());
+    if (!platform::ScreenFailure.empty())
+      std::fprintf(stderr, "plotix: %s\n", platform::ScreenFailure.c_str());
     platform::Halt(kGraphFailureExit);
   }
   GraphDriver = static_cast<std::int16_t>(driver);

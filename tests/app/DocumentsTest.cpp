@@ -38,9 +38,13 @@ TEST(NumberText, ReadsBackAsTheSameRealWithoutExponentOrTrailingZeros) {
   for (const Case& c : cases) {
     const Real value(c.value);
     const std::string text = NumberText(value);
-    if (c.text != nullptr) EXPECT_EQ(text, c.text);
+    if (c.text != nullptr) {
+      EXPECT_EQ(text, c.text);
+    }
     EXPECT_EQ(text.find_first_of("eE"), std::string::npos) << text;
-    if (text.find('.') != std::string::npos) EXPECT_NE(text.back(), '0') << text;
+    if (text.find('.') != std::string::npos) {
+      EXPECT_NE(text.back(), '0') << text;
+    }
     EXPECT_EQ(Real(std::strtod(text.c_str(), nullptr)).Bytes(), value.Bytes()) << c.value << " -> " << text;
   }
 }
@@ -168,7 +172,9 @@ TEST(LeftOutWorks, TheBoxListsTenAndCountsTheRest) {
       EXPECT_EQ(listed, k < 10) << c.works << ": " << pair << "\n" << text;
     }
     EXPECT_EQ(text.find("и еще") != std::string::npos, c.more != nullptr) << text;
-    if (c.more != nullptr) EXPECT_NE(text.find(c.more), std::string::npos) << text;
+    if (c.more != nullptr) {
+      EXPECT_NE(text.find(c.more), std::string::npos) << text;
+    }
     // A message box text is one ShortString: nothing may be cut off.
     EXPECT_LT(text.size(), 400u);
     EXPECT_EQ(ShortString::FromUtf8(text).ToUtf8(), text);

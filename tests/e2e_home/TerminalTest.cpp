@@ -31,7 +31,7 @@ const char* const kUsageWords[] = {
     "PLOTIX_VIDEO", "PLOTIX_INPUT",  "PLOTIX_ADAPTER", "PLOTIX_MOUSE", "PLOTIX_HEAP", "PLOTIX_XMS",
     "PLOTIX_NETSHELL", "PLOTIX_LOGIN", "PLOTIX_PRINTER", "PLOTIX_PRINTER_CHARSET", "PLOTIX_PRINTER_TIMEOUT",
     "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "PLOTIX_TABLE_CHARSET",
-    "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem",
+    "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem", ".cpn",
 };
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {

@@ -240,7 +240,9 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
       << cups.PageLogLine(1);
   std::ofstream(dir / "plan.cpn") << "0 1 2 3\n1 2 4 5\n";
   const RunResult loaded =
-      RunPlotix(dir, KeyLine("Esc") + KeyLine("F3") + KeyLine("Home") + KeyLine("Down") + KeyLine("Down") + KeyLine("Enter") + kLeave,
+      RunPlotix(dir,
+                KeyLine("Esc") + KeyLine("F3") + KeyLine("Home") + KeyLine("Down") + KeyLine("Down") +
+                    KeyLine("Enter") + kLeave,
                 {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()}, {"--load", (dir / "plan.cpn").string()});
   ExpectNormalEnd(loaded);
   ASSERT_TRUE(Eventually([&] { return !cups.PageLogLine(2).empty(); }, 30000ms)) << cups.Log();
@@ -254,8 +256,9 @@ TEST(PrinterCommand, TheJobsTitleIsGivenToLpAndLpr) {
   fs::create_directories(dir / "bin");
   for (const char* tool : {"lp", "lpr", "other"}) {
     const fs::path p = dir / "bin" / tool;
-    std::ofstream(p) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done >>'" << (dir / "args").string()
-                     << "'\necho >>'" << (dir / "args").string() << "'\ncat >/dev/null\n";
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done >>'"
+                     << (dir / "args").string() << "'\necho >>'" << (dir / "args").string()
+                     << "'\ncat >/dev/null\n";
     fs::permissions(p, fs::perms::owner_all);
   }
   const std::string bin = (dir / "bin").string();
@@ -273,7 +276,8 @@ TEST(PrinterCommand, TheJobsTitleIsGivenToLpAndLpr) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.printer);
     fs::remove(dir / "args");
-    const RunResult r = RunPlotix(dir, kPrint + kLeave, {"PLOTIX_PRINTER=" + c.printer, "PATH=" + bin + ":" + std::getenv("PATH")});
+    const RunResult r = RunPlotix(dir, kPrint + kLeave,
+                                  {"PLOTIX_PRINTER=" + c.printer, "PATH=" + bin + ":" + std::getenv("PATH")});
     ExpectNormalEnd(r);
     const std::string args = Slurp(dir / "args");
     const std::size_t end = args.find(']');

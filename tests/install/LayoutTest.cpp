@@ -137,10 +137,11 @@ TEST_F(LayoutTest, TheLayoutFollowsWhereTheProgramLives) {
   fs::create_directories(root_ / "build");
   struct Case {
     fs::path exe;
-    const char* xdg;  // XDG_CONFIG_HOME and XDG_STATE_HOME; nullptr: unset
+    const char* xdg;           // XDG_CONFIG_HOME and XDG_STATE_HOME; nullptr: unset
     fs::path data, user, log;  // log: empty when the log is in user
   } cases[] = {
-      {root_ / "inst/bin/plotix", "X", root_ / "inst/share/plotix", root_ / "xdg/plotix", root_ / "state/plotix"},
+      {root_ / "inst/bin/plotix", "X", root_ / "inst/share/plotix", root_ / "xdg/plotix",
+       root_ / "state/plotix"},
       {root_ / "inst/bin/plotix", nullptr, root_ / "inst/share/plotix", root_ / "home/.config/plotix",
        root_ / "home/.local/state/plotix"},
       {root_ / "inst/bin/plotix", "relative/dir", root_ / "inst/share/plotix", root_ / "home/.config/plotix",

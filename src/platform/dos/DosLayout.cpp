@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -231,7 +231,8 @@ bool PrepareUserDir(const std::string& dir) {
 
 std::string WriteSide(const std::string& path) {
   const ProgramFiles& l = CurrentLayout();
-  if (!DataSideOf(path).empty() || (!l.log.empty() && ParentOf(path) == l.log)) PrepareUserDir(ParentOf(path));
+  if (!DataSideOf(path).empty() || (!l.log.empty() && ParentOf(path) == l.log))
+    PrepareUserDir(ParentOf(path));
   return path;
 }
 
@@ -274,7 +275,8 @@ std::string MoveOldSettings() {
   if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
   const std::string old_log = old_dir + "/" + stem + ".err";
   const std::string new_log = LogSideOf(l.user + "/" + stem + ".err");
-  if (Present(old_log) && !Present(new_log) && MakePrivateDirs(ParentOf(new_log)) && MoveFile(old_log, new_log))
+  if (Present(old_log) && !Present(new_log) && MakePrivateDirs(ParentOf(new_log)) &&
+      MoveFile(old_log, new_log))
     said += ", журнал ошибок - в " + new_log;
   // The old folders go when nothing else is left in them.
   rmdir(ParentOf(from).c_str());

@@ -76,7 +76,8 @@ std::vector<std::string> WithTitle(const std::vector<std::string>& argv, const s
   const char* option = name == "lp" ? "-t" : name == "lpr" ? "-T" : nullptr;
   if (option == nullptr) return argv;
   for (std::size_t i = 1; i < argv.size(); ++i)
-    if (argv[i].compare(0, 2, option) == 0 || (name == "lpr" && argv[i].compare(0, 2, "-J") == 0)) return argv;
+    if (argv[i].compare(0, 2, option) == 0 || (name == "lpr" && argv[i].compare(0, 2, "-J") == 0))
+      return argv;
   std::vector<std::string> out{argv[0], option, title};
   out.insert(out.end(), argv.begin() + 1, argv.end());
   return out;
