@@ -337,12 +337,14 @@ TEST_F(LayoutTest, TheModulesFindTheirFilesInstalled) {
 TEST_F(LayoutTest, SettingsKeptWithTheDataBeforeMoveOnceWithTheirLog) {
   Write(root_ / "olddata/plotix/SAVE/standard.ini", "[Old]\r\n");
   Write(root_ / "olddata/plotix/plotix.err", "old entry\r\n");
+  Write(root_ / "olddata/plotix/plotix.INI", "[User]\r\n");
   Install();
   const std::string said = MoveOldSettings();
   EXPECT_NE(said.find((root_ / "olddata/plotix/SAVE/standard.ini").string()), std::string::npos) << said;
   EXPECT_NE(said.find((user_ / "SAVE/standard.ini").string()), std::string::npos) << said;
   EXPECT_EQ(Read(user_ / "SAVE/standard.ini"), "[Old]\r\n");
   EXPECT_EQ(Read(root_ / "state/plotix/plotix.err"), "old entry\r\n");
+  EXPECT_EQ(Read(user_ / "plotix.INI"), "[User]\r\n");
   // Nothing is left at the old place, and a second start has nothing to say.
   EXPECT_FALSE(fs::exists(root_ / "olddata/plotix"));
   EXPECT_EQ(MoveOldSettings(), "");

@@ -270,9 +270,14 @@ std::string MoveOldSettings() {
   if (!MakePrivateDirs(l.user) || !MakePrivateDirs(ParentOf(to)) || !MoveFile(from, to))
     return "настройки " + from + " не перенесены в " + to + ": " + std::strerror(errno);
   std::string said = "настройки перенесены из " + from + " в " + to;
-  // The old error log goes with them, to where logs are kept now.
   std::string stem = l.name;
   if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  // The program's own INI file goes with them, and the old error log to where logs are kept.
+  const std::string old_ini = old_dir + "/" + stem + ".INI";
+  const std::string new_ini = l.user + "/" + stem + ".INI";
+  if (lstat(old_ini.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !Present(new_ini) &&
+      MoveFile(old_ini, new_ini))
+    said += ", " + stem + ".INI - туда же";
   const std::string old_log = old_dir + "/" + stem + ".err";
   const std::string new_log = LogSideOf(l.user + "/" + stem + ".err");
   if (Present(old_log) && !Present(new_log) && MakePrivateDirs(ParentOf(new_log)) &&
