@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
@@ -59,11 +60,9 @@ void Label(int x, int y, Real value) {
 
 // The works in the order the chart visits them: start event 0..n-1, within it end event 1..n.
 template <typename Visit>
-void ForEachWork(Visit visit) {
-  const int n = std::min<int>(EventCount, kEventColumns - 1);
-  for (int i = 0; i < n && i < kEventRows; ++i)
-    for (int j = 1; j <= n; ++j)
-      if (HasWork(i, j)) visit(i, j);
+void ForEachWork(const Network& network, Visit visit) {
+  for (std::uint32_t k : network.TableOrder)
+    visit(network.Works()[k]);
 }
 
 ChartOutcome ShowNotice(ChartOutcome outcome) {
@@ -90,8 +89,10 @@ ShortString ChartNotice(ChartOutcome outcome) {
   return ShortString();
 }
 
-ChartOutcome DrawChart() {
-  if (!ResultsValid) return ChartOutcome::NotDrawn;
+ChartOutcome DrawChart(Network& network) {
+  if (!network.ResultsValid) return ChartOutcome::NotDrawn;
+  const Real ProjectDuration = network.ProjectDuration;
+  std::vector<Real>& WorkforceLoad = network.WorkforceLoad;
   // T := trunc(TE): XScale divides by it and WorkforceLoad holds units 0..639, so a project
   // outside 1..639 units has no picture; neither has a viewport without room for the margins.
   const double te = ProjectDuration.ToDouble();
@@ -108,14 +109,16 @@ ChartOutcome DrawChart() {
   // starts before 0 or runs past the project's end (networks not numbered in order) loads
   // only the units of the chart.
   Real total = 0.0;
-  std::fill(WorkforceLoad, WorkforceLoad + units + 1, Real());
-  ForEachWork([&](int i, int j) {
-    if (!(Durations[i][j] > Real())) return;
-    const int from = std::max(TimeUnit(EarlyStart[i][j]), 0);
-    const int to = std::min(TimeUnit(EarlyFinish[i][j]) - 1, units);
+  if (WorkforceLoad.size() < static_cast<std::size_t>(units) + 1)
+    WorkforceLoad.resize(std::max<std::size_t>(static_cast<std::size_t>(units) + 1, kWorkforceUnits));
+  std::fill(WorkforceLoad.begin(), WorkforceLoad.begin() + units + 1, Real());
+  ForEachWork(network, [&](const Work& w) {
+    if (!(w.Duration > Real())) return;
+    const int from = std::max(TimeUnit(w.EarlyStart), 0);
+    const int to = std::min(TimeUnit(w.EarlyFinish) - 1, units);
     for (int t = from; t <= to; ++t)
-      WorkforceLoad[t] += Workers[i][j];
-    total += Durations[i][j] * Workers[i][j];
+      WorkforceLoad[static_cast<std::size_t>(t)] += w.Workers;
+    total += network.Labour(w);
   });
   ChartAverage = total;
   ChartAverage = ChartAverage / ProjectDuration;
@@ -166,16 +169,16 @@ ChartOutcome DrawChart() {
 
   // Rows: the critical works share the top row, every other work has one of its own.
   int floating = 0;
-  ForEachWork([&](int i, int j) {
-    if (!(TotalFloat[i][j] == Real())) ++floating;
+  ForEachWork(network, [&](const Work& w) {
+    if (!(w.TotalFloat == Real())) ++floating;
   });
   const Real row_step = (half_height - Real(double(kChartTopRow)) + Real(4.0)) / Real(floating + 1);
 
   int row_count = 0;
-  ForEachWork([&](int i, int j) {
-    const Real k = Int(EarlyStart[i][j]);
-    const Real e = Int(EarlyFinish[i][j]);
-    const int row = TotalFloat[i][j] == Real() ? 0 : ++row_count;
+  ForEachWork(network, [&](const Work& w) {
+    const Real k = Int(w.EarlyStart);
+    const Real e = Int(w.EarlyFinish);
+    const int row = w.TotalFloat == Real() ? 0 : ++row_count;
     const int y = Pixel(Real(row) * row_step) + kChartTopRow;
     const int xk = Pixel(k * x_scale);
     const int xe = Pixel(e * x_scale);
@@ -186,17 +189,17 @@ ChartOutcome DrawChart() {
     platform::SetColor(kEventColor);
     // On the critical row a work's start is the end of the critical work before it, which
     // is labelled already.
-    if (row != 0 || i == 0) Label(xk + 6, y - 6, Real(i));
-    Label(xe + 18, y - 6, Real(j));
+    if (row != 0 || w.Start == 0) Label(xk + 6, y - 6, Real(w.Start));
+    Label(xe + 18, y - 6, Real(w.End));
     platform::SetColor(kAverageColor);
-    Label(Pixel((k + e) * x_scale / Real(2.0)) + kChartLeft, y - 6, Workers[i][j]);
+    Label(Pixel((k + e) * x_scale / Real(2.0)) + kChartLeft, y - 6, w.Workers);
   });
   return ChartOutcome::Drawn;
 }
 
-ChartOutcome PaintChart() {
+ChartOutcome PaintChart(Network& network) {
   gfx::ClearView();
-  return DrawChart();
+  return DrawChart(network);
 }
 
 }  // namespace app

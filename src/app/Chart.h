@@ -37,11 +37,12 @@ ShortString ChartNotice(ChartOutcome outcome);
 // Draws the chart into the current viewport. Does nothing at all while ResultsValid is
 // false. A project that cannot be drawn (duration below 1 or above 639 time units) or a
 // viewport narrower than 22 pixels gets a one-line notice in colour 4 at the top left of the
-// viewport instead. Fills WorkforceLoad[0..trunc(ProjectDuration)] and ChartAverage.
-ChartOutcome DrawChart();
+// viewport instead. Fills the network's WorkforceLoad[0..trunc(ProjectDuration)] and
+// ChartAverage.
+ChartOutcome DrawChart(Network& network);
 
 // The body of the chart window's paint procedure after its decorations: clears the
 // viewport (ClearView) and draws the chart.
-ChartOutcome PaintChart();
+ChartOutcome PaintChart(Network& network);
 
 }  // namespace app

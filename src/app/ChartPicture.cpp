@@ -62,7 +62,7 @@ bool WritePictureWhole(const std::string& path, const platform::IndexedImage& pi
 
 }  // namespace
 
-bool WriteChartPicture(const std::string& path, const char* program_path, std::string& error) {
+bool WriteChartPicture(Network& network, const std::string& path, const char* program_path, std::string& error) {
   // A screen of its own, without input, without the network shell, in the standard mode.
   setenv("PLOTIX_VIDEO", "headless", 1);
   setenv("PLOTIX_ADAPTER", "VGA", 1);
@@ -73,11 +73,11 @@ bool WriteChartPicture(const std::string& path, const char* program_path, std::s
   char* argv[] = {const_cast<char*>(program_path), nullptr};
   StartModules(1, argv);
   SetupApplication();
-  bool ok = ComputeSchedule();
+  bool ok = ComputeSchedule(network);
   ChartOutcome outcome = ChartOutcome::NotDrawn;
   if (ok) {
     windows::ActivateWindow(ChartWindow);
-    outcome = DrawChart();
+    outcome = DrawChart(network);
     windows::DeactivateWindow(ResultWindow);
   }
   if (outcome != ChartOutcome::Drawn) {

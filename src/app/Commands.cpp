@@ -85,32 +85,42 @@ void SaveWithoutResults() {
 
 ShortString NetworkName = kAnyFile;
 
+Network& CurrentNetwork() {
+  static Network network;
+  return network;
+}
+
 input::MenuDef VEKView = MakeVEKView();
 
 void CalculationCommand() {
+  Network& network = CurrentNetwork();
   services::InputAborted = false;
-  EnterWorks();
+  EnterWorks(network);
   if (services::InputAborted) return;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  if (!ComputeSchedule(network)) return;
+  ShowLeftOutWorks(network);
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void CalculateEnteredNetwork() {
+  Network& network = CurrentNetwork();
   windows::ActivateWindow(ResultWindow);
   gfx::ClearView();
-  DemoMode = false;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  network.DemoMode = false;
+  const bool computed = ComputeSchedule(network);
+  // A network of which nothing is computed still says why.
+  ShowLeftOutWorks(network);
+  if (!computed) return;
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void SaveNetworkCommand() {
-  if (!HaveEnteredWorks()) return;
+  const Network& network = CurrentNetwork();
+  if (!network.HasWorks()) return;
   int start = 0, end = 0;
-  if (!NetworkWritable(start, end)) {
+  if (!NetworkWritable(network, start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
                                        text::NumStr(end, 1) + " нельзя записать :" + "\r" +
                                        "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
@@ -120,7 +130,7 @@ void SaveNetworkCommand() {
   // As for the table: the dialog's try is given up, the file is then written whole by name.
   platform::Discard(NetworkFile);
   platform::IOResult();
-  if (WriteDocument(NetworkName, NetworkText()) != 0)
+  if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
                                        kNetworkNotSavedNote);
 }
@@ -136,18 +146,19 @@ void OpenNetworkCommand() {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
     return;
   }
-  std::istringstream in(bytes);
-  std::vector<BatchWork> works;
+  std::istringstream in(std::move(bytes));
+  // Read aside first: a file refused changes nothing.
+  Network read;
   std::string error;
   NetworkFault fault;
-  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+  if (!ParseNetwork(in, name.ToUtf8(), read, error, &fault)) {
     const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
                                              : ShortString("файл :");
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }
-  EnterBatchWorks(works);
+  CurrentNetwork().TakeWorks(std::move(read));
   CalculateEnteredNetwork();
 }
 
@@ -163,7 +174,7 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
-      if (!ResultsValid) {
+      if (!CurrentNetwork().ResultsValid) {
         SaveWithoutResults();
         break;
       }
@@ -181,7 +192,7 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
-      DrawChart();
+      DrawChart(CurrentNetwork());
       windows::DeactivateWindow(ResultWindow);
       break;
     default:

@@ -47,22 +47,23 @@ void ReportPrinterFailure(int result) {
 }  // namespace
 
 void ProduceTable(bool to_device) {
-  if (!BuildResultLines()) return;
+  Network& network = CurrentNetwork();
+  if (!BuildResultLines(network)) return;
   gfx::ListColor = kTableColor;
   if (!to_device) {
     viewer::ViewList(ResultWindow, ResultLines);
-    DemoMode = false;
+    network.DemoMode = false;
     return;
   }
   const bool printer = platform::IsPrinterName(OutputName);
   std::uint16_t pointer = 0, busy = 0;
   if (printer) input::MouseCursor(kBusyPointer, pointer);
   // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers).
-  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
+  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText(network))
                                            : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {
-    DemoMode = false;
+    network.DemoMode = false;
   } else {
     if (printer) ReportPrinterFailure(result);
     dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);

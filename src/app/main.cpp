@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/Batch.h"
+#include "app/Commands.h"
+#include "app/Schedule.h"
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
@@ -47,12 +49,25 @@ int main(int argc, char** argv) {
   for (const std::string& line : app::UnknownWordWarnings(std::vector<std::string_view>(words.begin(), words.end())))
     std::fprintf(stderr, "%s\n", line.c_str());
   if (load.empty()) app::RunProgram(argc, argv);
-  std::vector<app::BatchWork> works;
-  if (!app::ReadNetworkFile(load, works, error)) {
+  app::Network& network = app::CurrentNetwork();
+  if (!app::ReadNetworkFile(load, network, error)) {
     std::fprintf(stderr, "plotix: %s\n", error.c_str());
     return app::kBatchExitRefused;
   }
-  app::EnterBatchWorks(works);
+  // A network of which no work can be computed is refused as a bad file is; the computation
+  // is made again when the program has started.
+  {
+    app::Network trial;
+    trial.TakeWorks(std::move(network));
+    app::ComputeSchedule(trial);
+    if (const std::string nothing = app::NothingComputedError(load, trial); !nothing.empty()) {
+      for (const std::string& w : app::LeftOutWarnings(load, trial))
+        std::fprintf(stderr, "plotix: %s\n", w.c_str());
+      std::fprintf(stderr, "plotix: %s\n", nothing.c_str());
+      return app::kBatchExitRefused;
+    }
+    network.TakeWorks(std::move(trial));
+  }
   std::vector<char*> rest{argv[0]};
   for (std::string& w : words)
     rest.push_back(w.data());

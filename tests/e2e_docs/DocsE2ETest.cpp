@@ -172,7 +172,7 @@ TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
   };
   const Case cases[] = {
       {"bad_line", "0 1 2 3\n0 2 x 1\n"},
-      {"start_17", "0 1 2 3\n17 18 1 1\n"},
+      {"start_17", "0 1 2 3\n1000000 1000001 1 1\n"},
       {"no_works", "# nothing\n"},
       {"missing", nullptr},
   };
@@ -278,10 +278,11 @@ TEST(CsvE2E, BatchCsvHoldsTheUnroundedValues) {
   Write(dir / "halves.txt", "1 2 1.5 2\n0 2 3 1\n0 1 2.5 3\n");
   // Worked by hand: the project takes 4; 0-2 has 1 of float.
   const std::string expected =
-      "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,free_float\n"
-      "0,1,2.5,3,7.5,0,2.5,0,2.5,0,0\n"
-      "0,2,3,1,3,0,3,1,4,1,1\n"
-      "1,2,1.5,2,3,2.5,4,2.5,4,0,0\n";
+      "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,free_float,"
+      "name\n"
+      "0,1,2.5,3,7.5,0,2.5,0,2.5,0,0,\n"
+      "0,2,3,1,3,0,3,1,4,1,1,\n"
+      "1,2,1.5,2,3,2.5,4,2.5,4,0,0,\n";
   const RunResult csv = Batch("csv_plain", "--batch '" + (dir / "halves.txt").string() + "' --csv");
   ASSERT_EQ(csv.exit_code, 0) << csv.err;
   EXPECT_EQ(csv.out, expected);
@@ -408,7 +409,11 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
     std::vector<std::string> warnings;  // in order, each the start of a stderr line
   };
   const Case cases[] = {
-      {"after_final", "0 1 2 3\n1 3 4 1\n", {"plotix: net.txt, line 2: warning: work 1-3 "}},
+      // 0-1 ends where nothing goes on, and after the end of a project that reaches no final work.
+      {"after_final",
+       "0 1 2 3\n1 3 4 1\n",
+       {"plotix: net.txt, line 1: warning: work 0-1 ends at event 1, which no work leaves",
+        "plotix: net.txt, line 2: warning: work 1-3 "}},
       {"end_zero", "0 1 1 1\n1 0 1 1\n1 2 1 1\n", {"plotix: net.txt, line 2: warning: work 1-0 "}},
       {"loop", "0 1 1 1\n# a loop\n1 1 1 1\n1 2 1 1\n", {"plotix: net.txt, line 3: warning: work 1-1 "}},
       {"against",
@@ -446,7 +451,7 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
   // From standard input, under that name.
   const RunResult piped = Batch("warn_stdin", "--batch -", "0 1 2 3\n1 3 4 1\n");
   EXPECT_EQ(piped.exit_code, 0);
-  EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 2: warning: work 1-3 en");
+  EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 1: warning: work 0-1 en");
 }
 
 TEST(WarningsE2E, TheProgramShowsOneBoxAndKeepsTheNumbers) {
