@@ -497,8 +497,13 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
   }
 
   // The picture first: a chart that cannot be drawn refuses the whole run.
-  if (!options.chart.empty() && !WriteChartPicture(network, options.chart, program_path, error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+  bool undrawable = false;
+  if (!options.chart.empty() && !WriteChartPicture(network, options.chart, program_path, error, &undrawable)) {
+    if (undrawable)
+      std::fprintf(stderr, "%s: %s: the chart cannot be drawn (%s); %s is not written\n", kProgram, name.c_str(),
+                   error.c_str(), options.chart.c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kBatchExitRefused;
   }
 

@@ -76,9 +76,11 @@ std::vector<std::string> LeftOutWarnings(const std::string& name, const Network&
 std::string NothingComputedError(const std::string& name, const Network& network);
 
 // Draws the computed network's chart as the chart window shows it on a 640x350 screen
-// (headless) and writes the window's picture as an indexed PNG. False, with the chart's
-// notice or the write error in error, when it cannot be drawn or written.
-bool WriteChartPicture(Network& network, const std::string& path, const char* program_path, std::string& error);
+// (headless) and writes the window's picture as an indexed PNG; a chart taller than the
+// window gives a picture tall enough for all of it. False, with why in error (and
+// `undrawable` set when the chart itself cannot be drawn), when it cannot be drawn or written.
+bool WriteChartPicture(Network& network, const std::string& path, const char* program_path, std::string& error,
+                       bool* undrawable = nullptr);
 
 // The whole batch run; args are the program's arguments without its name, program_path its
 // name (where its data directory is found). Returns the exit status.

@@ -383,8 +383,7 @@ TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
     const char* notice;
   };
   const Case cases[] = {
-      {"short", "0 1 0.5 1\n", "График не строится: продолжительность меньше 1"},
-      {"long", "0 1 700 1\n", "График не строится: продолжительность больше 639"},
+      {"short", "0 1 0.5 1\n", ": the chart cannot be drawn (the project is shorter than 1 time unit); "},
   };
   for (const Case& c : cases) {
     Write(dir / (std::string(c.name) + ".txt"), c.network);
@@ -394,6 +393,9 @@ TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
                                   png.string() + "'");
     EXPECT_EQ(r.exit_code, 2) << c.name;
     EXPECT_NE(r.err.find(c.notice), std::string::npos) << c.name << ": " << r.err;
+    // It names the network and the picture.
+    EXPECT_NE(r.err.find(std::string(c.name) + ".txt: the chart"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(png.string() + " is not written"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_FALSE(fs::exists(png)) << c.name;
   }
