@@ -9,6 +9,9 @@
 #include "app/Documents.h"
 #include "app/Network.h"
 #include "app/Program.h"
+#include "app/ResultTable.h"
+#include "platform/heap/Heap.h"
+#include "util/LinkList.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
@@ -81,6 +84,33 @@ void SaveWithoutResults() {
   dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
 }
 
+// What a row of the table takes in the program's heap (its node and its line), and what the
+// program keeps free besides for the viewer's page and the boxes.
+constexpr std::uint32_t kRowBytes = 16 + 112;
+constexpr std::uint32_t kHeapReserve = 48 * 1024;
+
+// The works whose table the program's memory can hold; the table now shown is given back first.
+std::uint64_t RowsTheHeapHolds() {
+  std::uint64_t free = platform::MemAvail();
+  if (ResultLines != nullptr) free += util::ListMemSize(ResultLines);
+  return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
+}
+
+// True when the table of the network fits the program's memory; else a box says how far
+// it does not, and nothing is changed.
+bool FitsTheProgram(const Network& network) {
+  std::uint64_t rows = 6;
+  for (const Work& w : network.Works())
+    if (Network::HasWork(w) && w.End >= 1) ++rows;
+  const std::uint64_t holds = RowsTheHeapHolds();
+  if (rows <= holds) return true;
+  dialogs::ErrorBox(kErrorTitle, ShortString::FromUtf8("\rСеть слишком велика для памяти :\r" + std::to_string(rows - 6) +
+                                                           " работ, места хватит на " +
+                                                           std::to_string(holds > 6 ? holds - 6 : 0) +
+                                                           ".\rУвеличьте PLOTIX_HEAP.\r"));
+  return false;
+}
+
 }  // namespace
 
 ShortString NetworkName = kAnyFile;
@@ -108,6 +138,12 @@ void CalculateEnteredNetwork() {
   windows::ActivateWindow(ResultWindow);
   gfx::ClearView();
   network.DemoMode = false;
+  if (!FitsTheProgram(network)) {
+    // Opened with --load: the program goes on without it.
+    network.ClearDurations();
+    windows::DeactivateWindow(ResultWindow);
+    return;
+  }
   const bool computed = ComputeSchedule(network);
   // A network of which nothing is computed still says why.
   ShowLeftOutWorks(network);
@@ -158,6 +194,7 @@ void OpenNetworkCommand() {
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }
+  if (!FitsTheProgram(read)) return;
   CurrentNetwork().TakeWorks(std::move(read));
   CalculateEnteredNetwork();
 }
