@@ -66,8 +66,14 @@ void ForEachEntered(const Network& network, Visit visit) {
 bool ShortNumber(Real value, std::string& out) {
   static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
   const double v = value.ToDouble();
+  if (v == std::floor(v) && std::fabs(v) < 1e12) {
+    // A whole number is its own shortest text.
+    char buf[32];
+    out.assign(buf, std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr);
+    return true;
+  }
   const auto bytes = value.Bytes();
-  for (int d = 0; d <= 12; ++d) {
+  for (int d = 1; d <= 12; ++d) {
     const double r = std::round(v * kPowers[d]);
     if (!(std::fabs(r) < 1e12)) return false;
     if (Real(r / kPowers[d]).Bytes() != bytes) continue;

@@ -34,10 +34,11 @@ std::uint64_t Hash(std::int32_t start, std::int32_t end) {
 
 int DecimalsOf(Real value) {
   const double v = value.ToDouble();
+  if (v == std::floor(v)) return 0;  // also every whole number too large for the loop below
   const auto bytes = value.Bytes();
-  for (int d = 0; d <= kMostDecimals; ++d) {
+  for (int d = 1; d <= kMostDecimals; ++d) {
     const double scaled = std::round(v * kPowersOfTen[d]);
-    if (!(std::fabs(scaled) < 4e15)) return d == 0 ? 0 : -1;  // a whole number this large
+    if (!(std::fabs(scaled) < 4e15)) return -1;
     if (Real(scaled / kPowersOfTen[d]).Bytes() == bytes) return d;
   }
   return -1;
