@@ -14,6 +14,7 @@
 namespace app {
 
 Real ChartAverage;
+int ChartTop = 0;
 
 namespace {
 
@@ -303,6 +304,45 @@ ChartOutcome DrawChart(Network& network, int top) {
     Label(Pixel((k + e) * x_scale / Real(2.0)) + kChartLeft, y - 6, w.Workers);
   });
   return ChartOutcome::Drawn;
+}
+
+void ScrollTallChart(Network& network) {
+  const ChartGeometry g = MeasureChart(network, gfx::ViewWidth(), gfx::ViewHeight());
+  if (!g.tall) return;
+  const int page = std::max(gfx::ViewHeight() - kTallRowStep, kTallRowStep);
+  const int last = std::max(0, g.height - gfx::ViewHeight());
+  for (;;) {
+    int top = ChartTop;
+    switch (input::GetKey()) {
+      case input::kKeyUp:
+        top -= kTallRowStep;
+        break;
+      case input::kKeyDown:
+        top += kTallRowStep;
+        break;
+      case input::kKeyPgUp:
+        top -= page;
+        break;
+      case input::kKeyPgDn:
+        top += page;
+        break;
+      case input::kKeyHome:
+        top = 0;
+        break;
+      case input::kKeyEnd:
+        top = last;
+        break;
+      case input::kKeyEsc:
+      case input::kKeyEnter:
+        return;
+      default:
+        continue;
+    }
+    top = std::clamp(top, 0, last);
+    if (top == ChartTop) continue;
+    ChartTop = top;
+    PaintChart(network, top);
+  }
 }
 
 ChartOutcome PaintChart(Network& network, int top) {

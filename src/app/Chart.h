@@ -57,6 +57,15 @@ ShortString ChartNotice(ChartOutcome outcome);
 // for a scaled chart) and ChartAverage. A tall chart is shown from its line `top` down.
 ChartOutcome DrawChart(Network& network, int top = 0);
 
+// The line of a tall chart at the top of the chart window: where the window has been
+// scrolled to (0 for a chart that fits).
+extern int ChartTop;
+
+// After the chart has been drawn in the chart window: when it is taller than the window,
+// Up and Down scroll it by a row, PgUp and PgDn by a window, Home and End to its ends, until
+// Esc or Enter. Returns at once for a chart that fits.
+void ScrollTallChart(Network& network);
+
 // The body of the chart window's paint procedure after its decorations: clears the
 // viewport (ClearView) and draws the chart.
 ChartOutcome PaintChart(Network& network, int top = 0);

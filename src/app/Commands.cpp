@@ -229,7 +229,9 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
+      ChartTop = 0;
       DrawChart(CurrentNetwork());
+      ScrollTallChart(CurrentNetwork());
       windows::DeactivateWindow(ResultWindow);
       break;
     default:

@@ -276,7 +276,7 @@ void SetupApplication() {
 
 void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
   windows::RedrawDecorations(state);
-  PaintChart(CurrentNetwork());
+  PaintChart(CurrentNetwork(), ChartTop);
 }
 
 void ShowVersionBox() {

@@ -640,6 +640,20 @@ TEST(ScaleE2E, ThreeHundredWorksWithAFloatMakeATallerPictureWithARowEach) {
   const std::set<int> rows = LineRows(img, kLineColour, 3, 30, img.height - sample.height / 2);
   EXPECT_GT(rows.size(), 590u);
   EXPECT_GT(LineRows(img, kFillColour, 1, img.height - sample.height / 2, img.height).size(), 10u);
+
+  // In the program the chart window scrolls over it, and the histogram is at its end.
+  const fs::path dir = Fresh("nc300_program");
+  Write(dir / "net.txt", net);
+  const RunResult r = RunPlotix("nc300_program", "--load '" + (dir / "net.txt").string() + "'",
+                                KeyLine("Esc") + Results(2) + Shot("top.png") + KeyLine("PgDn") +
+                                    Shot("page.png") + KeyLine("End") + Shot("end.png") + KeyLine("Home") +
+                                    Shot("home.png") + KeyLine("Esc") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("top.png"), r.Shot("page.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("page.png"), r.Shot("end.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("top.png"), r.Shot("home.png")));
+  const platform::IndexedImage end = r.Shot("end.png"), top = r.Shot("top.png");
+  EXPECT_GT(LineRows(end, kFillColour, 1, 0, end.height).size(), LineRows(top, kFillColour, 1, 0, top.height).size());
 }
 
 TEST(ExactE2E, TheChainOfTenthsIsExactlyCriticalInTheCsvAndOnTheChart) {
