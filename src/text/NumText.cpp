@@ -1,5 +1,6 @@
 #include "text/NumText.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,6 +104,12 @@ std::string FixedText(Real x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   double v = x.ToDouble();
+  // A whole number of at most 12 digits, without decimals, is its digits: nothing to round.
+  if (decimals == 0 && v == std::floor(v) && std::fabs(v) < 1e12) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return PadLeft(std::string(buf, end), width);
+  }
   Decimal dec = ToDecimal(std::fabs(v));
   // Keep the digits down to 10^-decimals.
   RoundDigits(dec, dec.point + decimals);
