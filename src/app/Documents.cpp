@@ -265,10 +265,11 @@ ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works, const Network*
     std::string name;
     if (network != nullptr)
       if (const Work* found = network->Find(w.start, w.end); found != nullptr && found->NameLength > 0) {
+        // The first kNameShown characters (UTF-8).
         const std::string_view full = network->Name(*found);
-        std::size_t cut = std::min(full.size(), kNameShown);
-        while (cut < full.size() && cut > 0 && (static_cast<unsigned char>(full[cut]) & 0xC0) == 0x80)
-          --cut;
+        std::size_t cut = 0;
+        for (std::size_t chars = 0; cut < full.size(); ++cut)
+          if ((static_cast<unsigned char>(full[cut]) & 0xC0) != 0x80 && chars++ == kNameShown) break;
         name = " " + std::string(full.substr(0, cut)) + (cut < full.size() ? "..." : "");
       }
     const bool new_line = counts[g] > 0 && (!name.empty() || after_name[g] || counts[g] % kPerLine == 0);

@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
     app::Network trial;
     trial.TakeWorks(std::move(network));
     app::ComputeSchedule(trial);
-    if (const std::string nothing = app::NothingComputedError(load, trial); !nothing.empty()) {
-      for (const std::string& w : app::LeftOutWarnings(load, trial))
+    const std::string name = load == "-" ? "standard input" : load;
+    if (const std::string nothing = app::NothingComputedError(name, trial); !nothing.empty()) {
+      for (const std::string& w : app::LeftOutWarnings(name, trial))
         std::fprintf(stderr, "plotix: %s\n", w.c_str());
       std::fprintf(stderr, "plotix: %s\n", nothing.c_str());
       return app::kBatchExitRefused;

@@ -144,6 +144,22 @@ TEST(LeftOutWorks, EveryKindIsNamedAndTheRestAreComputedAsBefore) {
   EXPECT_EQ(net.Find(0, 1)->TotalFloat.ToDouble(), -3);
 }
 
+TEST(LeftOutWorks, TheBoxNamesTheWorksAndSaysWhenNoneIsComputed) {
+  Enter("0 1 10 1 Фундамент\n0 2 1 1\n2 3 1 1\n3 0 1 1\n");
+  ASSERT_TRUE(ComputeSchedule(net));
+  const std::string text = LeftOutBoxText(FindLeftOutWorks(net), &net).ToUtf8();
+  EXPECT_NE(text.find("Расчет не по всем работам !"), std::string::npos) << text;
+  EXPECT_NE(text.find("Не учтены расчетом :\r3-0"), std::string::npos) << text;
+  EXPECT_NE(text.find("Кончаются позже конца проекта :\r0-1 Фундамент"), std::string::npos) << text;
+  EXPECT_NE(LeftOutReason(net, FindLeftOutWorks(net)[0]).find("work 0-1 (Фундамент) ends at event 1"),
+            std::string::npos);
+  Enter("1 0 1 1\n");
+  EXPECT_FALSE(ComputeSchedule(net));
+  const std::string none = LeftOutBoxText(FindLeftOutWorks(net), &net).ToUtf8();
+  EXPECT_NE(none.find("Ни одна работа не рассчитана !"), std::string::npos) << none;
+  EXPECT_NE(none.find("1-0"), std::string::npos) << none;
+}
+
 TEST(LeftOutWorks, TheBoxListsTenAndCountsTheRest) {
   EXPECT_TRUE(LeftOutBoxText({}).Empty());
   struct Case {
