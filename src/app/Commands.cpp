@@ -9,6 +9,9 @@
 #include "app/Documents.h"
 #include "app/Network.h"
 #include "app/Program.h"
+#include "app/ResultTable.h"
+#include "platform/heap/Heap.h"
+#include "util/LinkList.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
@@ -81,6 +84,33 @@ void SaveWithoutResults() {
   dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
 }
 
+// What a row of the table takes in the program's heap (its node and its line), and what the
+// program keeps free besides for the viewer's page and the boxes.
+constexpr std::uint32_t kRowBytes = 16 + 112;
+constexpr std::uint32_t kHeapReserve = 48 * 1024;
+
+// The works whose table the program's memory can hold; the table now shown is given back first.
+std::uint64_t RowsTheHeapHolds() {
+  std::uint64_t free = platform::MemAvail();
+  if (ResultLines != nullptr) free += util::ListMemSize(ResultLines);
+  return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
+}
+
+// True when the table of the network fits the program's memory; else a box says how far
+// it does not, and nothing is changed.
+bool FitsTheProgram(const Network& network) {
+  std::uint64_t rows = 6;
+  for (const Work& w : network.Works())
+    if (Network::HasWork(w) && w.End >= 1) ++rows;
+  const std::uint64_t holds = RowsTheHeapHolds();
+  if (rows <= holds) return true;
+  dialogs::ErrorBox(kErrorTitle, ShortString::FromUtf8("\rСеть слишком велика для памяти :\r" + std::to_string(rows - 6) +
+                                                           " работ, места хватит на " +
+                                                           std::to_string(holds > 6 ? holds - 6 : 0) +
+                                                           ".\rУвеличьте PLOTIX_HEAP.\r"));
+  return false;
+}
+
 }  // namespace
 
 ShortString NetworkName = kNetworkFiles;
@@ -91,33 +121,49 @@ std::string FileNamePart(const std::string& name) {
   return at == std::string::npos ? name : name.substr(at + 1);
 }
 
+Network& CurrentNetwork() {
+  static Network network;
+  return network;
+}
+
 input::MenuDef VEKView = MakeVEKView();
 
 void CalculationCommand() {
+  Network& network = CurrentNetwork();
   services::InputAborted = false;
   NetworkSource.clear();
-  EnterWorks();
+  EnterWorks(network);
   if (services::InputAborted) return;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  if (!ComputeSchedule(network)) return;
+  ShowLeftOutWorks(network);
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void CalculateEnteredNetwork() {
+  Network& network = CurrentNetwork();
   windows::ActivateWindow(ResultWindow);
   gfx::ClearView();
-  DemoMode = false;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  network.DemoMode = false;
+  if (!FitsTheProgram(network)) {
+    // Opened with --load: the program goes on without it.
+    network.ClearDurations();
+    windows::DeactivateWindow(ResultWindow);
+    return;
+  }
+  const bool computed = ComputeSchedule(network);
+  // A network of which nothing is computed still says why.
+  ShowLeftOutWorks(network);
+  if (!computed) return;
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void SaveNetworkCommand() {
-  if (!HaveEnteredWorks()) return;
+  const Network& network = CurrentNetwork();
+  if (!network.HasWorks()) return;
   int start = 0, end = 0;
-  if (!NetworkWritable(start, end)) {
+  if (!NetworkWritable(network, start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
                                        text::NumStr(end, 1) + " нельзя записать :" + "\r" +
                                        "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
@@ -127,7 +173,7 @@ void SaveNetworkCommand() {
   // As for the table: the dialog's try is given up, the file is then written whole by name.
   platform::Discard(NetworkFile);
   platform::IOResult();
-  if (WriteDocument(NetworkName, NetworkText()) != 0)
+  if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
                                        kNetworkNotSavedNote);
   else
@@ -145,18 +191,20 @@ void OpenNetworkCommand() {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
     return;
   }
-  std::istringstream in(bytes);
-  std::vector<BatchWork> works;
+  std::istringstream in(std::move(bytes));
+  // Read aside first: a file refused changes nothing.
+  Network read;
   std::string error;
   NetworkFault fault;
-  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+  if (!ParseNetwork(in, name.ToUtf8(), read, error, &fault)) {
     const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
                                              : ShortString("файл :");
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }
-  EnterBatchWorks(works);
+  if (!FitsTheProgram(read)) return;
+  CurrentNetwork().TakeWorks(std::move(read));
   NetworkSource = FileNamePart(name.ToUtf8());
   CalculateEnteredNetwork();
 }
@@ -173,7 +221,7 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
-      if (!ResultsValid) {
+      if (!CurrentNetwork().ResultsValid) {
         SaveWithoutResults();
         break;
       }
@@ -191,7 +239,9 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
-      DrawChart();
+      ChartTop = 0;
+      DrawChart(CurrentNetwork());
+      ScrollTallChart(CurrentNetwork());
       windows::DeactivateWindow(ResultWindow);
       break;
     default:

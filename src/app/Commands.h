@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Network.h"
 #include "input/choice/Menus.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
 namespace app {
+
+// The program's network: what work entry, the F3 items, --load and the chart window work on.
+Network& CurrentNetwork();
 
 // Commands of the results submenu.
 inline constexpr std::uint16_t kShowTable = 1;
@@ -53,7 +57,7 @@ void ProduceTable(bool to_device);
 
 // Code 110: entry, the computation, the table on screen, the result window deactivated.
 void CalculationCommand();
-// Computes the network already in the matrices as the calculation does after entry (for a
+// Computes the network already entered as the calculation does after entry (for a
 // network opened from a file): the result window cleared, demonstration mode off, the box
 // about left-out works, the table on screen, the result window deactivated.
 void CalculateEnteredNetwork();

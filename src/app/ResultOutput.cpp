@@ -50,11 +50,12 @@ void ReportPrinterFailure(int result) {
 }  // namespace
 
 void ProduceTable(bool to_device) {
-  if (!BuildResultLines()) return;
+  Network& network = CurrentNetwork();
+  if (!BuildResultLines(network)) return;
   gfx::ListColor = kTableColor;
   if (!to_device) {
     viewer::ViewList(ResultWindow, ResultLines);
-    DemoMode = false;
+    network.DemoMode = false;
     return;
   }
   const bool printer = platform::IsPrinterName(OutputName);
@@ -77,14 +78,14 @@ void ProduceTable(bool to_device) {
       utf8_table += util::ListGetStr(ResultLines, pos).ToUtf8() + "\n";
   int result = 0;
   if (IsCsvName(OutputName))
-    result = WriteDocument(OutputName, CsvText());
+    result = WriteDocument(OutputName, CsvText(network));
   else if (utf8)
     result = WriteDocument(OutputName, utf8_table);
   else
     result = util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {
-    DemoMode = false;
+    network.DemoMode = false;
   } else {
     if (printer) ReportPrinterFailure(result);
     dialogs::ErrorBox(kWriteErrorTitle, kWriteErrorText);

@@ -14,6 +14,7 @@
 
 #include "app/Batch.h"
 #include "app/Commands.h"
+#include "app/Schedule.h"
 #include "app/Program.h"
 #include "app/Send.h"
 #include "app/Usage.h"
@@ -67,12 +68,26 @@ int main(int argc, char** argv) {
   if (const std::string moved = platform::MoveOldSettings(); !moved.empty())
     std::fprintf(stderr, "plotix: %s\n", moved.c_str());
   if (load.empty()) app::RunProgram(argc, argv);
-  std::vector<app::BatchWork> works;
-  if (!app::ReadNetworkFile(load, works, error)) {
+  app::Network& network = app::CurrentNetwork();
+  if (!app::ReadNetworkFile(load, network, error)) {
     std::fprintf(stderr, "plotix: %s\n", error.c_str());
     return app::kBatchExitRefused;
   }
-  app::EnterBatchWorks(works);
+  // A network of which no work can be computed is refused as a bad file is; the computation
+  // is made again when the program has started.
+  {
+    app::Network trial;
+    trial.TakeWorks(std::move(network));
+    app::ComputeSchedule(trial);
+    const std::string name = load == "-" ? "standard input" : load;
+    if (const std::string nothing = app::NothingComputedError(name, trial); !nothing.empty()) {
+      for (const std::string& w : app::LeftOutWarnings(name, trial))
+        std::fprintf(stderr, "plotix: %s\n", w.c_str());
+      std::fprintf(stderr, "plotix: %s\n", nothing.c_str());
+      return app::kBatchExitRefused;
+    }
+    network.TakeWorks(std::move(trial));
+  }
   app::NetworkSource = app::FileNamePart(load);
   std::vector<char*> rest{argv[0]};
   for (std::string& w : words)
