@@ -30,6 +30,8 @@ if(STEP STREQUAL "check")
   find_program(MSGCOMM msgcomm REQUIRED)
   find_program(MSGGREP msggrep REQUIRED)
   set(utf8 ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8)
+  # msgcomm and msggrep write no file when nothing is left: no old one may stand in for it.
+  file(REMOVE ${POT}.all ${POT}.raw ${POT}.russian ${POT}.odd)
   execute_process(
     COMMAND ${utf8} ${XGETTEXT} --from-code=UTF-8 --language=C++ --extract-all --no-location --sort-output
             --no-wrap -f ${SOURCES} -o ${POT}.all

@@ -9,6 +9,9 @@
 #include "app/Documents.h"
 #include "app/Network.h"
 #include "app/Program.h"
+#include "app/ResultTable.h"
+#include "platform/heap/Heap.h"
+#include "util/LinkList.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
@@ -86,36 +89,87 @@ void SaveWithoutResults() {
                     lang::T("\rРезультатов пока нет :\rсначала выполните расчет.\r\r") + kNotSavedNote);
 }
 
+// What a row of the table takes in the program's heap (its node and its line), and what the
+// program keeps free besides for the viewer's page and the boxes.
+constexpr std::uint32_t kRowBytes = 16 + 112;
+constexpr std::uint32_t kHeapReserve = 48 * 1024;
+
+// The works whose table the program's memory can hold; the table now shown is given back first.
+std::uint64_t RowsTheHeapHolds() {
+  std::uint64_t free = platform::MemAvail();
+  if (ResultLines != nullptr) free += util::ListMemSize(ResultLines);
+  return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
+}
+
+// True when the table of the network fits the program's memory; else a box says how far
+// it does not, and nothing is changed.
+bool FitsTheProgram(const Network& network) {
+  std::uint64_t rows = 6;
+  for (const Work& w : network.Works())
+    if (Network::HasWork(w) && w.End >= 1) ++rows;
+  const std::uint64_t holds = RowsTheHeapHolds();
+  if (rows <= holds) return true;
+  dialogs::ErrorBox(kErrorTitle,
+                    ShortString::FromUtf8(lang::Fill(lang::T("\rСеть слишком велика для памяти :\r%1 работ, места "
+                                                             "хватит на %2.\rУвеличьте PLOTIX_HEAP.\r"),
+                                                     {std::to_string(rows - 6),
+                                                      std::to_string(holds > 6 ? holds - 6 : 0)})));
+  return false;
+}
+
 }  // namespace
 
-ShortString NetworkName = kAnyFile;
+ShortString NetworkName = kNetworkFiles;
+std::string NetworkSource;
+
+std::string FileNamePart(const std::string& name) {
+  const std::size_t at = name.find_last_of("\\/:");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+Network& CurrentNetwork() {
+  static Network network;
+  return network;
+}
 
 input::MenuDef VEKView = MakeVEKView();
 
 void CalculationCommand() {
+  Network& network = CurrentNetwork();
   services::InputAborted = false;
-  EnterWorks();
+  NetworkSource.clear();
+  EnterWorks(network);
   if (services::InputAborted) return;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  if (!ComputeSchedule(network)) return;
+  ShowLeftOutWorks(network);
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void CalculateEnteredNetwork() {
+  Network& network = CurrentNetwork();
   windows::ActivateWindow(ResultWindow);
   gfx::ClearView();
-  DemoMode = false;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  network.DemoMode = false;
+  if (!FitsTheProgram(network)) {
+    // Opened with --load: the program goes on without it.
+    network.ClearDurations();
+    windows::DeactivateWindow(ResultWindow);
+    return;
+  }
+  const bool computed = ComputeSchedule(network);
+  // A network of which nothing is computed still says why.
+  ShowLeftOutWorks(network);
+  if (!computed) return;
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void SaveNetworkCommand() {
-  if (!HaveEnteredWorks()) return;
+  const Network& network = CurrentNetwork();
+  if (!network.HasWorks()) return;
   int start = 0, end = 0;
-  if (!NetworkWritable(start, end)) {
+  if (!NetworkWritable(network, start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Работу ") + text::NumStr(start, 1) + "-" +
                                        text::NumStr(end, 1) + lang::T(" нельзя записать :") + "\r" +
                                        lang::T("время или люди меньше 0") + "\r" + kNetworkNotSavedNote);
@@ -125,9 +179,11 @@ void SaveNetworkCommand() {
   // As for the table: the dialog's try is given up, the file is then written whole by name.
   platform::Discard(NetworkFile);
   platform::IOResult();
-  if (WriteDocument(NetworkName, NetworkText()) != 0)
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" +
-                                       lang::T("произошла ошибка !") + "\r" + kNetworkNotSavedNote);
+  if (WriteDocument(NetworkName, NetworkText(network)) != 0)
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" + lang::T("произошла ошибка !") + "\r" +
+                                       kNetworkNotSavedNote);
+  else
+    NetworkSource = FileNamePart(NetworkName.ToUtf8());
 }
 
 void OpenNetworkCommand() {
@@ -142,11 +198,12 @@ void OpenNetworkCommand() {
                       ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r");
     return;
   }
-  std::istringstream in(bytes);
-  std::vector<BatchWork> works;
+  std::istringstream in(std::move(bytes));
+  // Read aside first: a file refused changes nothing.
+  Network read;
   std::string error;
   NetworkFault fault;
-  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+  if (!ParseNetwork(in, name.ToUtf8(), read, error, &fault)) {
     const ShortString where = fault.line > 0
                                   ? ShortString(lang::T("строка ")) + text::NumStr(fault.line, 1) + " :"
                                   : ShortString(lang::T("файл :"));
@@ -154,7 +211,9 @@ void OpenNetworkCommand() {
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }
-  EnterBatchWorks(works);
+  if (!FitsTheProgram(read)) return;
+  CurrentNetwork().TakeWorks(std::move(read));
+  NetworkSource = FileNamePart(name.ToUtf8());
   CalculateEnteredNetwork();
 }
 
@@ -170,7 +229,7 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
-      if (!ResultsValid) {
+      if (!CurrentNetwork().ResultsValid) {
         SaveWithoutResults();
         break;
       }
@@ -188,7 +247,9 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
-      DrawChart();
+      ChartTop = 0;
+      DrawChart(CurrentNetwork());
+      ScrollTallChart(CurrentNetwork());
       windows::DeactivateWindow(ResultWindow);
       break;
     default:
@@ -214,7 +275,8 @@ void AttachResultPaint(WindowHandle window) {
 
 void ResetWorkCommands() {
   OutputName = kAnyFile;
-  NetworkName = kAnyFile;
+  NetworkName = kNetworkFiles;
+  NetworkSource.clear();
   VEKView = MakeVEKView();
 }
 

@@ -12,7 +12,10 @@
 #include "gfx/Colors.h"
 #include "input/keys/KeyMouse.h"
 #include "platform/dos/Dos.h"
+#include "services/ComFace.h"
+#include "text/TextOps.h"
 #include "util/FilesPaths.h"
+#include "util/LinkList.h"
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 
@@ -49,22 +52,42 @@ void ReportPrinterFailure(int result) {
 }  // namespace
 
 void ProduceTable(bool to_device) {
-  if (!BuildResultLines()) return;
+  Network& network = CurrentNetwork();
+  if (!BuildResultLines(network)) return;
   gfx::ListColor = kTableColor;
   if (!to_device) {
     viewer::ViewList(ResultWindow, ResultLines);
-    DemoMode = false;
+    network.DemoMode = false;
     return;
   }
   const bool printer = platform::IsPrinterName(OutputName);
   std::uint16_t pointer = 0, busy = 0;
-  if (printer) input::MouseCursor(kBusyPointer, pointer);
-  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers).
-  const int result = IsCsvName(OutputName) ? WriteDocument(OutputName, CsvText())
-                                           : util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
+  if (printer) {
+    input::MouseCursor(kBusyPointer, pointer);
+    // The job is named after the network's file, or the table's title line.
+    platform::SetPrinterJobTitle(
+        !NetworkSource.empty() ? NetworkSource : text::TrimStr(util::ListGetStr(ResultLines, 1)).ToUtf8());
+  }
+  // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers); a table
+  // file is CP866 with CR LF unless the settings ask for UTF-8 with LF.
+  std::string bad_charset;
+  const bool utf8 = !printer && !IsCsvName(OutputName) && services::TablesInUtf8(bad_charset);
+  if (!bad_charset.empty())
+    std::fprintf(stderr, "plotix: %s\n", lang::Fill(lang::T("%1; таблица записана в cp866"), {bad_charset}).c_str());
+  std::string utf8_table;
+  if (utf8)
+    for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
+      utf8_table += util::ListGetStr(ResultLines, pos).ToUtf8() + "\n";
+  int result = 0;
+  if (IsCsvName(OutputName))
+    result = WriteDocument(OutputName, CsvText(network));
+  else if (utf8)
+    result = WriteDocument(OutputName, utf8_table);
+  else
+    result = util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);
   if (result == 0) {
-    DemoMode = false;
+    network.DemoMode = false;
   } else {
     if (printer) ReportPrinterFailure(result);
     dialogs::ErrorBox(kWriteErrorTitle, WriteErrorText());

@@ -49,8 +49,12 @@ bool IsProgramSwitch(std::string_view word) {
   return false;
 }
 
-std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>& args) {
-  std::vector<std::string> lines;
+namespace {
+
+// The words of args as the switches are read: separated by blanks and tabs, also within one
+// argument.
+std::vector<std::string_view> SwitchWords(const std::vector<std::string_view>& args) {
+  std::vector<std::string_view> words;
   for (std::string_view arg : args) {
     std::size_t i = 0;
     while (i < arg.size()) {
@@ -59,19 +63,38 @@ std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>
       std::size_t j = i;
       while (j < arg.size() && arg[j] != ' ' && arg[j] != '\t')
         ++j;
-      const std::string_view word = arg.substr(i, j - i);
+      if (j > i) words.push_back(arg.substr(i, j - i));
       i = j;
-      if (word.empty() || IsProgramSwitch(word)) continue;
-      bool batch_only = false;
-      for (const char* o : kBatchOptions)
-        batch_only = batch_only || word == o;
-      lines.push_back(lang::Fill(batch_only ? lang::T("plotix: «%1» действует только вместе с --batch, пропущено "
-                                                      "(ключи: plotix --help)")
-                                            : lang::T("plotix: «%1» - не ключ программы, пропущено (ключи: plotix --help)"),
-                                 {word}));
     }
   }
+  return words;
+}
+
+bool IsBatchOption(std::string_view word) {
+  for (const char* o : kBatchOptions)
+    if (word == o) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>& args) {
+  std::vector<std::string> lines;
+  for (std::string_view word : SwitchWords(args)) {
+    if (IsProgramSwitch(word)) continue;
+    lines.push_back(lang::Fill(IsBatchOption(word)
+                                   ? lang::T("plotix: «%1» действует только вместе с --batch, пропущено "
+                                             "(ключи: plotix --help)")
+                                   : lang::T("plotix: «%1» - не ключ программы, пропущено (ключи: plotix --help)"),
+                               {word}));
+  }
   return lines;
+}
+
+std::string UnknownLongOption(const std::vector<std::string_view>& args) {
+  for (std::string_view word : SwitchWords(args))
+    if (word.size() > 2 && word.substr(0, 2) == "--" && !IsBatchOption(word)) return std::string(word);
+  return {};
 }
 
 std::string VersionText() {
@@ -84,7 +107,7 @@ std::string UsageText() {
   t += lang::T(
        "\n"
        "  plotix [ключи]                      программа в окне\n"
-       "  plotix --load ФАЙЛ [ключи]          программа с сетью из файла, уже рассчитанной\n"
+       "  plotix --load ФАЙЛ.cpn [ключи]      программа с сетью из файла, уже рассчитанной\n"
        "  plotix --batch ФАЙЛ|- [--cp866] [--csv] [--chart ФАЙЛ.png] [--strict]\n"
        "                                      таблица результатов сети из файла (- : стандартный ввод)\n"
        "  plotix --batch --demo [--cp866] [--csv] [--chart ФАЙЛ.png]\n"
@@ -108,11 +131,17 @@ std::string UsageText() {
        "  /pc                      другая цветовая схема\n"
        "\n"
        "Пакетный режим: по одной работе в строке, четыре числа через пробел:\n"
-       "начальный пункт, конечный пункт, время, количество людей; строки с # пропускаются.\n"
+       "начальный пункт, конечный пункт, время, количество людей, затем название работы;\n"
+       "строки с # пропускаются. Пункты до 999999; файл CSV, записанный --csv, тоже читается.\n"
        "  --csv                    таблица в виде CSV (числа без округления)\n"
        "  --chart ФАЙЛ.png         еще и график, как в окне графика, картинкой PNG\n"
        "  --strict                 работа, не учтенная расчетом, отвергает сеть\n"
        "Код завершения: 0 таблица выведена, 1 неверные ключи, 2 данные отвергнуты.\n"
+       "Файл сети (.cpn, тип application/x-plotix-network) пишет и читает меню F3 программы.\n"
+       "\n"
+       "Код завершения программы: 0 обычный выход; 1 графика не запустилась (нет дисплея:\n"
+       "сообщение и в stderr, настройки не тронуты) или ключ с -- написан с ошибкой;\n"
+       "3 сценарий ввода (PLOTIX_INPUT) исчерпан.\n"
        "\n"
        "Переменные окружения:\n"
        "  PLOTIX_VIDEO             sdl (окно, по умолчанию) или headless (без окна)\n"
@@ -120,21 +149,32 @@ std::string UsageText() {
        "  PLOTIX_ADAPTER           адаптер: VGA (по умолчанию), EGA, CGA, MCGA, IBM8514\n"
        "  PLOTIX_MOUSE             0: без драйвера мыши\n"
        "  PLOTIX_HEAP              байт основной памяти (по умолчанию 400000)\n"
+       "  PLOTIX_ENTRY_EVENTS      последний номер пункта при вводе работ (по умолчанию 18)\n"
        "  PLOTIX_XMS               килобайт расширенной памяти; 0: без XMS (по умолчанию 16384)\n"
        "  PLOTIX_NETSHELL          каталог сети для сообщений; PLOTIX_LOGIN: свое имя в сети\n"
        "  PLOTIX_PRINTER           куда идет PRN: файл (дописывается) или |команда\n"
        "                           (по умолчанию |lp -o cpi=14)\n"
        "  PLOTIX_PRINTER_CHARSET   utf-8 или cp866 (по умолчанию utf-8 для команды, cp866 для файла)\n"
        "  PLOTIX_PRINTER_TIMEOUT   сколько секунд ждать команду печати (по умолчанию 30)\n"
+       "  PLOTIX_TABLE_CHARSET     cp866 (по умолчанию, с CR LF) или utf-8 (с LF): сохраняемые\n"
+       "                           таблицы; иначе ключ Кодировка раздела [Таблица] настроек\n"
        "  PLOTIX_DRIVE_X           каталог диска X: (C: и Z: - корень /)\n"
        "  TEMP, TMP, TMPDIR        временный каталог\n"
-       "  XDG_DATA_HOME            где установленная программа хранит свои файлы\n"
+       "  XDG_CONFIG_HOME          где установленная программа хранит настройки (~/.config)\n"
+       "  XDG_STATE_HOME           где она ведет журнал ошибок (~/.local/state)\n"
+       "  XDG_DATA_HOME            где настройки были прежде (~/.local/share): переносятся\n"
        "\n"
        "Где файлы:\n"
        "  имена, введенные в диалогах, - от каталога, из которого запущена программа;\n");
   const std::string data = platform::ProgramDataDir();
   const std::string user = platform::ProgramUserDir();
-  t += lang::Fill(lang::T("  настройки SAVE/standard.ini и журнал ошибок plotix.err: %1\n"), {user});
+  const std::string log = platform::ProgramLogDir();
+  if (log == user) {
+    t += lang::Fill(lang::T("  настройки SAVE/standard.ini и журнал ошибок plotix.err: %1\n"), {user});
+  } else {
+    t += lang::Fill(lang::T("  настройки SAVE/standard.ini: %1\n"), {user});
+    t += lang::Fill(lang::T("  журнал ошибок plotix.err: %1\n"), {log});
+  }
   t += lang::Fill(lang::T("  помощь plotix.HLP и шрифты *.ZUL: %1\n"), {data});
   t += lang::T("  plotix.dem и файлы подкачки: во временном каталоге.\n");
   return t;

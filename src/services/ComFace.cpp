@@ -1,6 +1,8 @@
 #include "services/ComFace.h"
 
+#include <cstdlib>
 #include <optional>
+#include <string>
 
 #include "services/NetMessages.h"
 
@@ -341,6 +343,8 @@ int SaveSettings() {
 }
 
 void SaveSettingsAtExit() {
+  // A program whose graphics never started has not run: its settings file stays as it was.
+  if (gfx::GraphDriver == 0) return;
   text::ConWrite(kSavingText);
   const int code = SaveSettings();
   if (code == 0) {
@@ -361,6 +365,26 @@ void FinalRestore() {
   // The program ends without the C library's exit handlers: the connection is given back
   // here, so that its record does not stay in the spool.
   platform::NetShellStop();
+}
+
+// --- Saved tables -----------------------------------------------------------------------------
+
+bool TablesInUtf8(std::string& bad) {
+  bad.clear();
+  std::string value, where;
+  if (const char* v = std::getenv(kTableCharsetVariable); v != nullptr && *v != '\0') {
+    value = v;
+    where = kTableCharsetVariable + std::string("=") + value;
+  } else {
+    value = IniReadStr("Таблица", "Кодировка", "cp866", ConfigFileName()).ToUtf8();
+    where = lang::Fill(lang::T("Кодировка=%1 (раздел Таблица файла %2)"), {value, ConfigFileName().ToUtf8()});
+  }
+  std::string v;
+  for (char c : value)
+    if (c != ' ' && c != '\t') v += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (v == "utf-8" || v == "utf8") return true;
+  if (v != "cp866" && v != "ibm866") bad = where + lang::T(": известны только cp866 и utf-8");
+  return false;
 }
 
 // --- Hooks ------------------------------------------------------------------------------------

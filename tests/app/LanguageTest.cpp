@@ -91,17 +91,16 @@ class TableLanguages : public testing::Test {
  protected:
   void SetUp() override {
     platform::InitHeap();
-    app::ResetNetworkStorage();
-    app::ClearDurations();
-    app::LoadSampleNetwork();
-    ASSERT_TRUE(app::ComputeSchedule());
+    net_.LoadSampleNetwork();
+    ASSERT_TRUE(app::ComputeSchedule(net_));
   }
   void TearDown() override {
     if (app::ResultLines != nullptr) util::ListFree(app::ResultLines);
   }
-  static std::vector<ShortString> Table(Language language) {
+  app::Network net_;
+  std::vector<ShortString> Table(Language language) {
     const support::UseLanguage in(language);
-    EXPECT_TRUE(app::BuildResultLines());
+    EXPECT_TRUE(app::BuildResultLines(net_));
     std::vector<ShortString> out;
     for (std::int32_t pos = 1; pos <= util::ListCount(app::ResultLines); ++pos)
       out.push_back(util::ListGetStr(app::ResultLines, pos));

@@ -21,7 +21,7 @@ using e2e::RunOptions;
 using e2e::RunResult;
 using e2e::Script;
 
-const std::vector<std::string> kEnglish = {"LANG=en_US.UTF-8"};
+const std::vector<std::string> kEnglish = {"LC_ALL=en_US.UTF-8"};
 
 // A Russian letter in UTF-8 text: the code points 0400h..04FFh start with D0h..D3h.
 bool HasCyrillic(const std::string& utf8) {
@@ -213,7 +213,9 @@ Printed PrintedWith(const std::vector<std::string>& env, const std::vector<std::
   Printed p;
   auto run = [&](std::vector<std::string> args, const std::string& what, bool script = false) {
     RunOptions o;
-    o.env = env;
+    // The case's own locale variables instead of the runner's LC_ALL (none at all: the runner's).
+    if (!env.empty()) o.env.push_back("-LC_ALL");
+    o.env.insert(o.env.end(), env.begin(), env.end());
     o.args = std::move(args);
     o.args.insert(o.args.end(), extra.begin(), extra.end());
     o.script = script;
@@ -339,7 +341,8 @@ TEST(LanguageRuns, TheSettingChoosesAndIsKept) {
                                            << key << setting << "\r\n";
     RunOptions o;
     o.in_dir = dir;
-    o.env = c.env;
+    o.env = {"-LC_ALL"};  // the case's own locale
+    o.env.insert(o.env.end(), c.env.begin(), c.env.end());
     o.args = c.args;
     const RunResult r = e2e::Run((dir / "plotix").string(), Script().Key("Alt-X").Key("Enter"), o);
     EXPECT_EQ(r.exit_code, 0) << r.Dump();

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/Batch.h"
+#include "app/Commands.h"
+#include "app/Network.h"
 #include "app/Program.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
@@ -31,12 +33,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   std::string load, error;
   if (!app::TakeLoadSwitch(words, load, error) || load.empty()) app::RunProgram(argc, argv);
-  std::vector<app::BatchWork> works;
-  if (!app::ReadNetworkFile(load, works, error)) {
+  if (!app::ReadNetworkFile(load, app::CurrentNetwork(), error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
-  app::EnterBatchWorks(works);
   std::vector<char*> rest{argv[0]};
   for (std::string& w : words)
     rest.push_back(w.data());

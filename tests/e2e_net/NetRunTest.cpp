@@ -171,7 +171,7 @@ class NetRun : public testing::Test {
     o.args = {"--send"};
     o.args.insert(o.args.end(), args.begin(), args.end());
     // The send command's messages are read in English.
-    std::vector<std::string> env{"PLOTIX_NETSHELL=" + Spool(), "LANG=en_US.UTF-8"};
+    std::vector<std::string> env{"PLOTIX_NETSHELL=" + Spool(), "LC_ALL=en_US.UTF-8"};
     if (!login.empty()) env.push_back("PLOTIX_LOGIN=" + login);
     o.env = Env(env);
     o.script = false;
@@ -386,7 +386,7 @@ TEST_F(NetRun, SendCommandResults) {
   e2e::RunOptions o;
   o.in_dir = dir_ / "noshell";
   o.args = {"--send", "ANNA", "hi"};
-  o.env = Env({"PLOTIX_LOGIN=BORIS", "LANG=en_US.UTF-8"});
+  o.env = Env({"PLOTIX_LOGIN=BORIS", "LC_ALL=en_US.UTF-8"});
   o.script = false;
   o.timeout = kPatience;
   const e2e::RunResult r = e2e::RunPlotix("", o);

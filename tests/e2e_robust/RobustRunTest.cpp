@@ -446,7 +446,7 @@ TEST(Input, EndlessOrWrongInputIsRefusedAtStart) {
     int code;
     std::string message;
   };
-  const std::string kEnglish = "LANG=en_US.UTF-8";  // the batch mode's messages read in English
+  const std::string kEnglish = "LC_ALL=en_US.UTF-8";  // the batch mode's messages read in English
   const std::vector<Case> cases = {
       {"batch_dev_zero", "--batch /dev/zero", kEnglish, "", 2, "plotix: /dev/zero is not a regular file"},
       {"batch_stdin_zero", "--batch -", kEnglish, "/dev/zero", 2,

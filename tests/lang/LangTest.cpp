@@ -142,11 +142,12 @@ TEST(Texts, RussianIsTheTextItselfEnglishComesFromTheCatalogue) {
   EXPECT_EQ(ShortString(kTitle), ShortString("Выход"));
 }
 
-TEST(Texts, EveryEnglishTranslationIsAscii) {
-  // The English interface is ASCII within CP866: every translation, looked up from its
-  // Russian key, and a few that must read as before in the batch mode.
+TEST(Texts, TheCompiledCatalogueHasTheTranslations) {
+  // Looked up from their Russian keys in the catalogue compiled into the program: a few that
+  // must read as the batch mode's English did, and some of the screens' (ASCII, as the whole
+  // catalogue is: tests/lang/catalogue_check_test.sh).
   EXPECT_STREQ(lang::English("%1, строка %2: %3"), "%1, line %2: %3");
-  EXPECT_STREQ(lang::English("нечего рассчитывать"), "nothing to compute");
+  EXPECT_STREQ(lang::English("%1: нет работ для расчета"), "%1: no works to compute");
   for (const char* russian : {"Выход", "Параметры", "Помогите !!!", "Ошибка на диске!", "Версия..."}) {
     const char* english = lang::English(russian);
     ASSERT_NE(english, nullptr) << russian;

@@ -23,6 +23,9 @@ check() {
 }
 
 check shipped "$sources" "$po_dir/en.po" || fail "the shipped catalogue is refused: $(cat "$work/shipped.log")"
+# No English text has a Russian letter: msggrep finds no entry but, at most, the header.
+russian=$(LC_ALL=C.UTF-8 msggrep --msgstr -E -e '[А-яЁё]' "$po_dir/en.po" 2>/dev/null)
+(($(grep -c '^msgid' <<<"$russian") <= 1)) || fail "English texts with Russian letters: $russian"
 [[ -f $work/shipped.stamp ]] || fail "no stamp after a clean check"
 
 # A new text at a call site, not in the catalogue.

@@ -65,11 +65,15 @@ Running Start(const std::string& program, const std::string& script, const RunOp
   }
   env["HOME"] = d + "/home";
   env["TEMP"] = env["TMP"] = env["TMPDIR"] = d + "/tmp";
+  // The user's directories below that home, and a terminal of UTF-8, whatever the machine's.
+  for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "LANG", "LC_CTYPE"})
+    env.erase(v);
+  // The program's language follows the locale too: C.UTF-8 and nothing else of these, the
+  // interface of a plain start (Russian), unless the test sets them itself.
+  for (const char* v : {"LANGUAGE", "LC_MESSAGES"})
+    env.erase(v);
+  env["LC_ALL"] = "C.UTF-8";
   env.erase("PLOTIX_INPUT");
-  // The program's language follows the locale: a run speaks the interface of a plain start
-  // (Russian) unless the test sets one of these itself.
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-    env.erase(name);
   if (options.script) env["PLOTIX_INPUT"] = options.cwd.empty() ? "input.txt" : d + "/input.txt";
   if (options.headless) {
     env["PLOTIX_VIDEO"] = "headless";

@@ -45,8 +45,8 @@ std::vector<std::string> Words(const std::string& line);
 
 struct RunOptions {
   std::vector<std::string> args;
-  // NAME=value sets, -NAME removes; applied after the runner's own settings (which remove
-  // LANGUAGE, LC_ALL, LC_MESSAGES and LANG: the Russian interface of a plain start).
+  // NAME=value sets, -NAME removes; applied after the runner's own settings (LC_ALL=C.UTF-8,
+  // no LANG, LANGUAGE or LC_MESSAGES: the Russian interface of a plain start, a UTF-8 terminal).
   std::vector<std::string> env;
   // Commands the program is run under (xvfb-run, valgrind), their arguments included.
   std::vector<std::string> prefix;

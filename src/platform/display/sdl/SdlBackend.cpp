@@ -225,14 +225,12 @@ class SdlBackend final : public DisplayBackend {
     }
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    const SDL_Rect dst = Picture();
+    SDL_Rect dst = Picture();
     FillBorders(screen, dst);
     if (screen->format->format == frame_->format->format || screen->format->format == SDL_PIXELFORMAT_RGB888)
       ScaleInto(screen, dst);
-    else {
-      SDL_Rect to = dst;  // SDL clips it
-      SDL_BlitScaled(frame_, nullptr, screen, &to);
-    }
+    else
+      SDL_BlitScaled(frame_, nullptr, screen, &dst);  // SDL clips it; not needed after
     SDL_UpdateWindowSurface(window_);
   }
 
