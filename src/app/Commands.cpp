@@ -87,6 +87,24 @@ ShortString NetworkName = kAnyFile;
 
 input::MenuDef VEKView = MakeVEKView();
 
+bool TableHandsToMenu(KeyCode key, std::int16_t x, std::int16_t y) {
+  input::MenuDef& menu = MainMenu;
+  std::int16_t item = 0;
+  if (key != 0) {
+    if (key == input::kKeyF5 || key == input::kKeyF1) return false;
+    for (int i = 1; i <= menu.Count && i <= 10 && item == 0; ++i)
+      if (menu.Items[i - 1].Key == key) item = static_cast<std::int16_t>(i);
+    if (item == 0) return false;
+  } else {
+    item = input::MenuItemAt(menu, x, y);
+    if (item == 0) return false;  // not on the bar
+    if (item < 0) return true;    // on the bar between items: the table ends, nothing is picked
+  }
+  menu.Current = item;
+  menu.Pending = menu.Items[item - 1].Command;
+  return true;
+}
+
 void CalculationCommand() {
   services::InputAborted = false;
   EnterWorks();

@@ -50,7 +50,9 @@ void ProduceTable(bool to_device) {
   if (!BuildResultLines()) return;
   gfx::ListColor = kTableColor;
   if (!to_device) {
+    viewer::ViewerHandOver = TableHandsToMenu;
     viewer::ViewList(ResultWindow, ResultLines);
+    viewer::ViewerHandOver = nullptr;
     DemoMode = false;
     return;
   }

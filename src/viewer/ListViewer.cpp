@@ -19,6 +19,8 @@
 
 namespace viewer {
 
+bool (*ViewerHandOver)(KeyCode key, std::int16_t x, std::int16_t y) = nullptr;
+
 std::uint8_t ListLineColor = 14;
 
 namespace {
@@ -537,6 +539,10 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       input::FlushInput();
       input::LastExitKey = k;
       HideBar(v);
+      if (k != 0 && ViewerHandOver != nullptr && ViewerHandOver(k, -1, -1)) {
+        cancelled = true;
+        break;
+      }
       next = ViewerKey(v, k);
       if (next == kEnd) break;
       if (next == kStays) ShowBar(v);
@@ -550,6 +556,11 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
     }
     input::MouseState mouse;
     input::MouseGetState(mouse);
+    if (mouse.left && ViewerHandOver != nullptr && ViewerHandOver(0, mouse.x, mouse.y)) {
+      cancelled = true;
+      input::LastExitKey = input::kKeyEsc;
+      break;
+    }
     const windows::HitResult hit = windows::DispatchClick(mouse);
     next = kStays;
     if (hit.code == windows::kHitNone) {

@@ -222,6 +222,21 @@ void OpenMenu(MenuDef& menu) {
   }
 }
 
+std::int16_t MenuItemAt(const MenuDef& menu, std::int16_t x, std::int16_t y) {
+  const windows::WindowRec* rec = windows::FindWindow(menu.Window);
+  if (rec == nullptr || !windows::PointInRect(x, y, windows::WindowRect(*rec))) return 0;
+  Rect view;
+  if (!windows::GetInnerView(menu.Window, view)) return 0;
+  const std::int32_t count = util::ListCount(menu.Zones);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::int16_t zx, zy, w, h;
+    ZoneRect(menu.Zones, i, zx, zy, w, h);
+    if (w > 0 && x >= view.x1 + zx && x < view.x1 + zx + w && y >= view.y1 + zy && y < view.y1 + zy + h)
+      return static_cast<std::int16_t>(i);
+  }
+  return -1;
+}
+
 void CloseMenu(MenuDef& menu) {
   windows::CloseWindow(menu.Window);
   menu.Window = WindowHandle::None;
