@@ -1,0 +1,100 @@
+// What a newcomer meets, on the real binary run headless and typed as a person types: the hot
+// letters reached from a keyboard on its Latin layout, the main menu's keys and bar reached
+// while the result table is shown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/png/Png.h"
+#include "support/RunSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::RunResult;
+using e2e::SamePixels;
+using e2e::Script;
+using e2e::Slurp;
+
+RunResult Plotix(const std::string& name, const std::string& args, const std::string& script,
+                 const std::vector<std::string>& env = {}) {
+  e2e::RunOptions o;
+  o.name = name;
+  o.args = e2e::Words(args);
+  o.env = env;
+  return e2e::RunPlotix(script, o);
+}
+
+// A name typed whole into the file dialog's name field.
+Script Name(const fs::path& file) {
+  return Script().Key("Ctrl-Y").Text(file.string()).Key("Enter");
+}
+
+// "F3-реЗультаты..." on the menu bar of the 640x350 screen.
+constexpr int kResultsX = 185, kResultsY = 8;
+
+TEST(LatinLayout, TheKeysOfTheRussianHotLettersActAsTheLetters) {
+  const fs::path dir = e2e::TestDir("latin_files");
+  // F3 then p (the key of З) saves the table as F3 then З does; Alt-X then y (Н) stays, Alt-X
+  // then l (Д) leaves.
+  const RunResult r = Plotix("latin", "/demo",
+                             Script().Key("F5").Key("Esc").Key("F3").Key("p") + Name(dir / "by_p.txt") +
+                                 Script().Key("F3").Text("З") + Name(dir / "by_ze.txt") +
+                                 Script().Key("Alt-X").Key("y").Key("Alt-X").Key("l"));
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const std::string table = Slurp(SAMPLE_TABLE);
+  ASSERT_FALSE(table.empty());
+  EXPECT_EQ(Slurp(dir / "by_p.txt"), Slurp(dir / "by_ze.txt"));
+  EXPECT_FALSE(Slurp(dir / "by_p.txt").empty());
+  // Upper case works as well: Shift-D is В, the version box, closed by any key.
+  const RunResult upper = Plotix("latin_upper", "", Script().Key("D").Shot("version.png").Key("Esc") +
+                                                        Script().Key("F9").Shot("f9.png").Key("Esc") +
+                                                        Script().Key("Alt-X").Key("L"));
+  ASSERT_EQ(upper.exit_code, 0) << upper.Dump();
+  EXPECT_TRUE(SamePixels(upper.Shot("version.png"), upper.Shot("f9.png")));
+}
+
+TEST(TableHandsOver, AltXWhileTheTableShowsAsksTheExitQuestion) {
+  const RunResult at_once = Plotix("at_once", "/demo", Script().Key("F5").Key("Alt-X").Shot("q.png").Key("Enter"));
+  ASSERT_EQ(at_once.exit_code, 0) << at_once.Dump();
+  const RunResult after_esc =
+      Plotix("after_esc", "/demo", Script().Key("F5").Key("Esc").Key("Alt-X").Shot("q.png").Key("Enter"));
+  ASSERT_EQ(after_esc.exit_code, 0) << after_esc.Dump();
+  EXPECT_TRUE(SamePixels(at_once.Shot("q.png"), after_esc.Shot("q.png")));
+}
+
+TEST(TableHandsOver, F3F9AndABarClickActAsAtTheMenu) {
+  // The table shown again from the submenu, then the bar's F3 item clicked: the submenu opens.
+  const RunResult click = Plotix("click", "/demo",
+                                 Script().Key("F5").Key("Esc").Key("F3").Text("Т").Shot("table.png") +
+                                     Script().Click(kResultsX, kResultsY).Shot("submenu.png").Key("Esc") +
+                                     Script().Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(click.exit_code, 0) << click.Dump();
+  const RunResult keys = Plotix("keys", "/demo",
+                                Script().Key("F5").Key("F3").Shot("submenu.png").Key("Esc") +
+                                    Script().Key("F3").Text("Т").Key("F9").Shot("version.png").Key("Esc") +
+                                    Script().Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(keys.exit_code, 0) << keys.Dump();
+  const RunResult menu = Plotix("menu", "/demo",
+                                Script().Key("F5").Key("Esc").Key("F3").Shot("submenu.png").Key("Esc") +
+                                    Script().Key("F9").Shot("version.png").Key("Esc") +
+                                    Script().Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(menu.exit_code, 0) << menu.Dump();
+  EXPECT_FALSE(SamePixels(click.Shot("table.png"), click.Shot("submenu.png")));
+  EXPECT_TRUE(SamePixels(click.Shot("submenu.png"), menu.Shot("submenu.png")));
+  EXPECT_TRUE(SamePixels(keys.Shot("submenu.png"), menu.Shot("submenu.png")));
+  EXPECT_TRUE(SamePixels(keys.Shot("version.png"), menu.Shot("version.png")));
+}
+
+TEST(TableHandsOver, TheViewersOwnKeysStillScrollTheTable) {
+  const RunResult r = Plotix("own_keys", "/demo",
+                             Script().Key("F5").Shot("top.png").Key("Down").Shot("down.png").Key("Up") +
+                                 Script().Shot("up.png").Key("Esc").Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_FALSE(SamePixels(r.Shot("top.png"), r.Shot("down.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("top.png"), r.Shot("up.png")));
+}
+
+}  // namespace
