@@ -131,7 +131,8 @@ bool TextToReal(const ShortString& s, Real& value) {
   int digits = 0;
   for (; i < n && IsDigit(s[i]); ++i, ++digits)
     number += static_cast<char>(s[i]);
-  if (i < n && s[i] == '.') {
+  // "2,5" as the Russian write it is 2.5.
+  if (i < n && (s[i] == '.' || s[i] == ',')) {
     number += '.';
     for (++i; i < n && IsDigit(s[i]); ++i, ++digits)
       number += static_cast<char>(s[i]);

@@ -32,6 +32,16 @@ TEST(BatchParse, AcceptsWorksCommentsBlanksAndCrLf) {
   EXPECT_EQ(works[2].workers, 0);
 }
 
+TEST(BatchParse, TheDecimalCommaReadsAsThePoint) {
+  std::vector<BatchWork> works;
+  std::string error;
+  ASSERT_TRUE(Parse("0 1 2,5 3\n1 2 0,25 1\n2 3 1e1 2\n", works, error)) << error;
+  ASSERT_EQ(works.size(), 3u);
+  EXPECT_EQ(works[0].duration, 2.5);
+  EXPECT_EQ(works[1].duration, 0.25);
+  EXPECT_EQ(works[2].duration, 10);
+}
+
 TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
   struct Case {
     const char* text;
@@ -40,7 +50,8 @@ TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
   const Case cases[] = {
       {"0 1 7 10\nx 1 7 10\n", "net.txt, line 2: start event \"x\" is not a number"},
       {"0 y 7 10\n", "net.txt, line 1: end event \"y\" is not a number"},
-      {"0 1 7,5 10\n", "net.txt, line 1: duration \"7,5\" is not a number"},
+      {"0 1 7,5,1 10\n", "net.txt, line 1: duration \"7,5,1\" is not a number"},
+      {"0 1 7 2,5\n", "net.txt, line 1: number of workers \"2,5\" is not a whole number"},
       {"0 1 7 ten\n", "net.txt, line 1: number of workers \"ten\" is not a number"},
       {"0 1 7 2.5\n", "net.txt, line 1: number of workers \"2.5\" is not a whole number"},
       {"1.5 2 7 1\n", "net.txt, line 1: start event \"1.5\" is not a whole number"},

@@ -97,4 +97,30 @@ TEST(TableHandsOver, TheViewersOwnKeysStillScrollTheTable) {
   EXPECT_TRUE(SamePixels(r.Shot("top.png"), r.Shot("up.png")));
 }
 
+// One answer in a value box: the field emptied, the text typed, Enter.
+Script Answer(const std::string& text) {
+  return Script().Key("Ctrl-Y").Text(text).Key("Enter");
+}
+
+// F5, two works (the first with the duration as given), Нет to "Еще ?", the table left, and
+// the table saved to the file.
+Script EntryAndSave(const std::string& duration, const fs::path& file) {
+  return Script().Key("F5") + Answer("0") + Answer("1") + Answer(duration) + Answer("3") + Script().Key("Enter") +
+         Answer("1") + Answer("2") + Answer("4") + Answer("1") + Script().Text("Н").Key("Esc") +
+         Script().Key("F3").Text("З") + Name(file);
+}
+
+TEST(ForgivingEntry, ADecimalCommaGivesTheSameTableAsThePoint) {
+  const fs::path dir = e2e::TestDir("comma_files");
+  const RunResult r = Plotix("comma", "",
+                             EntryAndSave("2,5", dir / "comma.txt") + EntryAndSave("2.5", dir / "point.txt") +
+                                 EntryAndSave("2", dir / "two.txt") + Script().Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const std::string comma = Slurp(dir / "comma.txt");
+  ASSERT_FALSE(comma.empty());
+  EXPECT_EQ(comma, Slurp(dir / "point.txt"));
+  // The duration did count: another one gives another table.
+  EXPECT_NE(comma, Slurp(dir / "two.txt"));
+}
+
 }  // namespace
