@@ -12,6 +12,7 @@
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
+#include "errors/Errors.h"
 #include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
@@ -126,7 +127,10 @@ void CalculateEnteredNetwork() {
 }
 
 void SaveNetworkCommand() {
-  if (!HaveEnteredWorks()) return;
+  if (!HaveEnteredWorks()) {
+    dialogs::ErrorBox("Запись"_s, "\rРабот пока нет :\rсначала введите сеть (F5-Работа).\r\r"_s + kNetworkNotSavedNote);
+    return;
+  }
   int start = 0, end = 0;
   if (!NetworkWritable(start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
@@ -150,8 +154,9 @@ void OpenNetworkCommand() {
   if (cancelled || text::TrimStr(name).Empty()) return;
   NetworkName = name;
   std::string bytes;
-  if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
+  if (const int e = ReadDocument(name, bytes); e != 0) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r" +
+                                       errors::ErrorText(static_cast<std::uint16_t>(e < 0 ? -e : e)) + "\r");
     return;
   }
   std::istringstream in(bytes);

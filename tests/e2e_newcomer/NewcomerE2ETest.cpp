@@ -123,4 +123,54 @@ TEST(ForgivingEntry, ADecimalCommaGivesTheSameTableAsThePoint) {
   EXPECT_NE(comma, Slurp(dir / "two.txt"));
 }
 
+// --- Boxes that say why ---------------------------------------------------------------------
+
+// The table printed (the results submenu's third item), the box pictured and closed.
+Script PrintAndShoot(const std::string& shot) {
+  return Script().Key("F5").Key("Esc").Key("F3").Text("П").Shot(shot).Key("Enter");
+}
+
+TEST(BoxesSayWhy, AFailedPrintNamesThePrintersComplaint) {
+  const auto complaint = [](const std::string& what) {
+    return "PLOTIX_PRINTER=|sh -c 'echo \"" + what + "\" >&2; echo more >&2; exit 1'";
+  };
+  const RunResult missing = Plotix("missing", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+                                   {complaint("lp: Error - The printer or class does not exist")});
+  ASSERT_EQ(missing.exit_code, 0) << missing.Dump();
+  const RunResult again = Plotix("again", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+                                 {complaint("lp: Error - The printer or class does not exist")});
+  const RunResult other = Plotix("other", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+                                 {complaint("lp: Error - The printer is paused")});
+  const RunResult silent =
+      Plotix("silent", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"), {"PLOTIX_PRINTER=|false"});
+  EXPECT_TRUE(SamePixels(missing.Shot("box.png"), again.Shot("box.png")));
+  EXPECT_FALSE(SamePixels(missing.Shot("box.png"), other.Shot("box.png"))) << "the complaint is not in the box";
+  EXPECT_FALSE(SamePixels(missing.Shot("box.png"), silent.Shot("box.png")));
+  // The first line only: the second one goes nowhere, the first also to the terminal.
+  EXPECT_NE(missing.err.find("lp: Error - The printer or class does not exist"), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("more"), std::string::npos) << missing.err;
+}
+
+TEST(BoxesSayWhy, ANetworkFileThatCannotBeOpenedSaysWhy) {
+  // The same name both times: once no such file, once a directory of that name.
+  const fs::path dir = e2e::TestDir("open_files");
+  const Script open = Script().Key("F3").Text("О") + Name(dir / "net.txt") + Script().Shot("box.png").Key("Enter");
+  const RunResult absent = Plotix("absent", "", open + Script().Key("Alt-X").Key("Enter"));
+  fs::create_directory(dir / "net.txt");
+  const RunResult directory = Plotix("directory", "", open + Script().Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(absent.exit_code, 0) << absent.Dump();
+  ASSERT_EQ(directory.exit_code, 0) << directory.Dump();
+  EXPECT_FALSE(SamePixels(absent.Shot("box.png"), directory.Shot("box.png")));
+}
+
+TEST(BoxesSayWhy, SavingTheNetworkBeforeAnyEntrySaysThereIsNothing) {
+  const fs::path dir = e2e::TestDir("nothing_files");
+  const RunResult r = Plotix("nothing", "",
+                             Script().Key("F3").Key("Esc").Shot("menu.png").Key("F3").Text("с").Shot("box.png").Key("Enter") +
+                                 Script().Shot("after.png").Key("Alt-X").Key("Enter"));
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_FALSE(SamePixels(r.Shot("menu.png"), r.Shot("box.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("menu.png"), r.Shot("after.png")));
+}
+
 }  // namespace

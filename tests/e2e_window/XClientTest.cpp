@@ -313,7 +313,7 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   RunHeadless(ref,
               e2e::Script().Key("F5").Shot("viewer.png").Key("Esc").Shot("table.png") + print +
                   e2e::Script().Shot("error.png").Key("Enter").Shot("after.png").Key("Alt-X").Key("Enter"),
-              {"PLOTIX_PRINTER=|false"}, {"/demo"});
+              {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"}, {"/demo"});
   const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
                                error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
   ASSERT_FALSE(e2e::SamePixels(table, error));
