@@ -49,11 +49,15 @@ void ReportPrinterFailure(int result) {
 
 void ProduceTable(bool to_device) {
   if (!BuildResultLines()) return;
-  gfx::ListColor = kTableColor;
   if (!to_device) {
+    // The table's own colour is the viewer's only while the table is shown: help, which
+    // shares it, keeps its own. The readable scheme keeps its ink for the table too.
+    const std::int16_t list_color = gfx::ListColor;
+    if (!gfx::ContrastColors) gfx::ListColor = kTableColor;
     viewer::ViewerHandOver = TableHandsToMenu;
     viewer::ViewList(ResultWindow, ResultLines);
     viewer::ViewerHandOver = nullptr;
+    gfx::ListColor = list_color;
     DemoMode = false;
     return;
   }

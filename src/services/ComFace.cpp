@@ -25,7 +25,9 @@
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
+#include "text/TextOps.h"
 #include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
 namespace services {
@@ -70,6 +72,15 @@ constexpr std::int16_t kIoGoOn = 1;
 constexpr std::int16_t kIoRepeat = 2;
 constexpr std::int16_t kIoEnd = 0;
 constexpr std::int16_t kIoNoError = -1;
+
+// The readable scheme on and off, and where the configuration keeps it.
+const ShortString kContrastOn = "/CONTRAST"_s;
+const ShortString kContrastOff = "/CONTRAST-"_s;
+const ShortString kScreenSection = "Screen"_s;
+const ShortString kKeyContrast = "Contrast"_s;
+// Pixels between the lines of the list viewer in the readable scheme, so that rows of the
+// bitmap font do not touch.
+constexpr std::int16_t kContrastLineGap = 2;
 
 // The longest value of "/CC" that is looked at.
 constexpr int kClearColorValueLength = 20;
@@ -197,6 +208,15 @@ void LoadFontSettings() {
     FontsConfigured = false;
   }
 
+  // The readable scheme lasts from run to run in the configuration; a switch changes it.
+  if (ParamPresent(kContrastOn))
+    gfx::ContrastColors = true;
+  else if (ParamPresent(kContrastOff))
+    gfx::ContrastColors = false;
+  else
+    gfx::ContrastColors =
+        text::UpStr(text::TrimStr(IniReadStr(kScreenSection, kKeyContrast, "No", ConfigFileName()))) == "YES"_s;
+
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
   input::MenuFontSize = kMenuCharSize;
 
@@ -258,6 +278,8 @@ void OpenDesktop(bool create) {
   } else {
     gfx::SetupColors();
   }
+  gfx::ApplyContrastColors();
+  viewer::LineGap = gfx::ContrastColors ? kContrastLineGap : 0;
 }
 
 // --- Saving -----------------------------------------------------------------------------------
@@ -285,6 +307,7 @@ int SaveSettings() {
 
   IniWriteInt("Screen", "ClearColor", gfx::ClearColor, f);
   IniWriteBool("Screen", "DoPattern", DoPattern, f);
+  IniWriteBool(kScreenSection, kKeyContrast, gfx::ContrastColors, f);
 
   if (FontsConfigured) {
     IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);

@@ -265,7 +265,9 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
     f.height = Menu.ItemHeight;
     f.icon = it.Icon;
     f.centred = MenuCentred != 0;
-    gfx::HotColor = menu.HotColor;
+    // The readable scheme has hot letters of its own on its faces.
+    const std::int16_t hot = gfx::ContrastColors ? gfx::kContrastHotOnDark : menu.HotColor;
+    gfx::HotColor = hot;
     if (menu.FacesOff == 0) DrawButtonFace(f);
 
     const int mark = it.Label.Pos('~');
@@ -278,7 +280,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
       const int offset = MenuCentred ? (zw - 4 - 8 * gfx::StripMarks(it.Label).Length()) / 2 : 3;
       const int x1 = zx + offset + before;
       const int y = zy + Menu.ItemHeight - 3;
-      platform::SetColor(menu.HotColor);
+      platform::SetColor(hot);
       gfx::DrawLine(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
                     static_cast<std::int16_t>(x1 + letter), static_cast<std::int16_t>(y));
     }
