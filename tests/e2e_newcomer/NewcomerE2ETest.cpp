@@ -1,9 +1,15 @@
-// What a newcomer meets, on the real binary run headless and typed as a person types: the hot
-// letters reached from a keyboard on its Latin layout, the main menu's keys and bar reached
-// while the result table is shown.
+// What a newcomer meets, on the real binary run headless and typed as a person types: the
+// readable colour scheme measured from the screenshots' pixels, the hot letters reached from
+// a keyboard on its Latin layout, the main menu's keys and bar reached while the result table
+// is shown, forgiving entry, and boxes that say why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +177,186 @@ TEST(BoxesSayWhy, SavingTheNetworkBeforeAnyEntrySaysThereIsNothing) {
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_FALSE(SamePixels(r.Shot("menu.png"), r.Shot("box.png")));
   EXPECT_TRUE(SamePixels(r.Shot("menu.png"), r.Shot("after.png")));
+}
+
+// --- The readable colour scheme -----------------------------------------------------------
+
+// A copy of the program with its fonts and help in a directory of the test's own: the scheme
+// is kept in the settings beside the program, which the other tests' runs must not see.
+fs::path Install(const std::string& name) {
+  const fs::path dir = e2e::TestDir("install_" + name);
+  const fs::path program(e2e::PlotixBinary());
+  fs::copy_file(program, dir / "plotix");
+  for (const auto& e : fs::directory_iterator(program.parent_path()))
+    if (e.path().extension() == ".ZUL" || e.path().extension() == ".HLP")
+      fs::copy_file(e.path(), dir / e.path().filename());
+  return dir;
+}
+
+RunResult InstalledRun(const fs::path& dir, const std::string& args, const std::string& script) {
+  e2e::RunOptions o;
+  o.in_dir = dir;
+  o.args = e2e::Words(args);
+  return e2e::Run((dir / "plotix").string(), script, o);
+}
+
+// WCAG 2 relative luminance of a colour of the picture's palette, and the ratio of two.
+double Luminance(std::uint32_t rgb) {
+  const auto channel = [](std::uint32_t v) {
+    const double s = static_cast<double>(v & 0xFF) / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+}
+double Ratio(const platform::IndexedImage& img, int a, int b) {
+  const double la = Luminance(img.palette.at(a)), lb = Luminance(img.palette.at(b));
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Rect {
+  int x1, y1, x2, y2;
+};
+// A place with text on one of the screens: the area the text lies in, and a part of it (or of
+// a face drawn alike) where only what is behind the text shows.
+struct TextArea {
+  const char* shot;
+  const char* what;
+  Rect area, behind;
+};
+
+// The colours behind the text (those of `behind`), the text's (the others in `area`, a few
+// stray pixels not counted) and the lowest ratio between one of each.
+struct Measured {
+  std::set<int> behind, text;
+  double worst = 0;
+  std::string Describe() const {
+    std::ostringstream o;
+    o << "text colours";
+    for (int c : text) o << ' ' << c;
+    o << " behind";
+    for (int c : behind) o << ' ' << c;
+    o << ", lowest ratio " << worst;
+    return o.str();
+  }
+};
+Measured Measure(const platform::IndexedImage& img, const TextArea& t) {
+  Measured m;
+  for (int y = t.behind.y1; y <= t.behind.y2; ++y)
+    for (int x = t.behind.x1; x <= t.behind.x2; ++x)
+      m.behind.insert(img.pixels.at(static_cast<std::size_t>(y) * img.width + x));
+  std::map<int, int> counts;
+  for (int y = t.area.y1; y <= t.area.y2; ++y)
+    for (int x = t.area.x1; x <= t.area.x2; ++x)
+      ++counts[img.pixels.at(static_cast<std::size_t>(y) * img.width + x)];
+  for (const auto& [c, n] : counts)
+    if (!m.behind.count(c) && n >= 3) m.text.insert(c);
+  m.worst = 99;
+  for (int f : m.text)
+    for (int b : m.behind)
+      m.worst = std::min(m.worst, Ratio(img, f, b));
+  return m;
+}
+
+// The screens of the done-when list on the 640x350 screen: the table, the F3 menu with its
+// highlight on "показать Таблицу" (whose hot letter is then inverted), the menu bar and the
+// status line, help with its status line and title, the exit question's text, title and two
+// buttons (one highlighted), the first value box, and the file list with its bar.
+const Script kScreens = Script().Key("F5").Shot("table.png").Key("Esc").Key("F3").Shot("menu.png").Key("Esc") +
+                        Script().Key("F1").Shot("help.png").Key("Esc").Key("Alt-X").Shot("box.png").Key("Esc") +
+                        Script().Key("F5").Shot("input.png").Key("Esc") +
+                        Script().Key("F3").Text("З").Key("Ctrl-Y").Text("@DIR@/*").Key("Enter").Key("Down") +
+                        Script().Shot("files.png").Key("Esc").Key("Esc").Key("Alt-X").Key("Enter");
+
+const TextArea kTextAreas[] = {
+    {"table.png", "the result table", {42, 62, 580, 296}, {42, 270, 580, 296}},
+    {"menu.png", "the highlighted item and its hot letter", {119, 42, 352, 58}, {300, 42, 352, 58}},
+    {"menu.png", "an item of the F3 menu", {119, 63, 352, 79}, {300, 63, 352, 79}},
+    {"menu.png", "an item of the bar and its hot letter", {124, 3, 258, 17}, {300, 63, 352, 79}},
+    {"menu.png", "the status line of the menus", {2, 332, 200, 348}, {400, 332, 630, 348}},
+    {"help.png", "the help text", {70, 55, 555, 278}, {545, 55, 555, 278}},
+    {"help.png", "the status line of the help window", {70, 283, 555, 293}, {450, 283, 555, 293}},
+    {"help.png", "the title of the help window", {80, 40, 540, 50}, {80, 40, 200, 50}},
+    {"box.png", "the text of the exit question", {100, 112, 540, 168}, {100, 112, 115, 168}},
+    {"box.png", "the title of the exit question", {115, 94, 530, 107}, {115, 94, 250, 107}},
+    {"box.png", "the highlighted button and its hot letter", {108, 176, 533, 200}, {400, 176, 533, 200}},
+    {"box.png", "the other button and its hot letter", {108, 210, 533, 234}, {400, 210, 533, 234}},
+    {"input.png", "the prompt and the field of a value box", {135, 84, 420, 110}, {140, 104, 420, 110}},
+    {"input.png", "the status line of a value box", {135, 118, 505, 130}, {350, 118, 505, 130}},
+    {"files.png", "the file list", {44, 70, 335, 300}, {305, 70, 335, 300}},
+    {"files.png", "the file list's bar", {44, 57, 335, 68}, {305, 57, 335, 68}},
+};
+
+TEST(ReadableScheme, EveryTextIsAtLeastFourAndAHalfToOneAgainstWhatIsBehindIt) {
+  const fs::path dir = Install("contrast");
+  const RunResult r = InstalledRun(dir, "/demo /CONTRAST", kScreens);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  for (const TextArea& t : kTextAreas) {
+    const platform::IndexedImage img = r.Shot(t.shot);
+    ASSERT_EQ(img.width, 640) << t.shot;
+    const Measured m = Measure(img, t);
+    EXPECT_FALSE(m.text.empty()) << t.what << ": no text found";
+    EXPECT_GE(m.worst, 4.5) << t.what << ": " << m.Describe();
+  }
+}
+
+TEST(ReadableScheme, TheMeasureFindsTheDefaultColoursTooFaint) {
+  // Without the switch the screens keep the colours they had, which the same measure finds
+  // below 4.5:1 where the newcomer could not read them.
+  const fs::path dir = Install("default");
+  const RunResult r = InstalledRun(dir, "/demo", kScreens);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  std::set<std::string> faint;
+  for (const TextArea& t : kTextAreas) {
+    const Measured m = Measure(r.Shot(t.shot), t);
+    if (!m.text.empty() && m.worst < 4.5) faint.insert(t.what);
+  }
+  for (const char* what : {"the result table", "the highlighted item and its hot letter",
+                           "the status line of the help window", "the file list"})
+    EXPECT_TRUE(faint.count(what)) << what;
+}
+
+TEST(ReadableScheme, TheSchemeLastsUntilItIsSwitchedOff) {
+  // The runs share the directory, so each pictures the table under a name of its own.
+  const fs::path dir = Install("lasts");
+  const auto table = [](const std::string& shot) {
+    return Script().Key("F5").Shot(shot).Key("Esc").Key("Alt-X").Key("Enter");
+  };
+  const RunResult on = InstalledRun(dir, "/demo /contrast", table("on.png"));
+  ASSERT_EQ(on.exit_code, 0) << on.Dump();
+  const std::string ini = Slurp(dir / "SAVE" / "standard.ini");
+  EXPECT_NE(ini.find("Contrast=Yes"), std::string::npos) << ini;
+  const RunResult kept = InstalledRun(dir, "/demo", table("kept.png"));
+  const RunResult off = InstalledRun(dir, "/demo /CONTRAST-", table("off.png"));
+  const fs::path other = Install("fresh");
+  const RunResult fresh = InstalledRun(other, "/demo", table("fresh.png"));
+  ASSERT_EQ(off.exit_code, 0) << off.Dump();
+  EXPECT_TRUE(SamePixels(on.Shot("on.png"), kept.Shot("kept.png")));
+  EXPECT_FALSE(SamePixels(on.Shot("on.png"), off.Shot("off.png")));
+  EXPECT_TRUE(SamePixels(off.Shot("off.png"), fresh.Shot("fresh.png")));
+  EXPECT_NE(Slurp(dir / "SAVE" / "standard.ini").find("Contrast=No"), std::string::npos);
+}
+
+TEST(ReadableScheme, TheTableRowsStandApart) {
+  // Between two rows of numbers a row of the table's background: the rows do not touch.
+  const fs::path dir = Install("rows");
+  const RunResult r = InstalledRun(dir, "/demo /CONTRAST", kScreens);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const platform::IndexedImage img = r.Shot("table.png");
+  ASSERT_EQ(img.width, 640);
+  // The numbers' column of "Трудовые затраты": rows with ink, rows without.
+  int runs = 0, longest = 0, run = 0;
+  bool inked_before = false;
+  for (int y = 110; y <= 260; ++y) {
+    bool inked = false;
+    for (int x = 200; x <= 265; ++x)
+      inked = inked || img.pixels[static_cast<std::size_t>(y) * img.width + x] != 15;
+    run = inked ? run + 1 : 0;
+    longest = std::max(longest, run);
+    if (inked && !inked_before) ++runs;
+    inked_before = inked;
+  }
+  EXPECT_GE(runs, 10) << "the rows of numbers run into each other";
+  EXPECT_LE(longest, 8);
 }
 
 }  // namespace
