@@ -16,6 +16,8 @@
 #include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
+#include "platform/display/Backend.h"
+#include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/netshell/NetShell.h"
@@ -282,6 +284,53 @@ void OpenDesktop(bool create) {
   viewer::LineGap = gfx::ContrastColors ? kContrastLineGap : 0;
 }
 
+// --- The window's size -----------------------------------------------------------------------
+
+namespace {
+
+const ShortString kKeyWindowWidth = "WindowWidth"_s;
+const ShortString kKeyWindowHeight = "WindowHeight"_s;
+const ShortString kKeyWindowMaximised = "WindowMaximised"_s;
+// Sizes outside these are not a window anyone left (a hand-edited file): the window opens as
+// it would without one.
+constexpr std::int32_t kWindowMin = 160, kWindowMax = 16384;
+
+bool YesValue(const ShortString& s) {
+  return text::UpStr(text::TrimStr(s)) == "YES"_s;
+}
+
+// The size the user left the window at in an earlier run, for the window to open at.
+void LoadWindowPlacement() {
+  platform::DisplayBackend* display = platform::Display();
+  if (display == nullptr || display->Headless()) return;
+  const ShortString f = ConfigFileName();
+  platform::WindowPlacement p;
+  const std::int32_t w = IniReadInt(kScreenSection, kKeyWindowWidth, 0, f);
+  const std::int32_t h = IniReadInt(kScreenSection, kKeyWindowHeight, 0, f);
+  if (w >= kWindowMin && w <= kWindowMax && h >= kWindowMin && h <= kWindowMax) {
+    p.width = w;
+    p.height = h;
+  }
+  p.maximised = YesValue(IniReadStr(kScreenSection, kKeyWindowMaximised, "No", f));
+  display->SetInitialWindow(p);
+}
+
+// What the user left the window at in this run; nothing when the window was left as it
+// opened (or there was none).
+void SaveWindowPlacement(const ShortString& f) {
+  const platform::DisplayBackend* display = platform::Display();
+  if (display == nullptr || display->Headless()) return;
+  const platform::WindowPlacement p = display->LastWindow();
+  if (p.width <= 0 && !p.maximised) return;
+  if (p.width > 0) {
+    IniWriteInt(kScreenSection, kKeyWindowWidth, p.width, f);
+    IniWriteInt(kScreenSection, kKeyWindowHeight, p.height, f);
+  }
+  IniWriteBool(kScreenSection, kKeyWindowMaximised, p.maximised, f);
+}
+
+}  // namespace
+
 // --- Saving -----------------------------------------------------------------------------------
 
 int SaveSettings() {
@@ -308,6 +357,7 @@ int SaveSettings() {
   IniWriteInt("Screen", "ClearColor", gfx::ClearColor, f);
   IniWriteBool("Screen", "DoPattern", DoPattern, f);
   IniWriteBool(kScreenSection, kKeyContrast, gfx::ContrastColors, f);
+  SaveWindowPlacement(f);
 
   if (FontsConfigured) {
     IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);
@@ -422,6 +472,7 @@ void InitComFace() {
   NormalAttr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
+  LoadWindowPlacement();
 }
 
 }  // namespace services
