@@ -472,6 +472,15 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
   cancelled = false;
   if (list == nullptr) return 0;
 
+  // The hand-over belongs to this viewer alone: one opened inside it (help over the table)
+  // keeps its keys.
+  const auto hand_over = ViewerHandOver;
+  ViewerHandOver = nullptr;
+  struct HandOverBack {
+    decltype(ViewerHandOver) proc;
+    ~HandOverBack() { ViewerHandOver = proc; }
+  } back{hand_over};
+
   Viewer v;
   v.window = window;
   v.list = list;
@@ -540,7 +549,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       input::FlushInput();
       input::LastExitKey = k;
       HideBar(v);
-      if (k != 0 && ViewerHandOver != nullptr && ViewerHandOver(k, -1, -1)) {
+      if (k != 0 && hand_over != nullptr && hand_over(k, -1, -1)) {
         cancelled = true;
         break;
       }
@@ -557,7 +566,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
     }
     input::MouseState mouse;
     input::MouseGetState(mouse);
-    if (mouse.left && ViewerHandOver != nullptr && ViewerHandOver(0, mouse.x, mouse.y)) {
+    if (mouse.left && hand_over != nullptr && hand_over(0, mouse.x, mouse.y)) {
       cancelled = true;
       input::LastExitKey = input::kKeyEsc;
       break;

@@ -36,8 +36,9 @@ extern std::int16_t LineGap;
 // While set, asked by the viewer about every key it reads (x and y -1) and every left press
 // (key 0, the pointer's screen position) before it acts on them: when it answers true the
 // viewer ends as after Esc (cancelled, LastExitKey the key, or Esc for a press), leaving the
-// key or click to whoever set it. The result table sets it so that the main menu's keys and
-// bar reach the menu from the table.
+// key or click to whoever set it. A viewer started while another runs (help over the table)
+// is not asked. The result table sets it so that the main menu's keys and bar reach the menu
+// from the table.
 extern bool (*ViewerHandOver)(KeyCode key, std::int16_t x, std::int16_t y);
 
 // Views the list in view mode, in ViewerFont with ViewerFontSize, with horizontal scrolling.

@@ -94,6 +94,19 @@ TEST(TableHandsOver, F3F9AndABarClickActAsAtTheMenu) {
   EXPECT_TRUE(SamePixels(keys.Shot("version.png"), menu.Shot("version.png")));
 }
 
+TEST(TableHandsOver, HelpOverTheTableKeepsItsKeys) {
+  // F1 in the table opens help over it; Alt-X there is help's (it does nothing), Esc goes back
+  // to the table, where Alt-X asks the exit question.
+  const RunResult r = Plotix("help_over", "/demo",
+                             Script().Key("F5").Key("F1").Shot("help.png").Key("Alt-X").Shot("still.png") +
+                                 Script().Key("Esc").Key("Alt-X").Shot("question.png").Key("Enter"));
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const RunResult menu = Plotix("help_over_menu", "/demo",
+                                Script().Key("F5").Key("Esc").Key("Alt-X").Shot("question.png").Key("Enter"));
+  EXPECT_TRUE(SamePixels(r.Shot("help.png"), r.Shot("still.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("question.png"), menu.Shot("question.png")));
+}
+
 TEST(TableHandsOver, TheViewersOwnKeysStillScrollTheTable) {
   const RunResult r = Plotix("own_keys", "/demo",
                              Script().Key("F5").Shot("top.png").Key("Down").Shot("down.png").Key("Up") +
@@ -334,6 +347,23 @@ TEST(ReadableScheme, TheSchemeLastsUntilItIsSwitchedOff) {
   EXPECT_FALSE(SamePixels(on.Shot("on.png"), off.Shot("off.png")));
   EXPECT_TRUE(SamePixels(off.Shot("off.png"), fresh.Shot("fresh.png")));
   EXPECT_NE(Slurp(dir / "SAVE" / "standard.ini").find("Contrast=No"), std::string::npos);
+}
+
+TEST(ReadableScheme, HelpKeepsItsColourAfterTheTableInBothSchemes) {
+  // Help before any calculation and after the table was shown: the same help window.
+  const Script steps = Script().Key("F1").Shot("before.png").Key("Esc").Key("F5").Key("Esc") +
+                       Script().Key("F1").Shot("after.png").Key("Esc").Key("Alt-X").Key("Enter");
+  for (const char* args : {"/demo", "/demo /CONTRAST"}) {
+    SCOPED_TRACE(args);
+    const fs::path dir = Install(std::string("help_") + (args[6] != 0 ? "contrast" : "default"));
+    const RunResult r = InstalledRun(dir, args, steps);
+    ASSERT_EQ(r.exit_code, 0) << r.Dump();
+    const platform::IndexedImage before = r.Shot("before.png"), after = r.Shot("after.png");
+    // The help window's text area.
+    EXPECT_TRUE(e2e::SamePixelsIn(before, after, 70, 55, 555, 278));
+    const Measured m = Measure(after, kTextAreas[5]);
+    EXPECT_FALSE(m.text.empty());
+  }
 }
 
 TEST(ReadableScheme, TheTableRowsStandApart) {
