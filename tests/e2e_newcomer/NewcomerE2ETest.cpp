@@ -182,6 +182,20 @@ TEST(BoxesSayWhy, ANetworkFileThatCannotBeOpenedSaysWhy) {
   EXPECT_FALSE(SamePixels(absent.Shot("box.png"), directory.Shot("box.png")));
 }
 
+TEST(BoxesSayWhy, AFileThatCannotBeCreatedSaysWhy) {
+  // The retry question after a failed creation names the reason: a missing directory is not
+  // a directory where no file may be made.
+  const auto save = [](const std::string& name) {
+    return Script().Key("F5").Key("Esc").Key("F3").Text("З").Key("Ctrl-Y").Text(name).Key("Enter") +
+           Script().Shot("box.png").Key("Esc").Key("Enter").Key("Alt-X").Key("Enter");
+  };
+  const RunResult missing = Plotix("no_directory", "/demo", save("/proc/nosuch/x.txt"));
+  const RunResult refused = Plotix("no_files_here", "/demo", save("/proc/x.txt"));
+  ASSERT_EQ(missing.exit_code, 0) << missing.Dump();
+  ASSERT_EQ(refused.exit_code, 0) << refused.Dump();
+  EXPECT_FALSE(SamePixels(missing.Shot("box.png"), refused.Shot("box.png")));
+}
+
 TEST(BoxesSayWhy, SavingTheNetworkBeforeAnyEntrySaysThereIsNothing) {
   const fs::path dir = e2e::TestDir("nothing_files");
   const RunResult r = Plotix("nothing", "",
