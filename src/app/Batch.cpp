@@ -64,7 +64,8 @@ NumberKind Classify(std::string_view s) {
   while (i < s.size() && IsDigit(s[i]))
     ++i, ++int_digits;
   bool whole = true;
-  if (i < s.size() && s[i] == '.') {
+  // The Russian decimal comma reads as the point.
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
     whole = false;
     ++i;
     while (i < s.size() && IsDigit(s[i]))
@@ -97,7 +98,10 @@ long long WholeValue(std::string_view s) {
 }
 
 double RealValue(std::string_view s) {
-  return std::strtod(std::string(s).c_str(), nullptr);
+  std::string number(s);
+  for (char& c : number)
+    if (c == ',') c = '.';
+  return std::strtod(number.c_str(), nullptr);
 }
 
 // The fields in the program's own words, for the error box of a network opened in it.

@@ -15,6 +15,7 @@
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
+#include "errors/Errors.h"
 #include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
@@ -134,6 +135,24 @@ Network& CurrentNetwork() {
 
 input::MenuDef VEKView = MakeVEKView();
 
+bool TableHandsToMenu(KeyCode key, std::int16_t x, std::int16_t y) {
+  input::MenuDef& menu = MainMenu;
+  std::int16_t item = 0;
+  if (key != 0) {
+    if (key == input::kKeyF5 || key == input::kKeyF1) return false;
+    for (int i = 1; i <= menu.Count && i <= 10 && item == 0; ++i)
+      if (menu.Items[i - 1].Key == key) item = static_cast<std::int16_t>(i);
+    if (item == 0) return false;
+  } else {
+    item = input::MenuItemAt(menu, x, y);
+    if (item == 0) return false;  // not on the bar
+    if (item < 0) return true;    // on the bar between items: the table ends, nothing is picked
+  }
+  menu.Current = item;
+  menu.Pending = menu.Items[item - 1].Command;
+  return true;
+}
+
 void CalculationCommand() {
   Network& network = CurrentNetwork();
   services::InputAborted = false;
@@ -167,7 +186,11 @@ void CalculateEnteredNetwork() {
 
 void SaveNetworkCommand() {
   const Network& network = CurrentNetwork();
-  if (!network.HasWorks()) return;
+  if (!network.HasWorks()) {
+    dialogs::ErrorBox(lang::T("Запись"),
+                      lang::T("\rРабот пока нет :\rсначала введите сеть (F5-Работа).\r\r") + kNetworkNotSavedNote);
+    return;
+  }
   int start = 0, end = 0;
   if (!NetworkWritable(network, start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Работу ") + text::NumStr(start, 1) + "-" +
@@ -193,9 +216,9 @@ void OpenNetworkCommand() {
   if (cancelled || text::TrimStr(name).Empty()) return;
   NetworkName = name;
   std::string bytes;
-  if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle,
-                      ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r");
+  if (const int e = ReadDocument(name, bytes); e != 0) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Файл сети не прочитан :") + "\r" + BoxName(name) + "\r" +
+                                       errors::ErrorText(static_cast<std::uint16_t>(e < 0 ? -e : e)) + "\r");
     return;
   }
   std::istringstream in(std::move(bytes));

@@ -56,6 +56,11 @@ extern input::MenuDef VEKView;
 // all happens without valid results.
 void ProduceTable(bool to_device);
 
+// Asked by the list viewer while the table is on screen: the main menu's keys that the viewer
+// has no use of (F3, F9, Alt-X; not F5, its zoom, nor F1, help) and a left press on the menu
+// bar end the table's viewer and leave the item picked for the menu loop, as if picked there.
+bool TableHandsToMenu(KeyCode key, std::int16_t x, std::int16_t y);
+
 // Code 110: entry, the computation, the table on screen, the result window deactivated.
 void CalculationCommand();
 // Computes the network already entered as the calculation does after entry (for a

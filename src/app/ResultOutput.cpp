@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "app/Network.h"
 #include "app/ResultTable.h"
 #include "dialogs/MsgBox.h"
+#include "dialogs/SetBox.h"
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "input/keys/KeyMouse.h"
@@ -29,16 +31,15 @@ namespace {
 constexpr std::int16_t kTableColor = 7;
 
 constexpr lang::Text kWriteErrorTitle{lang::N("Ошибка !")};
-ShortString WriteErrorText() {
-  return ShortString("\r") + lang::T("При выводе результата ") + "\r" + lang::T("произошла ошибка !") + "\r" +
-         kNotSavedNote;
+ShortString WriteErrorHead() {
+  return ShortString("\r") + lang::T("При выводе результата ") + "\r" + lang::T("произошла ошибка :");
 }
 
 // The mouse module's hourglass, shown while the printer takes the job.
 constexpr std::uint16_t kBusyPointer = 2;
 
-// The box says only that the result was not printed; why goes to the terminal and the error
-// log, so that a missing "lp" or a stopped queue can be found.
+// Why the printer did not take the job goes to the terminal and the error log as well, so
+// that a missing "lp" or a stopped queue can be found.
 void ReportPrinterFailure(int result) {
   const std::string& reason = platform::PrinterFailure();
   if (reason.empty()) return;
@@ -54,9 +55,15 @@ void ReportPrinterFailure(int result) {
 void ProduceTable(bool to_device) {
   Network& network = CurrentNetwork();
   if (!BuildResultLines(network)) return;
-  gfx::ListColor = kTableColor;
   if (!to_device) {
+    // The table's own colour is the viewer's only while the table is shown: help, which
+    // shares it, keeps its own. The readable scheme keeps its ink for the table too.
+    const std::int16_t list_color = gfx::ListColor;
+    if (!gfx::ContrastColors) gfx::ListColor = kTableColor;
+    viewer::ViewerHandOver = TableHandsToMenu;
     viewer::ViewList(ResultWindow, ResultLines);
+    viewer::ViewerHandOver = nullptr;
+    gfx::ListColor = list_color;
     network.DemoMode = false;
     return;
   }
@@ -89,8 +96,17 @@ void ProduceTable(bool to_device) {
   if (result == 0) {
     network.DemoMode = false;
   } else {
+    // The box says why: the printer command's complaint, or the system's reason.
+    std::string why = printer ? platform::PrinterFailure() : std::string();
+    std::size_t cut = std::min<std::size_t>(why.size(), 160);  // two lines of a box at most
+    while (cut > 0 && cut < why.size() && (static_cast<unsigned char>(why[cut]) & 0xC0) == 0x80)
+      --cut;  // not inside a UTF-8 sequence
+    why.resize(cut);
     if (printer) ReportPrinterFailure(result);
-    dialogs::ErrorBox(kWriteErrorTitle, WriteErrorText());
+    const ShortString reason = why.empty() ? errors::ErrorText(static_cast<std::uint16_t>(result < 0 ? -result : result))
+                                           : ShortString::FromUtf8(why);
+    dialogs::ErrorBox(kWriteErrorTitle,
+                      WriteErrorHead() + "\r" + dialogs::WrapForBox(reason) + "\r" + kNotSavedNote);
   }
 }
 

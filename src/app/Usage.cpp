@@ -19,7 +19,8 @@ namespace {
 constexpr const char* kSwitches[] = {
     "DEMO",   "/DEMO",  "/D",      "/DD",      "/NOHALT",  "/XMS-",    "/XMS+",   "/SAVEBACK-",
     "/SAVEBACK+", "/REDRAW+", "/REDRAW-", "/PAGES+", "/PAGES-", "/FONT",  "/PC",     "/HI",
-    "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514", "/EN",     "/RU",
+    "/NOMOUSE", "/VGA",   "/EGA",    "/CGA",     "/MCGA",    "/IBM8514",
+    "/CONTRAST", "/CONTRAST-", "/EN", "/RU",
 };
 // Options that mean something only to the batch mode.
 constexpr const char* kBatchOptions[] = {"--demo", "--cp866", "--csv", "--strict", "--chart"};
@@ -129,6 +130,8 @@ std::string UsageText() {
        "  /CCn                     цвет n для очищаемых областей (например /CC3)\n"
        "  /FONT                    меню штриховым шрифтом\n"
        "  /pc                      другая цветовая схема\n"
+       "  /CONTRAST, /CONTRAST-    контрастные цвета: все надписи читаются легко (запоминается\n"
+       "                           в настройках, раздел Screen, ключ Contrast), или обычные\n"
        "\n"
        "Пакетный режим: по одной работе в строке, четыре числа через пробел:\n"
        "начальный пункт, конечный пункт, время, количество людей, затем название работы;\n"

@@ -6,8 +6,10 @@
 #include "app/Program.h"
 #include "app/Network.h"
 #include "dialogs/MsgBox.h"
+#include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
+#include "platform/graph/Graph.h"
 #include "platform/lang/Lang.h"
 #include "services/ValueDialogs.h"
 #include "text/NumText.h"
@@ -113,6 +115,7 @@ void EnterWorks(Network& network) {
       echo_y = 1;
       gfx::ClearView();
     }
+    if (gfx::ContrastColors) platform::SetColor(gfx::TextColor);
     gfx::WriteText(0, echo_y, EchoLine(start, end, work.Duration, work.Workers));
     echo_y = static_cast<std::int16_t>(echo_y + line_height);
     more = dialogs::YesNoBox("", kMoreQuestion, 1);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dialogs/MsgBox.h"
+#include "dialogs/SetBox.h"
 #include "platform/display/Display.h"
 #include "platform/lang/Lang.h"
 #include "services/NetServices.h"
@@ -73,7 +74,7 @@ void SendAnswer(std::int16_t connection) {
 
 // The box of one message: 2 is "answer".
 std::uint8_t ShowMessage(const NetMessageOrigin& from) {
-  const ShortString box = lang::T("От : ~") + BoxSafe(from.name) + "~\r" + BoxSafe(from.text) +
+  const ShortString box = lang::T("От : ~") + BoxSafe(from.name) + "~\r" + dialogs::WrapForBox(BoxSafe(from.text)) +
                           lang::T("\r\x0E~П~родолжить работу\x0E~О~тветить");
   return dialogs::AskBox(lang::T("Сетевое сообщение"), box, 1);
 }

@@ -18,6 +18,27 @@ std::uint8_t LoCaseRus(std::uint8_t ch) {
   return ch;
 }
 
+namespace {
+
+// Key by key, lower then upper case: what the Latin layout and the Russian one put there.
+constexpr char kLatinKeys[] = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>~";
+constexpr ShortString kRussianKeys = "йцукенгшщзхъфывапролджэячсмитьбюёЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ"_s;
+static_assert(sizeof(kLatinKeys) - 1 == 66);
+
+}  // namespace
+
+std::uint8_t RusLayoutChar(std::uint8_t ch) {
+  for (int i = 0; i < 66; ++i)
+    if (static_cast<std::uint8_t>(kLatinKeys[i]) == ch) return kRussianKeys[i];
+  return 0;
+}
+
+std::uint8_t LatLayoutChar(std::uint8_t ch) {
+  for (int i = 0; i < 66; ++i)
+    if (kRussianKeys[i] == ch) return static_cast<std::uint8_t>(kLatinKeys[i]);
+  return 0;
+}
+
 ShortString UpStr(const ShortString& s) {
   ShortString r = s;
   for (int i = 0; i < r.Length(); ++i)

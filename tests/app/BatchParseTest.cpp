@@ -37,6 +37,17 @@ TEST(BatchParse, AcceptsWorksCommentsBlanksAndCrLf) {
   EXPECT_TRUE(net.Name(works[0]).empty());
 }
 
+TEST(BatchParse, TheDecimalCommaReadsAsThePoint) {
+  Network net;
+  std::string error;
+  ASSERT_TRUE(Parse("0 1 2,5 3\n1 2 0,25 1\n2 3 1e1 2\n", net, error)) << error;
+  const std::vector<Work>& works = net.Works();
+  ASSERT_EQ(works.size(), 3u);
+  EXPECT_EQ(works[0].Duration.ToDouble(), 2.5);
+  EXPECT_EQ(works[1].Duration.ToDouble(), 0.25);
+  EXPECT_EQ(works[2].Duration.ToDouble(), 10);
+}
+
 TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
   const support::UseLanguage english(lang::Language::English);  // the batch mode's English
   struct Case {
@@ -46,7 +57,8 @@ TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
   const Case cases[] = {
       {"0 1 7 10\nx 1 7 10\n", "net.txt, line 2: start event \"x\" is not a number"},
       {"0 y 7 10\n", "net.txt, line 1: end event \"y\" is not a number"},
-      {"0 1 7,5 10\n", "net.txt, line 1: duration \"7,5\" is not a number"},
+      {"0 1 7,5,1 10\n", "net.txt, line 1: duration \"7,5,1\" is not a number"},
+      {"0 1 7 2,5\n", "net.txt, line 1: number of workers \"2,5\" is not a whole number"},
       {"0 1 7 ten\n", "net.txt, line 1: number of workers \"ten\" is not a number"},
       {"0 1 7 2.5\n", "net.txt, line 1: number of workers \"2.5\" is not a whole number"},
       {"1.5 2 7 1\n", "net.txt, line 1: start event \"1.5\" is not a whole number"},

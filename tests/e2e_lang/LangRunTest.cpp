@@ -30,12 +30,12 @@ bool HasCyrillic(const std::string& utf8) {
   return false;
 }
 
-// The sample network with one work more, which ends after the final event: the calculation
-// leaves it out and says so in the information box.
+// The sample network with one work more, which ends at event 0: the calculation leaves it
+// out and says so in the information box; the rest is the sample, its table and its chart.
 void WriteLeftOutNetwork(const fs::path& dir) {
   std::ifstream in(SAMPLE_NETWORK);
   std::ofstream out(dir / "net.txt");
-  out << in.rdbuf() << "9 12 1 1\n";
+  out << in.rdbuf() << "5 0 1 1\n";
 }
 
 // Typed entry: the value boxes, a start event refused, the question "More ?" answered with
@@ -198,6 +198,35 @@ TEST(EnglishTour, NoRussianLetterIsDrawn) {
       EXPECT_GT(russian.size(), 50u);
       EXPECT_NE(all.find("Метод критического пути !"), std::string::npos);
     }
+  }
+}
+
+// The English hot letters answer the keys they are on also while the keyboard types Russian:
+// the exit question's "No" by the key of N ("т"), then "Yes" by the key of Y ("н"); the
+// Russian interface keeps its own letters ("Д" on its key, the Latin "l" there too).
+TEST(LanguageRuns, HotLettersAnswerTheirKeysOnEitherLayout) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* no;
+    const char* yes;
+    const char* end;
+  };
+  const Case cases[] = {
+      {"english_on_russian_keys", kEnglish, "т", "н", "The program ended normally. Exit code : 0."},
+      {"english_on_latin_keys", kEnglish, "n", "y", "The program ended normally. Exit code : 0."},
+      {"russian_on_latin_keys", {}, "y", "l", "Программа завершена нормально. Код завершения : 0."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions o;
+    o.env = c.env;
+    o.name = c.name;
+    const RunResult r = e2e::RunPlotix(Script().Key("Alt-X").Text(c.no).Shot("after_no.png").Key("Alt-X").Text(c.yes),
+                                       o);
+    EXPECT_EQ(r.exit_code, 0) << r.Dump();
+    EXPECT_NE(r.out.find(c.end), std::string::npos) << r.Dump();
+    EXPECT_FALSE(r.Shot("after_no.png").pixels.empty()) << "the answer No did not leave the program running";
   }
 }
 

@@ -299,7 +299,9 @@ TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgram
   const RunResult r =
       RunPlotix(WorkDir("hang"), steps, {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=1"});
   ExpectNormalEnd(r);
-  EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
+  // A failure box, which names its own reason (not the refusal's), and then the same screen.
+  EXPECT_FALSE(e2e::SamePixels(r.Shot("error.png"), r.Shot("after.png")));
+  EXPECT_FALSE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
   // Why, on the terminal and in the error log (CP866 there).
   const std::string reason = "команда sleep не закончила работу за 1 с; программа её больше не ждёт";
