@@ -275,7 +275,7 @@ void InitGraph(int& driver, int& mode, const ShortString& path) {
     driver = code;
   };
   if (g.active) CloseGraph();
-  g.dir = path.ToUtf8();
+  g.dir = path;
   int d = driver, m = mode;
   if (d == Detect) {
     DetectGraph(d, m);
@@ -288,7 +288,7 @@ void InitGraph(int& driver, int& mode, const ShortString& path) {
   if (!g.driver_registered[d]) {
     std::vector<std::uint8_t> data;
     const std::string name = std::string(kDrivers[d].name) + ".ZUL";
-    if (!ReadFile(GraphFilePath(g.dir, name), data)) return fail(grFileNotFound);
+    if (!ReadFile(GraphFilePath(g.dir.ToUtf8(), name), data)) return fail(grFileNotFound);
     if (!ServesDriver(data, d)) return fail(grInvalidDriver);
   }
   const int r = OpenMode(d, m);

@@ -169,7 +169,7 @@ TextScale CurrentScale() {
 bool LoadFont(int n) {
   GraphState& g = RasterState();
   if (g.fonts[n]) return true;
-  std::ifstream in(GraphFilePath(g.dir, std::string(kFontNames[n]) + ".ZUL"), std::ios::binary);
+  std::ifstream in(GraphFilePath(g.dir.ToUtf8(), std::string(kFontNames[n]) + ".ZUL"), std::ios::binary);
   if (!in) {
     g.result = grFontNotFound;
     return false;

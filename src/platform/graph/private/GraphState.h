@@ -7,6 +7,7 @@
 
 #include "platform/graph/Graph.h"
 #include "platform/graph/private/StrokeFont.h"
+#include "platform/types/ShortString.h"
 #include "platform/video/Video.h"
 
 namespace platform::graph_detail {
@@ -20,7 +21,8 @@ struct GraphState {
   bool active = false;  // between InitGraph and CloseGraph
   int result = grOk;
   int driver = 0, mode = 0;
-  std::string dir;  // driver directory as given (DOS form)
+  ShortString dir;  // driver directory as given (DOS form); a ShortString keeps the record
+                   // constant-initialisable with every compiler
   bool driver_registered[11] = {};
 
   // Geometry of the mode, cached from Video().
