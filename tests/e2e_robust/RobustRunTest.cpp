@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -533,6 +534,104 @@ TEST(Spool, ANormalEndRemovesTheConnectionRecord) {
   for (const auto& e : fs::directory_iterator(spool / "conn"))
     if (e.path().extension() == ".info") records.push_back(e.path().filename().string());
   EXPECT_TRUE(records.empty()) << records.front();
+}
+
+// --- Another user's traps in a shared directory ---------------------------------------------------
+
+// A directory for the other user alone, where what its traps catch is kept.
+fs::path OwnDirOf(const e2e::OtherUser& u, const fs::path& where) {
+  fs::create_directories(where);
+  if (chown(where.c_str(), u.Uid(), u.Gid()) != 0) ADD_FAILURE() << "chown " << where;
+  return where;
+}
+
+std::string Quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// Another user's FIFO under the recording's name in a shared TEMP takes nothing: the run says
+// it could not record, and the FIFO's reader got no byte.
+TEST(OtherUser, AFifoUnderTheRecordingsNameReceivesNothing) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("fifo_dem");
+  fs::permissions(in.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  const fs::path fifo = in.dir / "tmp" / "plotix.dem";
+  const fs::path caught = OwnDirOf(mallory, in.dir / "mallory") / "caught";
+  ASSERT_EQ(mallory.Sh("mkfifo -m 666 " + Quoted(fifo)), 0);
+  // The reader waits on the FIFO for as long as the run takes.
+  const pid_t reader = mallory.Start("cat " + Quoted(fifo) + " > " + Quoted(caught));
+  const Outcome r = RunPlotix(in, kDemoTable + kLeave, {"DEMO /DD"});
+  e2e::OtherUser::Stop(reader);
+  ASSERT_TRUE(r.Exited()) << r.Dump();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Запись нажатий клавиш не сохранена"), std::string::npos) << r.out;
+  EXPECT_EQ(fs::file_size(caught), 0u) << "the FIFO's reader got the keys";
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The same for a chart picture: another user's FIFO under its name refuses the run (exit 2,
+// the file named), and the reader gets nothing; so does another user's plain file, which
+// stays as it was.
+TEST(OtherUser, AChartToAnotherUsersFifoOrFileIsRefused) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("fifo_chart");
+  const fs::path shared = in.dir / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path caught = OwnDirOf(mallory, in.dir / "mallory") / "caught";
+  const fs::path fifo = shared / "chart.png";
+  const fs::path theirs = shared / "theirs.png";
+  ASSERT_EQ(mallory.Sh("mkfifo -m 666 " + Quoted(fifo) + " && echo mine > " + Quoted(theirs) + " && chmod 666 " +
+                       Quoted(theirs)),
+            0);
+  const pid_t reader = mallory.Start("cat " + Quoted(fifo) + " > " + Quoted(caught));
+  for (const fs::path& target : {fifo, theirs}) {
+    SCOPED_TRACE(target.filename().string());
+    Options o{"--batch --demo --chart " + target.string()};
+    o.script = false;
+    o.timeout_s = 30;
+    const Outcome r = RunPlotix(in, "", o);
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+  }
+  e2e::OtherUser::Stop(reader);
+  EXPECT_EQ(fs::file_size(caught), 0u) << "the FIFO's reader got the picture";
+  EXPECT_EQ(Slurp(theirs), "mine\n");
+}
+
+// --load and --batch of a FIFO without a writer, or of a device, are refused at once with the
+// reason; standard input still reads a pipe.
+TEST(Input, AFifoOrADeviceToLoadIsRefusedAtOnce) {
+  Install in("load_fifo");
+  const fs::path fifo = in.dir / "net.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"load_fifo", "--load " + fifo.string(), fifo.string() + " is not a regular file (a FIFO)"},
+      {"batch_fifo", "--batch " + fifo.string(), fifo.string() + " is not a regular file (a FIFO)"},
+      {"load_device", "--load /dev/zero", "/dev/zero is not a regular file (a device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o{c.args};
+    o.script = false;
+    o.timeout_s = 10;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = RunPlotix(in, "", o);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r.timed_out) << "still waiting for a writer";
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
 }
 
 }  // namespace

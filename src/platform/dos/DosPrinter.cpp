@@ -335,14 +335,27 @@ int OpenPrinter() {
       return -kDosDeviceNotReady;
     }
   } else {
-    // A printer file in a shared directory is never reached through a planted link.
+    // A printer file in a shared directory is the user's own plain file: never reached
+    // through a planted link, never another user's file, FIFO or device.
+    const bool shared = IsSharedDir(ParentOf(setting));
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    if (IsSharedDir(ParentOf(setting))) flags |= O_NOFOLLOW;
-    fd = open(setting.c_str(), flags, 0666);
+    if (shared) flags |= O_NOFOLLOW | O_NONBLOCK;
+    if (int e = SharedWriteCheck(setting); e != 0) {
+      Failure() = "файл принтера " + setting + ": " + std::strerror(e);
+      return -kDosDeviceNotReady;
+    }
+    fd = open(setting.c_str(), flags, shared ? 0600 : 0666);
     if (fd < 0) {
       Failure() = "файл принтера " + setting + ": " + std::strerror(errno);
       return -kDosDeviceNotReady;
     }
+    struct stat st;
+    if (shared && (fstat(fd, &st) != 0 || !OwnPlainFile(st))) {
+      ::close(fd);
+      Failure() = "файл принтера " + setting + ": " + std::strerror(EACCES);
+      return -kDosDeviceNotReady;
+    }
+    if (shared) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!job.utf8) {
       Jobs()[fd] = std::move(job);
       return fd;

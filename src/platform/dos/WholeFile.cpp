@@ -35,8 +35,9 @@ void SyncDir(const std::string& dir) {
   close(d);
 }
 
-// The in-place path: a device, a FIFO, a file we may not replace. Never blocks on a FIFO
-// without a reader (ENXIO instead).
+// The in-place path: a device, a FIFO, a file we may not replace (in a shared directory only
+// the user's own file, when the directory takes no new one). Never blocks on a FIFO without a
+// reader (ENXIO instead).
 int OpenDirect(const std::string& host, bool shared) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0);
   int fd = open(host.c_str(), flags, shared ? 0600 : 0666);
@@ -46,6 +47,11 @@ int OpenDirect(const std::string& host, bool shared) {
     int e = errno;
     close(fd);
     return -e;
+  }
+  // Swapped in since it was looked at: given up unwritten.
+  if (shared && !dos_internal::OwnPlainFile(st)) {
+    close(fd);
+    return -EACCES;
   }
   if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     int e = errno;
@@ -92,10 +98,12 @@ int WholeFile::Open(const std::string& host_path) {
   shared_ = dos_internal::IsSharedDir(dos_internal::ParentOf(host_path));
   struct stat st;
   if (lstat(target_.c_str(), &st) == 0) {
+    // In a shared directory only the user's own plain file is written, and never opened
+    // otherwise: a FIFO, device or socket of someone else's would take what is written.
+    if (shared_ && S_ISDIR(st.st_mode)) return EISDIR;
+    if (shared_ && !dos_internal::OwnPlainFile(st)) return EACCES;
     if (S_ISLNK(st.st_mode)) {
-      // Someone else may have planted it: never followed in a shared directory. Elsewhere
-      // the link is the user's and stays; the file it names is replaced.
-      if (shared_) return EACCES;
+      // Elsewhere the link is the user's and stays; the file it names is replaced.
       char real[PATH_MAX];
       if (realpath(target_.c_str(), real) == nullptr) {
         if (errno != ENOENT) return errno;
@@ -105,13 +113,13 @@ int WholeFile::Open(const std::string& host_path) {
         target_ = real;
         shared_ = dos_internal::IsSharedDir(dos_internal::ParentOf(target_));
         if (stat(target_.c_str(), &st) != 0) return errno;
+        if (shared_ && S_ISDIR(st.st_mode)) return EISDIR;
+        if (shared_ && !dos_internal::OwnPlainFile(st)) return EACCES;
       }
     }
     if (!direct_) {
       if (S_ISDIR(st.st_mode)) return EISDIR;
-      bool replaceable = S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
-      if (!replaceable && shared_ && S_ISREG(st.st_mode)) return EACCES;
-      if (!replaceable) direct_ = true;
+      if (!dos_internal::OwnPlainFile(st)) direct_ = true;
       had_old_ = S_ISREG(st.st_mode);
       old_mode_ = st.st_mode & 07777;
     }
