@@ -634,4 +634,47 @@ TEST(Input, AFifoOrADeviceToLoadIsRefusedAtOnce) {
   }
 }
 
+// A spool whose conn/ and msg/ another user made first, open to all and not sticky (or sticky
+// but theirs, which lets them remove anything in it), is refused: the program says which
+// folder and why, attaches nothing, and no message goes into that user's folders.
+TEST(OtherUser, ASpoolFolderAnotherUserPreparedIsRefused) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  struct Case {
+    const char* name;
+    bool spool_theirs;  // the spool itself is the other user's
+    const char* mode;   // of the conn/ and msg/ they made
+    const char* why;
+  };
+  for (const Case c : {Case{"open_in_ours", false, "777", "belongs to another user"},
+                       Case{"sticky_in_ours", false, "1777", "belongs to another user"},
+                       Case{"open_in_theirs", true, "777", "may be written by others and is not sticky"}}) {
+    SCOPED_TRACE(c.name);
+    Install in(std::string("spool_") + c.name);
+    const fs::path spool = in.dir / "spool";
+    fs::create_directories(spool);
+    fs::permissions(spool, fs::perms::all | fs::perms::sticky_bit);
+    if (c.spool_theirs) {
+      ASSERT_EQ(chown(spool.c_str(), mallory.Uid(), mallory.Gid()), 0);
+    }
+    ASSERT_EQ(mallory.Sh("mkdir -m " + std::string(c.mode) + " " + Quoted(spool / "conn") + " " + Quoted(spool / "msg")), 0);
+    const std::string env = "PLOTIX_NETSHELL='" + spool.string() + "' PLOTIX_LOGIN=ann";
+    const Outcome receiver = RunPlotix(in, kLeave, {"", env});
+    ASSERT_TRUE(receiver.Exited()) << receiver.Dump();
+    EXPECT_EQ(receiver.exit_code, 0) << receiver.err;
+    const std::string folder = "the spool folder " + (spool / "conn").string() + " ";
+    EXPECT_NE(receiver.err.find(folder + c.why), std::string::npos) << receiver.err;
+    Options send{"--send ann hello", env};
+    send.script = false;
+    const Outcome sender = RunPlotix(in, "", send);
+    ASSERT_TRUE(sender.Exited()) << sender.Dump();
+    EXPECT_EQ(sender.exit_code, 1) << sender.err;
+    EXPECT_NE(sender.err.find(folder + c.why), std::string::npos) << sender.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(spool))
+      left.push_back(e.path().lexically_relative(spool).string());
+    EXPECT_EQ(left.size(), 2u) << "nothing but the two folders: " << ::testing::PrintToString(left);
+  }
+}
+
 }  // namespace
