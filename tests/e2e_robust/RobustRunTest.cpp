@@ -677,4 +677,70 @@ TEST(OtherUser, ASpoolFolderAnotherUserPreparedIsRefused) {
   }
 }
 
+// Runs killed at every write of a session that saves the settings at its end leave their
+// temporary settings file and their swap directory behind; the next run removes all of them
+// (they are this user's, and no living run holds them), and leaves another user's alone.
+TEST(TempFiles, WhatKilledRunsLeftIsRemovedByTheNextRun) {
+  if (!e2e::Have("strace"))
+    GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
+  Install in("litter");
+  fs::create_directories(in.dir / "SAVE");
+  auto temps = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(in.dir / "SAVE"))
+      n += e.path().filename().string().rfind(".standard.ini.", 0) == 0;
+    return n;
+  };
+  auto swaps = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(in.dir / "tmp"))
+      n += e.path().filename().string().rfind("plotix-", 0) == 0;
+    return n;
+  };
+  // Heap short enough that the session swaps, so that its directory holds files.
+  const std::string env = "PLOTIX_HEAP=120000 PLOTIX_XMS=0";
+  const std::string script = kDemoTable + Results(2) + kLeave;
+  int kills = 0, temps_seen = 0, swaps_seen = 0;
+  for (int k = 1; k <= 400; ++k) {
+    Options o{"DEMO", env};
+    o.wrap = "strace -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" + std::to_string(k);
+    const Outcome r = RunPlotix(in, script, o);
+    ASSERT_FALSE(r.timed_out) << "write " << k;
+    if (!Killed(r)) break;
+    ++kills;
+    const int t = temps(), w = swaps();
+    if (t == 0 && w == 0) continue;
+    temps_seen += t;
+    swaps_seen += w;
+    // The next run, killed nowhere, finds them and removes them.
+    const Outcome next = RunPlotix(in, script, {"DEMO", env});
+    ASSERT_TRUE(next.Exited()) << next.Dump();
+    EXPECT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_EQ(temps(), 0) << "after the kill at write " << k;
+    EXPECT_EQ(swaps(), 0) << "after the kill at write " << k;
+  }
+  EXPECT_GT(kills, 0);
+  EXPECT_GT(temps_seen, 0) << "no kill fell between the temporary file and its rename";
+  EXPECT_GT(swaps_seen, 0) << "no killed run left its swap directory";
+  std::printf("%d kills left %d temporary settings files and %d swap directories\n", kills, temps_seen, swaps_seen);
+}
+
+// Another user's file of the temporary form beside the target, and their swap directory, stay.
+TEST(OtherUser, TheirTemporaryFilesAndSwapDirectoriesStay) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("litter_theirs");
+  fs::create_directories(in.dir / "SAVE");
+  fs::permissions(in.dir / "SAVE", fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(in.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  const fs::path temp = in.dir / "SAVE" / ".standard.ini.AbC123";
+  const fs::path swap = in.dir / "tmp" / "plotix-XyZ789";
+  ASSERT_EQ(mallory.Sh("echo theirs > " + Quoted(temp) + " && mkdir -m 700 " + Quoted(swap)), 0);
+  const Outcome r = RunPlotix(in, kDemoTable + kLeave, {"DEMO"});
+  ASSERT_TRUE(r.Exited()) << r.Dump();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Slurp(temp), "theirs\n");
+  EXPECT_TRUE(fs::is_directory(swap));
+}
+
 }  // namespace
