@@ -19,6 +19,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -741,6 +742,124 @@ TEST(OtherUser, TheirTemporaryFilesAndSwapDirectoriesStay) {
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(Slurp(temp), "theirs\n");
   EXPECT_TRUE(fs::is_directory(swap));
+}
+
+// --- Settings repaired aloud, kept in the form they came in, and shared ------------------------
+
+std::string Cp(const std::string& utf8) {
+  return cp866::FromUtf8(utf8);
+}
+
+// A damaged settings file is kept as standard.ini.bak (its bytes as they were) before the save
+// at the end repairs it, and one line on the error output says what was wrong; a sound file
+// leaves no copy and no line.
+TEST(Settings, ADamagedFileIsKeptAsBakAndTheRepairIsSaid) {
+  std::string random(1 << 20, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : random) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  const std::string fonts = Cp("[Шрифты]\r\nШрифт меню=3\r\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string why;  // empty: a sound file
+  };
+  const std::vector<Case> cases = {
+      {"sound", fonts + "\r\n[GDI]\r\nSaveBack=Yes\r\n", ""},
+      {"truncated", fonts + Cp("[Помощь]\r\nШирина окна="), "неверное значение \"Ширина окна=\""},
+      {"cut_header", fonts + Cp("[Пом"), "строка 3 не разобрана"},
+      {"binary", fonts + std::string("\0\0\x01\x02", 4), "в нём двоичные данные"},
+      {"huge", fonts + "[VMM]\r\nMinReserve=99999999999\r\n", "неверное значение \"MinReserve=99999999999\""},
+      {"negative", Cp("[Шрифты]\r\nШрифт меню=-3\r\n"), "неверное значение \"Шрифт меню=-3\""},
+      {"random_1mb", random, "в нём двоичные данные"},
+      {"twice", fonts + fonts, "раздел [Шрифты] повторяется"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install in(std::string("damaged_") + c.name);
+    WriteFile(in.Ini(), c.bytes);
+    const Outcome r = RunPlotix(in, kLeave);
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const fs::path bak = in.dir / "SAVE" / "standard.ini.bak";
+    if (c.why.empty()) {
+      EXPECT_FALSE(fs::exists(bak));
+      EXPECT_EQ(r.err.find("испорчен"), std::string::npos) << r.err;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(bak));
+    EXPECT_EQ(Slurp(bak), c.bytes) << "the copy is the file as it was";
+    EXPECT_NE(r.err.find("файл настроек "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("испорчен (" + c.why + "); копия: "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_NE(Slurp(in.Ini()), c.bytes) << "repaired";
+  }
+}
+
+// A settings file in UTF-8 (as the source tree keeps dist/standard.ini), with or without a
+// byte order mark, is read as UTF-8 and written back in that form: its values hold.
+TEST(Settings, AUtf8FileKeepsItsValuesAndItsForm) {
+  const std::string body = "; настройки\n[Шрифты]\nШрифт меню=3\nШрифт помощи=7\n";
+  for (const bool bom : {false, true}) {
+    SCOPED_TRACE(bom ? "with BOM" : "without BOM");
+    Install in(std::string("utf8_") + (bom ? "bom" : "plain"));
+    const std::string original = (bom ? "\xEF\xBB\xBF" : "") + body;
+    WriteFile(in.Ini(), original);
+    for (int run = 0; run < 2; ++run) {
+      const Outcome r = RunPlotix(in, kLeave);
+      ASSERT_TRUE(r.Exited()) << r.Dump();
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_FALSE(fs::exists(in.dir / "SAVE" / "standard.ini.bak")) << r.err;
+    }
+    const std::string after = Slurp(in.Ini());
+    EXPECT_EQ(after.compare(0, 3, "\xEF\xBB\xBF") == 0, bom);
+    EXPECT_NE(after.find("\nШрифт меню=3\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nШрифт помощи=7\n"), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '['), std::count(after.begin(), after.end(), ']'));
+    std::size_t sections = 0;
+    for (std::size_t at = after.find("[Шрифты]"); at != std::string::npos; at = after.find("[Шрифты]", at + 1))
+      ++sections;
+    EXPECT_EQ(sections, 1u) << after;
+    EXPECT_EQ(after.find('\r'), std::string::npos) << "LF line ends, as it came";
+    EXPECT_NE(after.find("\n[GDI]\n"), std::string::npos) << "the rest written in UTF-8 too\n" << after;
+  }
+}
+
+// Two copies in one directory, each changing one setting (by a switch), both keep their change:
+// the one that ends last writes only what it changed over what the other wrote meanwhile.
+TEST(Settings, TwoCopiesChangingDifferentKeysKeepBoth) {
+  Install in("two_copies");
+  ASSERT_EQ(RunPlotix(in, kLeave).exit_code, 0);  // the file with every key
+  const std::string before = Slurp(in.Ini());
+  ASSERT_NE(before.find("UseXMS=Yes"), std::string::npos) << before;
+  ASSERT_NE(before.find("UsePages=Yes"), std::string::npos) << before;
+  // The first copy waits inside a print until the second has ended.
+  const fs::path started = in.dir / "started", go = in.dir / "go";
+  e2e::RunOptions first;
+  first.in_dir = in.dir;
+  first.name = "first";
+  first.args = {"DEMO", "/XMS-"};
+  first.env = {"PLOTIX_PRINTER=|sh -c \"touch " + started.string() + "; while [ ! -e " + go.string() +
+                   " ]; do sleep 0.05; done; cat >/dev/null\"",
+               "PLOTIX_PRINTER_TIMEOUT=60"};
+  first.timeout = std::chrono::seconds(60);
+  e2e::Running a = e2e::Start((in.dir / "plotix").string(), kDemoTable + Results(3) + kLeave, first);
+  for (int i = 0; i < 400 && !fs::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(started)) << "the first copy never printed";
+  Options second{"/Pages-"};
+  const Outcome b = RunPlotix(in, kLeave, second);
+  EXPECT_EQ(b.exit_code, 0) << b.err;
+  EXPECT_NE(Slurp(in.Ini()).find("UsePages=No"), std::string::npos);
+  WriteFile(go, "");
+  const Outcome ra = a.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(ra.Exited()) << ra.Dump();
+  EXPECT_EQ(ra.exit_code, 0) << ra.err;
+  const std::string after = Slurp(in.Ini());
+  EXPECT_NE(after.find("UseXMS=No"), std::string::npos) << after;
+  EXPECT_NE(after.find("UsePages=No"), std::string::npos) << "the second copy's change was lost\n" << after;
 }
 
 }  // namespace
