@@ -347,7 +347,7 @@ TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
     for (std::size_t i = 0; i < batch.size(); ++i)
       runs[start + i] = batch[i].get();
   }
-  int shortages = 0, halted = 0;
+  int shortages = 0, halted = 0, unsaved = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const Outcome& r = runs[i];
@@ -367,7 +367,15 @@ TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
       EXPECT_EQ(r.exit_code, 0) << "a shortage halts with exit code 0";
     }
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    // A save that failed short of memory says so, not some other reason.
+    const std::string not_saved = "Настройки не записаны в ";
+    if (const auto at = r.out.find(not_saved); at != std::string::npos) {
+      ++unsaved;
+      const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+      EXPECT_NE(line.find(": Недостаточно памяти"), std::string::npos) << line;
+    }
   }
+  EXPECT_GT(unsaved, 0) << "no save failed short of memory";
   // The sweep reaches both sides: heaps too small for the session and heaps that carry it.
   EXPECT_GT(shortages, 0);
   EXPECT_LT(shortages, static_cast<int>(cases.size()));
