@@ -10,7 +10,14 @@
 //   goes on to its normal end; a settings file that cannot be written says so and why;
 // - a recording is never written through a link planted in a temporary directory others may
 //   write in; an emergency exit leaves no private swap directory behind;
-// - the network spool: the connection record is removed at a normal exit.
+// - the network spool: the connection record is removed at a normal exit;
+// - what another user (made by the test) plants in a shared directory catches nothing: a FIFO
+//   under the name of a recording or a chart, a spool's conn/ or msg/ made open to all; their
+//   temporary files and swap directories stay theirs;
+// - a FIFO or a device to --load or --batch is refused at once;
+// - what killed runs leave (temporary settings files, swap directories) the next run removes;
+// - a damaged settings file is kept as .bak and the repair said; a UTF-8 one keeps its values
+//   and its form; two copies changing different settings keep both.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
