@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint16_t kReadBufferSize = 10240;
 
-// The flags applied to a line as it is read.
 // Whether bytes are well-formed UTF-8; a sequence cut by the end counts as well-formed.
 bool WellFormedUtf8(const std::string& b, bool& beyond_ascii) {
   beyond_ascii = false;
@@ -40,6 +39,7 @@ bool WellFormedUtf8(const std::string& b, bool& beyond_ascii) {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// The flags applied to a line as it is read.
 ShortString ReadTransform(ShortString s, std::uint32_t mode) {
   if (mode & TB_UTF8_IN) s = ShortString::FromUtf8(s.View());
   if (mode & TB_UPPER) s = text::UpStr(s);
