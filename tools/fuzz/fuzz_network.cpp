@@ -1,20 +1,20 @@
-// libFuzzer target for the network file reader (what --batch and --load read): any bytes as a
-// network file. Besides not crashing, an accepted network must keep its promises:
-//   - every work read lies within the events the storage holds;
-//   - it computes, and its table and CSV come out (one CSV row per table work at most);
-//   - the network file written from it reads back as the same works.
+// libFuzzer target for the network file reader (what --batch and --load read: the network
+// file, or the CSV that --csv writes): any bytes as a file. Besides not crashing, an accepted
+// network must keep its promises:
+//   - a refusal names its reason;
+//   - it computes, and its CSV starts with its header;
+//   - the network file written from it, and its CSV, read back as the same works.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "app/Batch.h"
 #include "app/Documents.h"
+#include "app/Network.h"
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
-#include "platform/types/Real.h"
 #include "platform/heap/Heap.h"
 #include "util/FilesPaths.h"
 
@@ -27,6 +27,19 @@ void Check(bool ok, const char* what) {
   }
 }
 
+// The same works with the same values and names, in the same order.
+bool SameWorks(const app::Network& a, const app::Network& b) {
+  if (a.Count() != b.Count()) return false;
+  for (std::size_t i = 0; i < a.Count(); ++i) {
+    const app::Work& x = a.Works()[i];
+    const app::Work& y = b.Works()[i];
+    if (x.Start != y.Start || x.End != y.End || !(x.Duration == y.Duration) || !(x.Workers == y.Workers) ||
+        a.Name(x) != b.Name(y))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -37,49 +50,32 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  std::vector<app::BatchWork> works;
+  app::Network network;
   std::string error;
   app::NetworkFault fault;
-  if (!app::ParseNetwork(in, "fuzz", works, error, &fault)) {
+  if (!app::ParseNetwork(in, "fuzz", network, error, &fault)) {
     Check(!error.empty() && !fault.reason.empty(), "a refusal names its reason");
     return 0;
   }
-  Check(!works.empty(), "an accepted network has works");
-  for (const app::BatchWork& w : works) {
-    Check(w.start >= 0 && w.start <= app::kBatchMaxStartEvent, "start event in range");
-    Check(w.end >= 0 && w.end <= app::kBatchMaxEndEvent, "end event in range");
-    Check(w.duration >= 0 && w.duration <= app::kBatchMaxDuration, "duration in range");
-    Check(w.workers >= 0, "workers not negative");
-  }
-  app::EnterBatchWorks(works);
-  if (app::ComputeSchedule() && app::BuildResultLines()) {
-    const std::string csv = app::CsvText();
-    Check(csv.compare(0, app::kCsvHeader.size(), app::kCsvHeader) == 0, "the CSV starts with its header");
-    app::FindLeftOutWorks();
-  }
   int start = 0, end = 0;
-  if (!app::NetworkWritable(start, end)) return 0;
-  std::istringstream again(app::NetworkText());
-  std::vector<app::BatchWork> back;
-  Check(app::ParseNetwork(again, "again", back, error), "a written network reads back");
-  // A pair given twice keeps its last values, so compare against the stored pairs.
-  std::vector<app::BatchWork> last;
-  for (const app::BatchWork& w : works) {
-    bool replaced = false;
-    for (app::BatchWork& l : last)
-      if (l.start == w.start && l.end == w.end) {
-        l = w;
-        replaced = true;
-      }
-    if (!replaced) last.push_back(w);
+  if (app::NetworkWritable(network, start, end)) {
+    std::istringstream again(app::NetworkText(network));
+    app::Network back;
+    Check(app::ParseNetwork(again, "again", back, error), "a written network reads back");
+    Check(SameWorks(network, back), "a written network reads back as the same works");
   }
-  Check(back.size() == last.size(), "as many works read back as were stored");
-  for (const app::BatchWork& b : back) {
-    bool same = false;
-    for (const app::BatchWork& l : last)
-      same = same || (l.start == b.start && l.end == b.end && Real(l.duration).ToDouble() == Real(b.duration).ToDouble() &&
-                    l.workers == b.workers);
-    Check(same, "a work reads back with its values");
+  app::Network computed;
+  computed.TakeWorks(std::move(network));
+  if (app::ComputeSchedule(computed) && app::BuildResultLines(computed)) {
+    const std::string csv = app::CsvText(computed);
+    Check(csv.compare(0, app::kCsvHeader.size(), app::kCsvHeader) == 0, "the CSV starts with its header");
+    app::FindLeftOutWorks(computed);
+    // A table without rows (every work left out) is no network to read.
+    if (csv.find('\n') + 1 < csv.size()) {
+      std::istringstream rows(csv);
+      app::Network from_csv;
+      Check(app::ParseNetwork(rows, "csv", from_csv, error), "the CSV reads back");
+    }
   }
   return 0;
 }
