@@ -37,9 +37,11 @@ void ExpectUniqueHotLetters(const std::string& what, const std::vector<ShortStri
   EXPECT_GE(letters.size(), at_least) << what;
   EXPECT_EQ(std::set<std::uint8_t>(letters.begin(), letters.end()).size(), letters.size())
       << what << ": a hot letter twice";
-  if (language == Language::English)
-    for (const std::uint8_t c : letters)
+  if (language == Language::English) {
+    for (const std::uint8_t c : letters) {
       EXPECT_TRUE(c >= 'A' && c <= 'Z') << what << ": hot letter " << int(c) << " is no Latin letter";
+    }
+  }
 }
 
 std::vector<ShortString> MenuLabels(input::MenuDef menu) {
@@ -127,9 +129,14 @@ TEST_F(TableLanguages, TheEnglishTableHasTheBoxesAndWidthsOfTheRussianOne) {
     EXPECT_EQ(english[k].Length(), app::kTableWidth);
     EXPECT_EQ(Frame(english[k]), Frame(russian[k]));
     // Everything but the frame is ASCII; the rows of numbers are the same.
-    for (int i = 0; i < english[k].Length(); ++i)
-      if (english[k][i] < 0xB3 || english[k][i] > 0xDA) EXPECT_LT(english[k][i], 0x80) << i;
-    if (k > 4) EXPECT_EQ(english[k], russian[k]);
+    for (int i = 0; i < english[k].Length(); ++i) {
+      if (english[k][i] < 0xB3 || english[k][i] > 0xDA) {
+        EXPECT_LT(english[k][i], 0x80) << i;
+      }
+    }
+    if (k > 4) {
+      EXPECT_EQ(english[k], russian[k]);
+    }
   }
   EXPECT_NE(english[2], russian[2]);
   EXPECT_NE(english[3], russian[3]);

@@ -143,7 +143,9 @@ TEST(EnglishTour, EveryScreenMatchesItsReference) {
   const std::string saved = e2e::Slurp(entry.dir / "out.txt");
   EXPECT_EQ(saved.substr(0, 56), std::string(20, ' ') + "Parameters of the network schedule\r\n") << saved;
   for (const unsigned char c : saved)
-    if (c >= 0x80) EXPECT_TRUE(c >= 0xB3 && c <= 0xDA) << int(c);
+    if (c >= 0x80) {
+      EXPECT_TRUE(c >= 0xB3 && c <= 0xDA) << int(c);
+    }
 
   const RunResult results = Tour("", ResultsTour(), kEnglish, {"--load", "net.txt"}, "results");
   ASSERT_EQ(results.exit_code, 0) << results.Dump();
@@ -320,7 +322,9 @@ TEST(LanguageRuns, AnEnglishLocaleOrEnPrintsEnglishOnly) {
       EXPECT_FALSE(text->empty());
     }
     for (const unsigned char ch : p.table_cp866)
-      if (ch >= 0x80) EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << int(ch);  // only the frame
+      if (ch >= 0x80) {
+        EXPECT_TRUE(ch >= 0xB3 && ch <= 0xDA) << int(ch);  // only the frame
+      }
     EXPECT_NE(p.refused.find("bad.txt, line 2: start event \"x\" is not a number"), std::string::npos)
         << p.refused;
     EXPECT_NE(p.warning.find("\"/nonsense\" is not a switch of the program"), std::string::npos) << p.warning;
