@@ -38,6 +38,7 @@ void WriteLeftOutNetwork(const fs::path& dir) {
   out << in.rdbuf() << "5 0 1 1\n";
 }
 
+// Before any entry: saving the network (nothing to save) and opening a file that is not there.
 // Typed entry: the value boxes, a start event refused, the question "More ?" answered with
 // the Latin key of "No"; the table; saving it, the file dialog, the question about the file
 // that exists answered "Cancel writing" by its key, and the box that says so.
@@ -49,13 +50,25 @@ struct Letters {
   const char* yes;     // "Yes" of the exit question
   const char* help;    // "F1-Help..." of the menu bar
   const char* work;    // "Work" of the help submenu
+  const char* save_network;  // "save the netWork to disk" of the results menu
+  const char* open_network;  // "Open a network from disk" of the results menu
 };
-const Letters kLatin = {"n", "s", "c", "y", "h", "w"};
-const Letters kRussian = {"н", "з", "о", "д", "п", "р"};
+const Letters kLatin = {"n", "s", "c", "y", "h", "w", "w", "o"};
+const Letters kRussian = {"н", "з", "о", "д", "п", "р", "с", "о"};
 
 Script EntryTour(const Letters& k = kLatin) {
   return Script()
       .Shot("start.png")
+      .Key("F3")
+      .Text(k.save_network)
+      .Shot("no_works.png")
+      .Key("Enter")
+      .Key("F3")
+      .Text(k.open_network)
+      .Text("missing.cpn")
+      .Key("Enter")
+      .Shot("not_opened.png")
+      .Key("Enter")
       .Key("F5")
       .Shot("entry_start.png")
       .Text("17")
@@ -127,7 +140,7 @@ RunResult Tour(const std::string& program, const Script& script, const std::vect
   return program.empty() ? e2e::RunPlotix(script, o) : e2e::Run(program, script, o);
 }
 
-const char* const kEntryShots[] = {"start",          "entry_start",   "entry_refused", "entry_end",
+const char* const kEntryShots[] = {"start",          "no_works",       "not_opened",    "entry_start",   "entry_refused", "entry_end",
                                    "entry_duration", "entry_workers", "entry_more",    "entry_table",
                                    "results_menu",   "file_dialog",   "file_exists",   "write_cancelled",
                                    "exit_question"};
