@@ -18,6 +18,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/video/Video.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "viewer/ListViewer.h"
@@ -35,6 +36,7 @@ std::vector<std::uint16_t> keys;
 std::size_t next_key = 0;
 double last = 0, spent = 0;
 int timed = 0;
+std::uint64_t shown = 0;  // the checksum of the screen before the Esc that ends a run
 
 void FeedKey() {
   // The viewer throws away keys typed ahead: one at a time.
@@ -43,6 +45,10 @@ void FeedKey() {
   // The first interval is the viewer's start and first page; the last one ends with Esc.
   if (next_key >= 2 && next_key <= keys.size()) spent += now - last, ++timed;
   last = now;
+  if (next_key + 1 == keys.size()) {
+    const platform::VideoMemory& v = platform::Video();
+    shown = bench::Checksum(v.Visual(), static_cast<std::size_t>(v.width) * v.height);
+  }
   if (next_key < keys.size()) platform::PushKeyWord(keys[next_key++]);
 }
 
@@ -71,6 +77,15 @@ void BM_ViewerDownKey(benchmark::State& state) {
   std::vector<std::uint16_t> downs(kKeys, kDown), pages;
   for (int i = 0; i < kKeys; ++i)
     pages.push_back(i % 2 ? kPgUp : kPgDn);
+  // Once: the page the Downs leave on the screen against the same page drawn anew, by a PgDn
+  // and a PgUp after them.
+  std::vector<std::uint16_t> anew = downs;
+  anew.push_back(kPgDn);
+  anew.push_back(kPgUp);
+  PerKey(window, list, anew);
+  const std::uint64_t want = shown;
+  PerKey(window, list, downs);
+  if (!bench::Check(state, shown, want, "Down keys")) return;
   double down = 0, page = 0;
   for (auto _ : state) {
     const double d = PerKey(window, list, downs);
