@@ -58,7 +58,7 @@ bool ShowsThePage(SDL_Surface* s) {
       std::uint8_t r = 0, g = 0, b = 0;
       SDL_GetRGB(got, s->format, &r, &g, &b);
       const std::uint32_t want = v.palette[v.pages[0][y * kWidth + x]] & 0xFFFFFF;
-      same = ((r << 16) | (g << 8) | b) == want;
+      same = ((static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b) == want;
     }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
   return same;
