@@ -62,23 +62,13 @@ double PerKey(WindowHandle window, util::LinkList* list, std::vector<std::uint16
   return timed > 0 ? spent / timed : 0;
 }
 
-void BM_ViewerDownKey(benchmark::State& state) {
-  util::LinkList* list = nullptr;
-  util::ListNew(list);
-  for (int i = 1; i <= 400; ++i) {
-    char line[80];
-    std::snprintf(line, sizeof line, "| %3d | %3d-%-3d | %8.2f | %8.2f | %8.2f | %8.2f | %5d |", i, i % 17,
-                  i % 19, i * 1.5, i * 2.25, i * 3.0, i * 0.5, i % 40);
-    util::ListAddStr(list, ShortString(line));
-  }
-  const WindowHandle window =
-      windows::CreateWindow(30, 40, 612, 320, "Метод критического пути !", "", windows::WF_FULL);
-  windows::OpenWindow(window);
+// Down keys against PgDn and PgUp in turn in the viewer of this window and list, after one
+// check that the page the Downs leave on the screen is the same page drawn anew (by a PgDn and
+// a PgUp after them).
+void DownAgainstPages(benchmark::State& state, WindowHandle window, util::LinkList* list) {
   std::vector<std::uint16_t> downs(kKeys, kDown), pages;
   for (int i = 0; i < kKeys; ++i)
     pages.push_back(i % 2 ? kPgUp : kPgDn);
-  // Once: the page the Downs leave on the screen against the same page drawn anew, by a PgDn
-  // and a PgUp after them.
   std::vector<std::uint16_t> anew = downs;
   anew.push_back(kPgDn);
   anew.push_back(kPgUp);
@@ -96,6 +86,21 @@ void BM_ViewerDownKey(benchmark::State& state) {
   state.counters["ratio"] = page > 0 ? down / page : 0;
   state.counters["page_us"] = 1e6 * page / static_cast<double>(state.iterations());
   state.SetLabel("baseline: PgDn/PgUp, a whole page drawn");
+}
+
+void BM_ViewerDownKey(benchmark::State& state) {
+  util::LinkList* list = nullptr;
+  util::ListNew(list);
+  for (int i = 1; i <= 400; ++i) {
+    char line[80];
+    std::snprintf(line, sizeof line, "| %3d | %3d-%-3d | %8.2f | %8.2f | %8.2f | %8.2f | %5d |", i, i % 17,
+                  i % 19, i * 1.5, i * 2.25, i * 3.0, i * 0.5, i % 40);
+    util::ListAddStr(list, ShortString(line));
+  }
+  const WindowHandle window =
+      windows::CreateWindow(30, 40, 612, 320, "Метод критического пути !", "", windows::WF_FULL);
+  windows::OpenWindow(window);
+  DownAgainstPages(state, window, list);
   windows::CloseWindow(window);
   util::ListFree(list);
 }

@@ -1,6 +1,7 @@
 #include "viewer/ListViewer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
@@ -200,10 +201,9 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   bool marked = false;  // hot letters, in a colour of their own
   for (std::int32_t n = v.TopLine - 1; n <= last; ++n) {
     const ShortString line = util::ListGetStr(v.list, n);
-    for (int i = 0; i < line.Length(); ++i) {
-      if (line[i] == gfx::kCodeByte) return false;
-      marked = marked || line[i] == '~';
-    }
+    const auto length = static_cast<std::size_t>(line.Length());
+    if (std::memchr(line.Data(), gfx::kCodeByte, length) != nullptr) return false;
+    marked = marked || std::memchr(line.Data(), '~', length) != nullptr;
     if (font_wide) continue;
     int top = 0, bottom = -1;
     if (!platform::TextInkRows(gfx::StripMarks(line), top, bottom)) return false;
@@ -227,9 +227,12 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   if (ink_bottom >= band) {
     // The rows the line that left reached into below its cell; in them only the new first
     // line's pixels belong, and drawing it again over itself changes no other pixel.
+    // Drawn clipped to those rows: elsewhere its pixels are on the screen already.
     gfx::FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(ink_bottom - band));
+    platform::SetViewPort(view.x1, view.y1, view.x2, view.y1 + ink_bottom - band, true);
     platform::MoveTo(0, 0);
     DrawListLine(v.list, v.TopLine, kLineNewLine, v.StartColumn);
+    platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
   }
   // The lines that came into view; at the end of the list none did, and the last line is
   // drawn again over itself, which changes no pixel and leaves the pen where a page leaves it.

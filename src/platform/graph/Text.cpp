@@ -337,6 +337,7 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
     return;
   }
   if (px.xy.empty()) return;
+  if (x + px.x2 < c.x1 || x + px.x1 > c.x2 || y + px.y2 < c.y1 || y + px.y1 > c.y2) return;  // wholly clipped
   const auto color = static_cast<std::uint8_t>(g.color);
   const std::int16_t* p = px.xy.data();
   const std::int16_t* const end = p + px.xy.size();
