@@ -9,6 +9,7 @@
 
 #include "Ratios.h"
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "app/Schedule.h"
 #include "gfx/Colors.h"
@@ -40,9 +41,9 @@ void StartScreen() {
   gfx::ClearColor = 15;
   // The chart window's client area on 640x350.
   gfx::SetView(21, 50, 625, 310, true);
-  app::ClearDurations();
-  app::LoadSampleNetwork();
-  app::ComputeSchedule();
+  app::CurrentNetwork().ClearDurations();
+  app::CurrentNetwork().LoadSampleNetwork();
+  app::ComputeSchedule(app::CurrentNetwork());
 }
 
 void ReportHeap(benchmark::State& state, std::uint32_t free_before) {
@@ -78,13 +79,13 @@ void AgainstClearView(benchmark::State& state, Draw draw, const char* what) {
 }
 
 void BM_DrawChartSample(benchmark::State& state) {
-  AgainstClearView(state, [] { benchmark::DoNotOptimize(app::DrawChart()); }, "DrawChart");
+  AgainstClearView(state, [] { benchmark::DoNotOptimize(app::DrawChart(app::CurrentNetwork())); }, "DrawChart");
 }
 BENCHMARK(BM_DrawChartSample)->UseManualTime();
 
 // What the chart window's paint procedure does after its decorations.
 void BM_PaintChartSample(benchmark::State& state) {
-  AgainstClearView(state, [] { benchmark::DoNotOptimize(app::PaintChart()); }, "PaintChart");
+  AgainstClearView(state, [] { benchmark::DoNotOptimize(app::PaintChart(app::CurrentNetwork())); }, "PaintChart");
 }
 BENCHMARK(BM_PaintChartSample)->UseManualTime();
 

@@ -99,6 +99,16 @@ std::string FixedText(Real x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   double v = x.ToDouble();
+  // A whole number of at most 12 digits, without decimals, is its digits: nothing to round.
+  if (decimals == 0 && v == std::floor(v) && std::fabs(v) < 1e12) {
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v));
+    const auto n = static_cast<int>(end - digits);
+    std::string s;
+    if (width > n) s.assign(static_cast<std::size_t>(width - n), ' ');
+    s.append(digits, static_cast<std::size_t>(n));
+    return s;
+  }
   Decimal dec = ToDecimal(std::fabs(v));
   // Keep the digits down to 10^-decimals.
   RoundDigits(dec, dec.point + decimals);
