@@ -1,12 +1,12 @@
 // The program run whole, as batch users run it in loops: `--batch --demo` and the densest
 // network the editor's storage holds (a work for every pair of events 0..17, 153 works), each
 // as a process run alternately with an empty process linked with the same C++ library and
-// libpng (bench/empty). Processor time of the children (user and system), and the largest
-// peak memory of a run. Each case checks once that the run printed the whole table.
+// libpng (bench/empty). Processor time of the children (user and system). Each case checks
+// once that the run printed the whole table. (Peak memory is measured by bench/report.sh with
+// /usr/bin/time: a child of this process would count this process's pages until its exec.)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +35,6 @@ fs::path Dir() {
   return dir;
 }
 
-long peak_kb = 0;        // the largest peak resident set of the runs of the program
-long empty_peak_kb = 0;  // of the empty process
 
 // Runs the program with these arguments, standard output to out (or nowhere); true when it
 // exited with 0.
@@ -55,10 +53,7 @@ bool Run(const std::vector<std::string>& args, const fs::path& out = "/dev/null"
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
   int status = 0;
-  rusage use{};
-  if (wait4(pid, &status, 0, &use) != pid) return false;
-  long& peak = args[0] == PLOTIX_PROGRAM ? peak_kb : empty_peak_kb;
-  peak = std::max(peak, use.ru_maxrss);
+  if (waitpid(pid, &status, 0) != pid) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -83,14 +78,11 @@ fs::path DenseNetwork() {
 void ProcessCase(benchmark::State& state, const std::vector<std::string>& args, bool (*printed)(const std::string&)) {
   const fs::path out = Dir() / "table.txt";
   if (!bench::Check(state, Run(args, out) && printed(Slurp(out)) ? 1 : 0, 1, "the batch run's table")) return;
-  peak_kb = 0;
   bool ok = true;
   bench::Paired(
       state, "an empty process linked with libstdc++ and libpng", [&] { ok = Run(args) && ok; },
       [&] { ok = Run({EMPTY_PROGRAM}) && ok; }, 1, 1, bench::ChildrenSeconds);
   if (!ok) state.SkipWithError("a run failed");
-  state.counters["peak_kb"] = static_cast<double>(peak_kb);
-  state.counters["empty_peak_kb"] = static_cast<double>(empty_peak_kb);
 }
 
 void BM_BatchDemo(benchmark::State& state) {
