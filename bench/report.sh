@@ -35,19 +35,19 @@ ratios() {
   echo "|---|---|---|---|"
   for first in "$work"/*.1.out; do
     name=$(basename "$first" .1.out)
-    grep -E '^(ratio|figure) ' "$first" | while IFS= read -r line; do
+    { grep -E '^(ratio|figure) ' "$first" || true; } | while IFS= read -r line; do
       key=$(sed -E 's/^(ratio|figure) +(.*[^ ]) +[-0-9.inf]+ +\((.*)\)$/\2/' <<<"$line")
       label=$(sed -E 's/.*\((.*)\)$/\1/' <<<"$line")
       values=()
       for r in $(seq "$runs"); do
-        v=$(grep -F -- "$key" "$work/$name.$r.out" | grep -E '^(ratio|figure) ' | head -1 |
+        v=$({ grep -F -- "$key" "$work/$name.$r.out" || true; } | { grep -E '^(ratio|figure) ' || true; } | head -1 |
           sed -E 's/^.* ([-0-9.inf]+) +\(.*\)$/\1/')
         values+=("${v:-none}")
       done
       joined=$(IFS=,; echo "${values[*]}" | sed 's/,/, /g')
       echo "| \`$name\` | $key | $label | $joined |"
     done
-    grep -h 'ERROR OCCURRED' "$work/$name".*.out | sed -E 's/^([^ ]+).*ERROR OCCURRED: (.*)$/| `'"$name"'` | \1 | **failed its check**: \2 | |/' | sort -u
+    { grep -h 'ERROR OCCURRED' "$work/$name".*.out || true; } | sed -E 's/^([^ ]+).*ERROR OCCURRED: (.*)$/| `'"$name"'` | \1 | **failed its check**: \2 | |/' | sort -u
   done
 }
 
