@@ -29,33 +29,40 @@ for prog in "$build"/bench/bench_*; do
   done
 done
 
+# The ratio and figure lines of a program's output as "case<TAB>value<TAB>baseline".
+lines_of() {
+  { grep -E '^(ratio|figure) ' "$1" || true; } |
+    sed -E 's/^(ratio|figure) +(.*[^ ]) +([-0-9.inf]+) +\((.*)\)$/\2\t\3\t\4/'
+}
 # One table row per ratio or figure line: program, case, baseline or unit, the runs' values.
 ratios() {
   echo "| program | case | baseline, same run | runs |"
   echo "|---|---|---|---|"
   for first in "$work"/*.1.out; do
     name=$(basename "$first" .1.out)
-    { grep -E '^(ratio|figure) ' "$first" || true; } | while IFS= read -r line; do
-      key=$(sed -E 's/^(ratio|figure) +(.*[^ ]) +[-0-9.inf]+ +\((.*)\)$/\2/' <<<"$line")
-      label=$(sed -E 's/.*\((.*)\)$/\1/' <<<"$line")
+    for r in $(seq "$runs"); do lines_of "$work/$name.$r.out" >"$work/$name.$r.tsv"; done
+    while IFS=$'\t' read -r key _ label; do
       values=()
       for r in $(seq "$runs"); do
-        v=$({ grep -F -- "$key" "$work/$name.$r.out" || true; } | { grep -E '^(ratio|figure) ' || true; } | head -1 |
-          sed -E 's/^.* ([-0-9.inf]+) +\(.*\)$/\1/')
+        v=$(awk -F'\t' -v k="$key" '$1 == k { print $2; exit }' "$work/$name.$r.tsv")
         values+=("${v:-none}")
       done
       joined=$(IFS=,; echo "${values[*]}" | sed 's/,/, /g')
-      echo "| \`$name\` | $key | $label | $joined |"
-    done
-    { grep -h 'ERROR OCCURRED' "$work/$name".*.out || true; } | sed -E 's/^([^ ]+).*ERROR OCCURRED: (.*)$/| `'"$name"'` | \1 | **failed its check**: \2 | |/' | sort -u
+      echo "| \`$name\` | $key | ${label#baseline: } | $joined |"
+    done <"$work/$name.1.tsv"
+    { grep -h 'ERROR OCCURRED' "$work/$name".*.out || true; } |
+      sed -E 's/^([^ ]+).*ERROR OCCURRED: (.*)$/| `'"$name"'` | \1 | **failed its check**: \2 | |/' | sort -u
   done
 }
 
 # ---- instruction counts ----
-# callgrind's count of a whole run: command in $@, run in $work/run.
+# callgrind's count of a whole run: command in $@, run in $work/run. HEADLESS=SCRIPT: the
+# run is headless, without a display, with that input script.
 count() {
-  (cd "$work/run" && valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" >/dev/null 2>"$work/cg.err" ||
-    true)
+  local setting=()
+  [[ -z ${HEADLESS:-} ]] || setting=(-u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT="$HEADLESS")
+  (cd "$work/run" && env "${setting[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" \
+    >/dev/null 2>"$work/cg.err" || true)
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/cg.err"
 }
 # The same three times, the counts joined.
@@ -84,7 +91,7 @@ key() { printf 'key %s\n' "$1"; }
   echo "text $work/run/table.txt"
   for k in Enter Alt-X Enter; do key "$k"; done
 } >"$work/run/session.txt"
-# The help window: opened and closed, with 100 Downs, with 50 PgDn and PgUp pairs.
+# The help window: opened and closed, with 100 Downs, with 100 PgDn and PgUp pairs.
 help_script() {
   key F1
   for ((i = 0; i < 100; i++)); do [[ -z $1 ]] || key "$1"; [[ -z $2 ]] || key "$2"; done
@@ -97,10 +104,10 @@ echo "report.sh: instruction counts" >&2
 dense=$(counts "$plotix" --batch dense153.txt)
 demo=$(counts "$plotix" --batch --demo)
 empty=$(counts "$build/bench/bench_empty_program")
-session=$(counts env -u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT=session.txt "$plotix" /demo)
-help_none=$(count env -u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT=help_none.txt "$plotix")
-help_down=$(count env -u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT=help_down.txt "$plotix")
-help_page=$(count env -u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT=help_page.txt "$plotix")
+session=$(HEADLESS=session.txt counts "$plotix" /demo)
+help_none=$(HEADLESS=help_none.txt count "$plotix")
+help_down=$(HEADLESS=help_down.txt count "$plotix")
+help_page=$(HEADLESS=help_page.txt count "$plotix")
 # Peak resident set in MB, from GNU time (a run started by a small process, so that nothing
 # of a bigger parent counts), RUNS times.
 peaks() {
@@ -117,7 +124,7 @@ peak_empty=$(peaks "$build/bench/bench_empty_program")
 first() { echo "${1%%,*}"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 per_down=$(((help_down - help_none) / 100))
-per_page=$(((help_page - help_none) / 100))
+per_page=$(((help_page - help_none) / 200))  # two pages a pair
 
 instructions() {
   echo "| run | instructions (callgrind, $runs runs) | against |"
@@ -137,7 +144,7 @@ instructions() {
     case $line in
       @RATIOS@) ratios ;;
       @INSTRUCTIONS@) instructions ;;
-      @MACHINE@) echo "$(nproc) processors ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; build type $(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt"); $runs runs, \`--benchmark_min_time=$min_time\`; $(date -u +%Y-%m-%d)." ;;
+      @MACHINE@) echo "Run: $(nproc) processors ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)), load average $(cut -d' ' -f1-3 /proc/loadavg) at the end; build type $(t=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt"); echo "${t:-the default, RelWithDebInfo (-O3 -g)}"); $runs runs, \`--benchmark_min_time=$min_time\`; $(date -u +%Y-%m-%d)." ;;
       *) printf '%s\n' "$line" ;;
     esac
   done <"$top/bench/README.in.md"
