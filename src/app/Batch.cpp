@@ -201,6 +201,11 @@ bool ParseFields(const std::string_view* fields, std::string_view name, ReadWork
   if (workers > kBatchMaxWorkers)
     return fault.Set(lang::Fill(lang::T("количество людей %1 слишком велико"), {Quote(fields[3])}),
                      FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rслишком велико"));
+  // The table shows the labour, duration times workers: it must fit the 6-byte real too.
+  if (static_cast<double>(workers) * duration > kBatchMaxDuration)
+    return fault.Set(lang::Fill(lang::T("трудоемкость %1 x %2 слишком велика (не больше 1E30)"), {fields[2], fields[3]}),
+                     lang::T("трудоемкость ") + QuoteRu(fields[2]) + " x " + QuoteRu(fields[3]) +
+                         lang::T("\rбольше 1E30"));
   if (Utf8Length(name) > kMaxWorkName)
     return fault.Set(lang::Fill(lang::T("название %1 длиннее %2 знаков"), {Quote(name), std::to_string(kMaxWorkName)}),
                      lang::T("название ") + QuoteRu(name) + lang::T("\rдлиннее ") + std::to_string(kMaxWorkName) +
