@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/png/Png.h"
+#include "support/Golden.h"
 
 namespace charttest {
 
@@ -23,8 +24,8 @@ void StartChartScreen();
 void SetClient(int x1, int y1, int x2, int y2);
 // The colour of viewport pixel (x, y) of the active page (viewport as last set by SetClient).
 int PixelAt(int x, int y);
-// The rectangle x, y, w, h of the active page (screen coordinates).
-platform::IndexedImage Region(int x, int y, int w, int h);
+// The rectangle x, y, w, h of the active page, screen coordinates (support/Golden.h).
+using e2e::Region;
 // Compares with tests/golden/app/<name>.png (support/Golden.h).
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image);
 

@@ -1,7 +1,7 @@
 // The message text format, the line tops, the box layout and the left-aligned line.
 #include <gtest/gtest.h>
 
-#include "../gfx/GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "dialogs/SetBox.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"

@@ -27,7 +27,7 @@ class FileDialogTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.heap = 200000;
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";

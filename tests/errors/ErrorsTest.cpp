@@ -14,6 +14,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "support/Machine.h"
+#include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
 using namespace errors;
@@ -28,7 +29,7 @@ class ErrorsTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.heap = 100000;
     machine.input = e2e::MachineInput::kNone;
     machine.program = "PLOTIX.EXE";

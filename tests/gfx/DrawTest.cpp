@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "platform/console/Console.h"

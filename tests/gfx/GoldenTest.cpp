@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "input/keys/KeyMouse.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"

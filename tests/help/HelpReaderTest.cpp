@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "HelpImage.h"
+#include "support/HelpImage.h"
 #include "help/reader/HelpFile.h"
 #include "help/reader/HelpLoader.h"
 #include "platform/heap/Heap.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../help/HelpImage.h"
-#include "HelpRun.h"
+#include "support/HelpImage.h"
+#include "support/HelpRun.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Key fetch, key clicks, lock keys, idle procedures and the mouse operations over the
 // machine's BIOS keyboard and mouse driver.
 #include "input/keys/KeyMouse.h"
+#include "input/keys/Recording.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/sound/Sound.h"
+#include "errors/ExitChain.h"
 #include "support/Machine.h"
+#include "util/FilesPaths.h"
 
 namespace {
 
@@ -29,13 +32,20 @@ int ClickCount() {
   return n;
 }
 
-// The program's modules as far as the keyboard, started and stopped by the machine fixture,
+// The input modules and those below them, started and stopped by the machine fixture,
 // without an input source: the tests put the keys into the buffer themselves.
 class KeyMouseTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     unsetenv("PLOTIX_MOUSE");
-    StartMachine("keyboard", {}, 400000, e2e::MachineInput::kNone);
+    e2e::MachineOptions machine;
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"mouse", InitMouse, StopMouse},
+                       {"recording", InitRecording, nullptr},
+                       {"keyboard", InitKeyboard, StopKeyboard}};
+    machine.input = e2e::MachineInput::kNone;
+    StartMachine(machine);
     Tones.clear();
     platform::SpeakerHook = RecordTone;
     KeyClickOn = true;

@@ -2,7 +2,7 @@
 // raised button face.
 #include <gtest/gtest.h>
 
-#include "../gfx/GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "input/choice/Choose.h"

@@ -31,7 +31,11 @@ class VMMTest : public e2e::MachineTest {
   void Start(std::uint32_t heap, int xms_kb) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
     e2e::MachineOptions machine;
-    machine.last = "vmm";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"errors", errors::ErrorInit, nullptr},
+                       {"xms", memory::XmsInit, nullptr},
+                       {"vmm", memory::InitVMM, memory::StopVMM}};
     machine.heap = heap;
     machine.xms_kb = xms_kb;
     machine.input = e2e::MachineInput::kNone;

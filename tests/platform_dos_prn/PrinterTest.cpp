@@ -17,6 +17,7 @@
 
 #include "platform/dos/Dos.h"
 #include "support/Machine.h"
+#include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
 
@@ -33,7 +34,7 @@ class PrinterTest : public e2e::MachineTest {
     unsetenv(platform::kPrinterCharsetVariable);
     unsetenv(platform::kPrinterTimeoutVariable);
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";
     machine.program = "D/PROG/PLOTIX";

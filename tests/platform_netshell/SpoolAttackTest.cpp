@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SpoolDir.h"
+#include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
 
 namespace {

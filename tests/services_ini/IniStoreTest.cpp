@@ -13,9 +13,11 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/netshell/NetShell.h"
+#include "errors/ExitChain.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "support/Machine.h"
+#include "util/FilesPaths.h"
 #include "util/TextBufs.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +32,9 @@ class IniTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "textbufs";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, util::StopTextBufs}};
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";
     machine.program = "D/prog/PLOTIX";

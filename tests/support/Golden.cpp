@@ -4,9 +4,26 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/video/Video.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
+
+platform::IndexedImage Region(int x, int y, int w, int h) {
+  platform::VideoMemory& v = platform::Video();
+  platform::IndexedImage img;
+  img.width = w;
+  img.height = h;
+  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
+  img.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  const std::uint8_t* page = v.Page(v.active_page);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      if (x + i >= 0 && x + i < v.width && y + j >= 0 && y + j < v.height)
+        img.pixels[static_cast<std::size_t>(j) * w + i] = page[(y + j) * v.width + x + i];
+  return img;
+}
 
 std::string GoldenPath(const std::string& suite, const std::string& name) {
   return std::string(PLOTIX_GOLDEN_DIR) + "/" + suite + "/" + name + ".png";

@@ -150,18 +150,6 @@ void PaintBackground() {
   ++v.generation;
 }
 
-platform::IndexedImage Region(int x, int y, int w, int h) {
-  platform::VideoMemory& v = platform::Video();
-  platform::IndexedImage img;
-  img.width = w;
-  img.height = h;
-  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
-  const std::uint8_t* page = v.Page(v.active_page);
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
-  return img;
-}
 
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
   return e2e::MatchesGolden("windows", name, image);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/Golden.h"
 #include "windows/WinsMan.h"
 // The tests of the window modules look inside their records.
 #include "windows/private/WindowRec.h"
@@ -49,8 +50,8 @@ int CountDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
               int y2);
 // A busy background: diagonal bands of every colour, so that any misplaced restore shows.
 void PaintBackground();
-// The rectangle x, y, w, h of the active page as an indexed image.
-platform::IndexedImage Region(int x, int y, int w, int h);
+// The rectangle x, y, w, h of the active page (support/Golden.h).
+using e2e::Region;
 // Compares with tests/golden/windows/<name>.png (PLOTIX_UPDATE_GOLDEN=1 writes it).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image);
 

@@ -1,4 +1,4 @@
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,18 +34,6 @@ void StartGraphics(const std::vector<std::string>& switches, const char* adapter
   gfx::SetGraph();
 }
 
-platform::IndexedImage Region(int x, int y, int w, int h) {
-  platform::VideoMemory& v = platform::Video();
-  platform::IndexedImage img;
-  img.width = w;
-  img.height = h;
-  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
-  const std::uint8_t* page = v.Page(v.active_page);
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
-  return img;
-}
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
   return e2e::MatchesGolden("gfx", name, image);

@@ -1,13 +1,14 @@
 #pragma once
-// A fresh spool directory for one test, removed afterwards.
+// A fresh spool directory of the network shell for one test, in the test's own directory;
+// removed afterwards.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
 
 #include "platform/types/ShortString.h"
+#include "support/Run.h"
 
 // Test failures show texts as text.
 inline void PrintTo(const ShortString& s, std::ostream* os) {
@@ -16,15 +17,15 @@ inline void PrintTo(const ShortString& s, std::ostream* os) {
 
 class SpoolDir {
  public:
+  // Several in one test get folders of their own (spool1, spool2, ...).
   SpoolDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "netshell.XXXXXX").string();
-    char* made = ::mkdtemp(tmpl.data());
-    EXPECT_NE(made, nullptr);
-    path_ = tmpl;
+    static int made = 0;
+    path_ = (e2e::TestDir("spool" + std::to_string(++made)) / "spool").string();
+    std::filesystem::create_directories(path_);
   }
   ~SpoolDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(std::filesystem::path(path_).parent_path(), ec);
   }
   const std::string& Path() const { return path_; }
 

@@ -1,12 +1,13 @@
 #pragma once
-// What the graphics tests share: a command line, a graphics start in memory (no screen), and
-// golden-image comparison of screen regions.
+// What the tests of the graphics and the layers above share: a command line, a graphics start
+// in memory (no screen), and golden-image comparison of screen regions.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/Golden.h"
 #include "platform/video/Video.h"
 
 namespace gfxtest {
@@ -19,8 +20,8 @@ void SetSwitches(const std::vector<std::string>& switches);
 // BgiDir is the directory the build wrote the driver and font files into.
 void StartGraphics(const std::vector<std::string>& switches = {}, const char* adapter = "VGA");
 
-// The rectangle x, y, w, h of the active page as an indexed image with the EGA palette.
-platform::IndexedImage Region(int x, int y, int w, int h);
+// The rectangle x, y, w, h of the active page (support/Golden.h).
+using e2e::Region;
 
 // Compares an image with tests/golden/gfx/<name>.png, colour index for colour index.
 // PLOTIX_UPDATE_GOLDEN=1 writes the reference instead. On a mismatch the actual image is
