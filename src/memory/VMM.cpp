@@ -24,7 +24,7 @@ std::uint16_t MinReserve = 4096;
 std::uint32_t ReservedMemory = 65520;
 bool HaltOnMemError = true;
 bool MsgOnMemError = true;
-std::uint8_t MemPolicy = 9;
+MemoryPolicy MemPolicy = MemoryPolicy::ExtendedAllowed;
 
 ErrorCode VMMError = ErrorCode::Ok;
 util::LinkList* BlockList = nullptr;
@@ -355,7 +355,7 @@ void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
   std::int64_t room = std::int64_t{MemAvailVMM()} - ReservedMemory;
   if (room >= size) {
     CreateConv(b, size, h);
-  } else if (MemPolicy == 9 && XmsLargestFree() > size) {
+  } else if (MemPolicy == MemoryPolicy::ExtendedAllowed && XmsLargestFree() > size) {
     CreateXms(b, size, h);
     if (h == 0 && VMMError == ErrorCode::VmmXms) CreateDisk(b, size, h);
   } else {
@@ -470,7 +470,7 @@ void UnloadBlock(VMMHandle h) {
   if (b == nullptr || b->kind == mkNone || b->size == 0 || b->location == 0) return;
   VMMError = ErrorCode::Ok;
   if (!(b->flags & kBlockSwappable) || b->kind == mkDisk || b->kind == mkXMS) return;
-  if (MemPolicy == 9 && XmsLargestFree() > b->size && MoveToXms(b)) return;
+  if (MemPolicy == MemoryPolicy::ExtendedAllowed && XmsLargestFree() > b->size && MoveToXms(b)) return;
   MoveToDisk(b);
 }
 
@@ -689,7 +689,7 @@ void StopVMM() {
   ReservedMemory = 65520;
   HaltOnMemError = true;
   MsgOnMemError = true;
-  MemPolicy = 9;
+  MemPolicy = MemoryPolicy::ExtendedAllowed;
 }
 
 }  // namespace memory

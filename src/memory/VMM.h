@@ -45,7 +45,12 @@ extern std::uint16_t MinReserve;
 extern std::uint32_t ReservedMemory;
 extern bool HaltOnMemError;
 extern bool MsgOnMemError;
-extern std::uint8_t MemPolicy;  // 9: extended memory allowed; 2: heap and disk only
+// Where new blocks may go: the numbers are the setting's own.
+enum class MemoryPolicy : std::uint8_t {
+  HeapAndDisk = 2,       // conventional memory and disk only
+  ExtendedAllowed = 9,   // extended memory too
+};
+extern MemoryPolicy MemPolicy;
 
 // State.
 extern ErrorCode VMMError;

@@ -31,7 +31,7 @@
 namespace services {
 
 bool DoPattern = true;
-std::uint8_t PrinterType = 1;
+PrinterKind PrinterType = PrinterKind::Epson;
 bool FontsConfigured = false;
 std::uint16_t DiskErrorChoice = 2;
 ShortString PicturesDir;
@@ -139,8 +139,8 @@ void ApplySwitches() {
       !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
     text::ConWriteLn("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти.");
   if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
-  if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
-  if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
+  if (ParamPresent("/XMS-")) memory::MemPolicy = memory::MemoryPolicy::HeapAndDisk;
+  if (ParamPresent("/XMS+")) memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
   if (ParamPresent("/SaveBack-")) gfx::SaveBack = false;
   if (ParamPresent("/SaveBack+")) gfx::SaveBack = true;
   if (ParamPresent("/ReDraw+")) gfx::ReDrawAll = true;
@@ -273,7 +273,7 @@ int SaveSettings() {
   IniWriteBool("VMM", "MsgOnMemError", memory::MsgOnMemError, f);
   IniWriteInt("VMM", "MinReserve", memory::MinReserve, f);
   IniWriteInt("VMM", "ReservedMemory", static_cast<std::int32_t>(memory::ReservedMemory), f);
-  IniWriteBool("VMM", "UseXMS", memory::MemPolicy == 9, f);
+  IniWriteBool("VMM", "UseXMS", memory::MemPolicy == memory::MemoryPolicy::ExtendedAllowed, f);
 
   IniWriteBool("GDI", "SaveBack", gfx::SaveBack, f);
   IniWriteBool("GDI", "ReDrawAll", gfx::ReDrawAll, f);
@@ -305,7 +305,7 @@ int SaveSettings() {
 
   IniWriteReal("Математика", "Точность вывода чисел", text::NumberPrecision, f);
 
-  IniWriteInt("Принтер", "Тип", PrinterType, f);
+  IniWriteInt("Принтер", "Тип", static_cast<std::int32_t>(PrinterType), f);
   IniWriteComment("Принтер", "Пока поддерживается только Epson", f);
   IniWriteComment("Принтер", "Epson=" + text::NumStr(Real(1), 1), f);
   IniWriteComment("Принтер", "DeskJet=" + text::NumStr(Real(2), 1), f);

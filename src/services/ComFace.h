@@ -25,8 +25,9 @@ namespace services {
 
 // The desktop's background: the decorative tile (true) or coloured stripes (false).
 extern bool DoPattern;
-// The printer kind: 1 Epson, 2 DeskJet, 3 LaserJet. Written to the file, read by nobody.
-extern std::uint8_t PrinterType;
+// The printer kind, by the numbers the file holds. Written to the file, read by nobody.
+enum class PrinterKind : std::uint8_t { Epson = 1, DeskJet = 2, LaserJet = 3 };
+extern PrinterKind PrinterType;
 // Set when the font settings came from the configuration file at start; only then are they
 // written back at the end.
 extern bool FontsConfigured;

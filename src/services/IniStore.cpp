@@ -16,7 +16,7 @@ const BoolWordPair BoolWords[4] = {
     {"No", "Yes"},
     {"0", "1"},
 };
-int BoolStyle = 3;
+BoolWordStyle BoolStyle = BoolWordStyle::NoYes;
 
 namespace {
 
@@ -232,7 +232,8 @@ std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, con
 
 std::int16_t IniWriteBool(const ShortString& section, const ShortString& key, bool value,
                           const ShortString& file) {
-  const BoolWordPair& words = BoolWords[(BoolStyle >= 1 && BoolStyle <= 4 ? BoolStyle : 3) - 1];
+  const int style = static_cast<int>(BoolStyle);
+  const BoolWordPair& words = BoolWords[(style >= 1 && style <= 4 ? style : 3) - 1];
   return IniWriteStr(section, key, value ? words.true_word : words.false_word, file);
 }
 

@@ -94,7 +94,7 @@ class RecordingTest : public testing::Test {
     errors::InitExitChain();
     errors::ErrorLogOn = false;
     memory::XmsInit();
-    memory::MemPolicy = 9;
+    memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
     memory::HaltOnMemError = false;
     memory::MsgOnMemError = false;
     memory::InitVMM();

@@ -84,7 +84,7 @@ TEST_F(VMMTest, SmallBlockWithPlentyOfHeapStaysInMemory) {
 
 TEST_F(VMMTest, DiskBlocksAreReadBackAndUnchangedOnesNotRewritten) {
   Start(200000, 0);
-  MemPolicy = 2;
+  MemPolicy = MemoryPolicy::HeapAndDisk;
   VMMHandle big = 0;
   NewBlock(big, 40000, 0);  // the room left beside the reserve buffer holds this one only
   ASSERT_EQ(Block(big)->kind, mkConv);
@@ -171,7 +171,7 @@ TEST_F(VMMTest, LockedBlocksStayUnlockedOnesMakeRoom) {
 
 TEST_F(VMMTest, ABlockInTheReserveCannotBeLocked) {
   Start(150000, 0);
-  MemPolicy = 2;
+  MemPolicy = MemoryPolicy::HeapAndDisk;
   VMMHandle h = 0;
   NewBlock(h, 60000, 0);
   ASSERT_EQ(Block(h)->kind, mkDisk);

@@ -250,9 +250,9 @@ TEST_F(IniTest, TypedWrites) {
   EXPECT_EQ(IniReadInt("A", "n", 0, Dos("t.ini")), -42);
   EXPECT_EQ(IniReadInt("A", "big", 0, Dos("t.ini")), 2000000000);
 
-  BoolStyle = 2;
+  BoolStyle = BoolWordStyle::NetDa;
   EXPECT_EQ(IniWriteBool("A", "on", true, Dos("t.ini")), 0);
-  BoolStyle = 3;
+  BoolStyle = BoolWordStyle::NoYes;
   EXPECT_EQ(IniReadStr("A", "on", "", Dos("t.ini")), "да"_s);
 }
 

@@ -82,7 +82,7 @@ void WindowTest::Start(const MachineSetup& setup) {
   gfx::SetGraph();
   gfx::ClearColor = 7;
   memory::XmsInit();
-  memory::MemPolicy = 9;
+  memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
   memory::HaltOnMemError = false;
   memory::MsgOnMemError = false;
   memory::InitVMM();
