@@ -174,7 +174,7 @@ const Module kModules[] = {
     {"helpfile", help::InitHelpFile, nullptr},
     {"editor", dialogs::InitGrEdStr, nullptr},
     {"viewer", viewer::InitListViewer, nullptr},
-    {"netservices", services::InitNetServices, nullptr},
+    {"netservices", services::InitNetServices, services::StopNetServices},
     {"helpwindow", help::InitGrHelp, nullptr},
     {"drivers", gfx::RegisterLinkedGraphics, nullptr},
     {"emergency", errors::InitEmergencyExit, nullptr},

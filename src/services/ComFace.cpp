@@ -22,6 +22,7 @@
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "services/Params.h"
+#include "services/private/WholeNumber.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
@@ -82,36 +83,12 @@ input::KeyObserverProc DefaultObserver = nullptr;
 // The standard conversion of a whole 16-bit number: leading blanks, a sign, decimal digits
 // or "$" and hexadecimal digits, nothing after them, within -32768..32767.
 bool ValInteger(const ShortString& s, std::int16_t& out) {
-  int i = 0;
-  const int n = s.Length();
-  while (i < n && s[i] == ' ')
-    ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < n && s[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i >= n) return false;
-  std::int32_t v = 0;
-  for (; i < n; ++i) {
-    const std::uint8_t c = s[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else
-      return false;
-    v = v * base + d;
-    if (v > 32768) return false;
-  }
-  if (negative) v = -v;
-  if (v > 32767) return false;
-  out = static_cast<std::int16_t>(v);
+  WholeNumber v;
+  if (!ScanWholeNumber(s, false, 32768, 32768, v)) return false;
+  const auto magnitude = static_cast<std::int32_t>(v.magnitude);
+  const std::int32_t value = v.negative ? -magnitude : magnitude;
+  if (value > 32767) return false;
+  out = static_cast<std::int16_t>(value);
   return true;
 }
 
