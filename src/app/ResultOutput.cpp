@@ -40,7 +40,7 @@ void ReportPrinterFailure(int result) {
   std::fprintf(stderr, "plotix: печать не удалась: %s\n", reason.c_str());
   if (errors::ErrorLogOn) {
     const std::string place = "Печать результата на PRN, ошибка DOS " + std::to_string(-result);
-    errors::ErrorLog(0, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
+    errors::ErrorLog(ErrorCode::Ok, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
   }
 }
 

@@ -131,9 +131,9 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   if (!path.Empty()) {
     util::ChDirTo(path);
     d.io_result = platform::IOResult();
-    if (d.io_result != 0) return;
+    if (d.io_result != ErrorCode::Ok) return;
   } else {
-    d.io_result = 0;
+    d.io_result = ErrorCode::Ok;
   }
   d.dir = util::AddBackslash(text::TrimStr(platform::GetDir(0)));
   platform::ChDir(remembered);
@@ -145,8 +145,8 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   const bool root = d.dir.Length() >= 2 && d.dir[d.dir.Length() - 2] == ':';
   bool up_found = false;
   platform::SearchRec rec;
-  for (int r = util::FindFirstFile(d.dir + "*", util::kFindDirs, rec); r == 0 && d.count < kMaxDirEntries;
-       r = util::FindNextFile(rec)) {
+  for (ErrorCode r = util::FindFirstFile(d.dir + "*", util::kFindDirs, rec);
+       r == ErrorCode::Ok && d.count < kMaxDirEntries; r = util::FindNextFile(rec)) {
     if (rec.attr != platform::faDirectory || rec.name == "."_s || (root && rec.name == ".."_s)) continue;
     if (rec.name == ".."_s) up_found = true;
     AddEntry(d, rec);
@@ -162,8 +162,8 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   SortEntries(d.entries, 0, dirs - 1);
 
   // Files of the mask.
-  for (int r = util::FindFirstFile(d.dir + d.mask, util::kFindFiles, rec); r == 0 && d.count < kMaxDirEntries;
-       r = util::FindNextFile(rec)) {
+  for (ErrorCode r = util::FindFirstFile(d.dir + d.mask, util::kFindFiles, rec);
+       r == ErrorCode::Ok && d.count < kMaxDirEntries; r = util::FindNextFile(rec)) {
     if (rec.attr & platform::faDirectory) continue;
     AddEntry(d, rec);
   }
@@ -241,11 +241,11 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
     bool to_name_field = false;
     for (;;) {
       ReadDirectory(d, path);
-      if (d.io_result == platform::kDosFileNotFound || d.io_result == platform::kDosPathNotFound) {
+      if (d.io_result == ErrorCode::FileNotFound || d.io_result == ErrorCode::PathNotFound) {
         to_name_field = true;
         break;
       }
-      if (d.io_result != 0) break;
+      if (d.io_result != ErrorCode::Ok) break;
       windows::SetWindowTitle(d.dir + d.mask, d.list_window);
       const std::int16_t line =
           viewer::ChooseFromList(d.list_window, gfx::FileDialogFont, cancelled, d.listing);

@@ -39,7 +39,7 @@ struct FileDialogState {
   ShortString text;  // the name field
   ShortString dir;   // the directory listed, with a final "\"
   ShortString mask;  // the name and extension part of the text
-  int io_result = 0;
+  ErrorCode io_result = ErrorCode::Ok;
   int count = 0;                      // entries in use
   DirEntry* entries = nullptr;        // kMaxDirEntries of them
   util::LinkList* listing = nullptr;  // one line per entry, in entry order

@@ -264,11 +264,14 @@ ShortString ErrorLogName() {
   return util::ChangeExt(platform::ParamStr(0), ".err");
 }
 
-void ErrorLog(int code, const ShortString& text_in, const ShortString& place, std::uint32_t addr) {
+namespace {
+
+// One entry; a code of 0 or below quotes the given text.
+void LogEntry(std::int32_t code, const ShortString& text_in, const ShortString& place, std::uint32_t addr) {
   platform::IOResult();
   platform::FileVar f;
   // OF_APPEND creates the file when it is missing.
-  if (util::OpenFile(f, 0, ErrorLogName(), util::OF_TEXT | util::OF_APPEND) != 0) {
+  if (util::OpenFile(f, 0, ErrorLogName(), util::OF_TEXT | util::OF_APPEND) != ErrorCode::Ok) {
     platform::IOResult();
     return;
   }
@@ -292,13 +295,23 @@ void ErrorLog(int code, const ShortString& text_in, const ShortString& place, st
   platform::IOResult();
 }
 
+}  // namespace
+
+void ErrorLog(ErrorCode code, const ShortString& text, const ShortString& place, std::uint32_t addr) {
+  LogEntry(CodeNumber(code), text, place, addr);
+}
+
+void ErrorLogGraphResult(std::int16_t result, const ShortString& text, const ShortString& place, std::uint32_t addr) {
+  LogEntry(result, text, place, addr);
+}
+
 void ErrorDone() {
   bool run_error = platform::ErrorAddr != 0;
   int code = platform::ExitCode;
   ShortString report;
   if (run_error) {
     std::uint32_t addr = platform::SegOfsOf(platform::ErrorAddr);
-    if (ErrorLogOn) ErrorLog(code, ShortString(), "reported by ErrorDone from module Error", addr);
+    if (ErrorLogOn) ErrorLog(static_cast<ErrorCode>(code), ShortString(), "reported by ErrorDone from module Error", addr);
     report = "ОШИБКА " + text::NumStr(Real(code), 1) + ": " +
              Quoted(ErrorText(static_cast<std::uint16_t>(code))) + " по адресу " + SegOfsText(addr) + " !";
     if (ErrorExtCode != ErrorCode::Ok) {

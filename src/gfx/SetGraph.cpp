@@ -183,7 +183,7 @@ void SetGraph() {
     const ShortString msg = platform::GraphErrorMsg(result);
     platform::ClrScr();
     platform::ConsoleWriteLn(msg);
-    if (errors::ErrorLogOn) errors::ErrorLog(result, msg, "in SetGraph", 0);
+    if (errors::ErrorLogOn) errors::ErrorLogGraphResult(static_cast<std::int16_t>(result), msg, "in SetGraph", 0);
     platform::Halt(0);
   }
 

@@ -117,8 +117,8 @@ bool IoStep(Step step) {
 }
 
 // The pending result of OpenFile and CloseFile, which they return, put back for the protocol.
-void Pend(int code) {
-  if (code != 0) platform::SetIOResult(code);
+void Pend(ErrorCode code) {
+  if (code != ErrorCode::Ok) platform::SetIOResult(code);
 }
 
 struct BusyCursor {
@@ -250,7 +250,7 @@ std::int16_t MemIOErrorFunc() {
   VMMError = static_cast<ErrorCode>(platform::IOResult());
   if (VMMError == ErrorCode::Ok) return -1;
   if (errors::ErrorLogOn)
-    errors::ErrorLog(CodeNumber(VMMError), ShortString(), "MemIOErrorFunc from module VMM", 0);
+    errors::ErrorLog(VMMError, ShortString(), "MemIOErrorFunc from module VMM", 0);
   return 1;
 }
 
@@ -320,7 +320,7 @@ void ReportOutOfMemory(std::uint32_t need) {
       platform::FreeMem(reserve, ReservedMemory);
       reserve = nullptr;
     }
-    errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
+    errors::ErrorLog(ErrorCode::Ok, "OutOfMemory", "reported from module VMM", 0);
     if (lend) reserve = platform::GetMem(ReservedMemory);
   }
   text::ConWriteLn("Нажмите <ВВОД> ...");
@@ -588,7 +588,7 @@ std::uint32_t WordSum(const void* buf, std::uint32_t size) {
 
 void PreallocFile(platform::FileVar& f, std::uint32_t size) {
   if (f.mode != platform::fmInOut) {
-    platform::SetIOResult(platform::kIoNotOpen);
+    platform::SetIOResult(ErrorCode::FileNotOpen);
     return;
   }
   int drive = 0;
@@ -596,10 +596,10 @@ void PreallocFile(platform::FileVar& f, std::uint32_t size) {
   std::int64_t have = platform::FileSize(f);
   std::int64_t need = std::int64_t{size} - 1 - have;
   if (platform::DiskFree(drive) < need) {
-    platform::SetIOResult(platform::kIoDiskFull);
+    platform::SetIOResult(ErrorCode::DiskFull);
     return;
   }
-  if (platform::PendingIOResult() != 0 || size == 0) return;
+  if (platform::PendingIOResult() != ErrorCode::Ok || size == 0) return;
   std::uint16_t rec = f.rec_size;
   f.rec_size = 1;
   platform::Seek(f, size - 1);
@@ -621,7 +621,8 @@ void RemovePrivateSwapDir() {
   const ShortString dir = util::AddBackslash(SwapDir(1));
   platform::IOResult();
   platform::SearchRec rec;
-  for (int e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == 0; e = platform::FindNext(rec)) {
+  for (ErrorCode e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == ErrorCode::Ok;
+       e = platform::FindNext(rec)) {
     platform::Erase(dir + rec.name);
     platform::IOResult();
   }

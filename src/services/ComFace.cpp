@@ -11,8 +11,8 @@
 #include "gfx/SetGraph.h"
 #include "help/reader/GrHelp.h"
 #include "help/reader/HelpFile.h"
-#include "input/keys/KeyMouse.h"
 #include "input/choice/Menus.h"
+#include "input/keys/KeyMouse.h"
 #include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
@@ -323,14 +323,13 @@ std::int16_t DiskErrorHook() {
   const auto saved_proc = memory::MemIOErrorProc;
   memory::MemIOErrorProc = memory::MemIOErrorFunc;
 
-  const int code = platform::IOResult();
+  const ErrorCode code = platform::IOResult();
   std::int16_t answer = kIoNoError;
-  if (code != 0) {
+  if (code != ErrorCode::Ok) {
     std::uint16_t previous_cursor = 0;
     input::MouseCursor(kDiskErrorCursor, previous_cursor);
     if (errors::ErrorLogOn) errors::ErrorLog(code, ShortString(), kDiskErrorPlace, 0);
-    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s +
-                                errors::ErrorText(static_cast<std::uint16_t>(code)) + "\r" +
+    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s + errors::ErrorText(code) + "\r" +
                                 Button("~И~гнорировать") + Button("~П~овторить") +
                                 Button("прекратить ~О~перацию~") + Button("прекратить п~Р~ограмму");
     const std::uint8_t chosen = dialogs::ChoiceBox(

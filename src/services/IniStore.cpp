@@ -84,8 +84,8 @@ class IniLines {
   // Whether a write may replace the file: it was read, or it is not there yet. Any other
   // failure (memory too low, no access) would replace a file we could not read with one entry.
   bool Writable() const {
-    return lines_ != nullptr && (load_code_ == 0 || load_code_ == -platform::kDosFileNotFound ||
-                                 load_code_ == -platform::kDosPathNotFound);
+    return lines_ != nullptr && (load_code_ == 0 || load_code_ == -CodeNumber(ErrorCode::FileNotFound) ||
+                                 load_code_ == -CodeNumber(ErrorCode::PathNotFound));
   }
   // The file changed: written back at once, or left to the buffer's owner.
   std::int16_t Save() {

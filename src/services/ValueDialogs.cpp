@@ -223,7 +223,7 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     // Only a try: the old file stays whole until the new one is complete (Discard).
     file.whole = true;
     platform::RewriteText(file);
-    if (platform::IOResult() == 0) return true;
+    if (platform::IOResult() == ErrorCode::Ok) return true;
     const std::uint8_t answer =
         dialogs::AskBox("Запись"_s,
                         ShortString(kCR) + "Ошибка записи на диск !" + kCR + kCR + tail + kCR + kButton +

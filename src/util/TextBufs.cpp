@@ -34,10 +34,10 @@ bool StripComment(ShortString& s, std::uint32_t mode) {
 // Finishing a read or a write: an I/O error met on the way (a failed write must not read as
 // success), else the close result, else the I/O error left by the close.
 int Finish(platform::FileVar& f) {
-  int pending = platform::IOResult();
-  int code = CloseFile(f);
-  if (code == 0) code = -platform::IOResult();
-  if (code == 0) code = -pending;
+  const ErrorCode pending = platform::IOResult();
+  int code = CodeNumber(CloseFile(f));
+  if (code == 0) code = -CodeNumber(platform::IOResult());
+  if (code == 0) code = -CodeNumber(pending);
   return code;
 }
 
@@ -76,10 +76,10 @@ int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode)
     return 0;
   }
   platform::FileVar f;
-  int code = -OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ);
+  int code = -CodeNumber(OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ));
   if (code != 0) return code;
   while (!platform::TextEof(f)) {
-    if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != 0) break;
+    if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != ErrorCode::Ok) break;
     ShortString line;
     platform::ReadLine(f, line);
     line = ReadTransform(line, mode);
@@ -109,10 +109,10 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
   if (!(mode & OF_CREATE)) open_mode |= OF_APPEND;
   open_mode |= OF_TEXT | OF_MKDIR | OF_CREATE;
   platform::FileVar f;
-  int code = -OpenFile(f, 0, name, open_mode);
+  int code = -CodeNumber(OpenFile(f, 0, name, open_mode));
   if (code != 0) return code;
   std::int32_t count = ListCount(lines);
-  for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == 0; ++i) {
+  for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == ErrorCode::Ok; ++i) {
     ShortString s = ListGetStr(lines, i);
     if (mode & TB_UPPER) s = text::UpStr(s);
     if (mode & TB_LOWER) s = text::LoStr(s);

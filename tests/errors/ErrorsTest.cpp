@@ -145,7 +145,7 @@ TEST(ErrorText, EveryNamedCodeHasItsNumberAndText) {
 }
 
 TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
-  ErrorLog(201, "ignored", "reported by ErrorDone from module Error", 0x0E2A0034);
+  ErrorLog(ErrorCode::RangeCheck, "ignored", "reported by ErrorDone from module Error", 0x0E2A0034);
   std::string first = "05-03-2024 09:07:30, ERROR # 201 : \"" + ShortString("Ошибка диапазона").Bytes() +
                       "\" at 0E2A:0034\r\n";
   std::string entry = first + "WHERE: reported by ErrorDone from module Error\r\n";
@@ -158,7 +158,7 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
 
   struct Case {
-    int code;
+    int code;  // a graphics result where negative
     std::string line;
   } cases[] = {
       {5, "05-03-2024 09:07:30, ERROR #   5 : \"" + ShortString("Отказано в доступе к файлу").Bytes() + "\""},
@@ -167,12 +167,15 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "PLOTIX.err");
-    ErrorLog(c.code, "given", "here", 0);
+    if (c.code < 0)
+      ErrorLogGraphResult(static_cast<std::int16_t>(c.code), "given", "here", 0);
+    else
+      ErrorLog(static_cast<ErrorCode>(c.code), "given", "here", 0);
     EXPECT_EQ(Log().substr(0, c.line.size() + 2), c.line + "\r\n") << c.code;
   }
   // Entries are appended; a secondary code adds its line.
   ErrorExtCode = ErrorCode::VmmShortage;
-  ErrorLog(2, "", std::string(100, 'p').c_str(), 0);
+  ErrorLog(ErrorCode::FileNotFound, "", std::string(100, 'p').c_str(), 0);
   std::string two = Log();
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
   EXPECT_NE(two.find("Extended ERROR code # 1020 : \""), std::string::npos);
@@ -181,9 +184,9 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
 
 TEST_F(ErrorsTest, LogThatCannotBeWrittenIsSkipped) {
   fs::create_directories(dir_ / "PLOTIX.err");  // a directory in the way
-  platform::SetIOResult(0);
-  ErrorLog(2, "", "x", 0);
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  platform::SetIOResult(ErrorCode::Ok);
+  ErrorLog(ErrorCode::FileNotFound, "", "x", 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
 }
 
 std::vector<int> order;

@@ -479,7 +479,7 @@ TEST_F(RecordingTest, AFileThatCannotBeCreatedIsNotWritten) {
   RecordKey('x');
   FinishDemo();
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   // The recording is still there: the state was left as it was.
   EXPECT_EQ(KeyMode, kKeysRecording);
   EXPECT_EQ(DemoCounter, 1);
@@ -649,7 +649,7 @@ TEST_F(RecordingTest, AMissingFileIsNotPlayed) {
   EXPECT_FALSE(StartDemo(Dos(Temp("none.dem")), kDemoPlay));
   EXPECT_EQ(KeyMode, kKeysNormal);
   EXPECT_EQ(DemoEvents, nullptr);
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   EXPECT_FALSE(StartDemo(Dos(dir_ / "tmp"), kDemoPlay));  // a directory
   EXPECT_EQ(KeyMode, kKeysNormal);
 }

@@ -121,7 +121,7 @@ TEST_F(IniTest, ReadingTable) {
 TEST_F(IniTest, AMissingFileGivesTheDefaultAndTheLoadError) {
   std::int16_t code = 0;
   EXPECT_EQ(IniReadStr("A", "k", "dflt", Dos("none.ini"), &code), "dflt"_s);
-  EXPECT_EQ(code, -platform::kDosFileNotFound);
+  EXPECT_EQ(code, -CodeNumber(ErrorCode::FileNotFound));
   EXPECT_EQ(IniReadInt("A", "k", 77, Dos("none.ini"), &code), 77);
   EXPECT_FALSE(fs::exists(Host("none.ini")));
 }
@@ -288,7 +288,7 @@ TEST_F(IniTest, CopyFile) {
   Write("a.ini", {"[A]", "Ключ=значение", ""});
   EXPECT_EQ(IniCopyFile(Dos("a.ini"), Dos("new\\sub\\b.ini")), 0);
   EXPECT_EQ(Read("new/sub/b.ini"), (Lines{"[A]", "Ключ=значение", ""}));
-  EXPECT_EQ(IniCopyFile(Dos("missing.ini"), Dos("c.ini")), -platform::kDosFileNotFound);
+  EXPECT_EQ(IniCopyFile(Dos("missing.ini"), Dos("c.ini")), -CodeNumber(ErrorCode::FileNotFound));
   EXPECT_FALSE(fs::exists(Host("c.ini")));
 }
 

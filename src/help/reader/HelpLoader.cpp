@@ -26,18 +26,18 @@ int InstallHelpImage(const void* bytes, std::uint32_t size) {
 int LoadHelpFile(const ShortString& name) {
   DoneHelpFile();
   platform::FileVar f;
-  if (util::OpenFile(f, 1, name, util::OF_READ) != 0) return kHelpNoFile;
+  if (util::OpenFile(f, 1, name, util::OF_READ) != ErrorCode::Ok) return kHelpNoFile;
   std::int64_t size = platform::FileSize(f);
   std::vector<std::uint8_t> bytes;
   int code = kHelpOk;
-  if (platform::IOResult() != 0) {
+  if (platform::IOResult() != ErrorCode::Ok) {
     code = kHelpNoFile;
   } else if (size <= 0 || size > kMaxHelpFileSize) {
     code = kHelpTooLarge;
   } else {
     bytes.resize(static_cast<std::size_t>(size));
     platform::BlockRead(f, bytes.data(), static_cast<std::uint32_t>(size));
-    if (platform::IOResult() != 0) code = kHelpNoFile;
+    if (platform::IOResult() != ErrorCode::Ok) code = kHelpNoFile;
   }
   util::CloseFile(f);
   platform::IOResult();

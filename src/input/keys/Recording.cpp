@@ -115,9 +115,9 @@ void InstallHooks() {
 // Playback: loads the events of name; false when the file cannot be read.
 bool LoadDemo(const ShortString& name) {
   platform::FileVar f;
-  if (util::OpenFile(f, kDemoRecordSize, name, util::OF_READ) != 0) return false;
+  if (util::OpenFile(f, kDemoRecordSize, name, util::OF_READ) != ErrorCode::Ok) return false;
   const std::int64_t records = platform::FileSize(f);
-  if (platform::IOResult() != 0) {
+  if (platform::IOResult() != ErrorCode::Ok) {
     util::CloseFile(f);
     return false;
   }
@@ -140,7 +140,7 @@ bool LoadDemo(const ShortString& name) {
     std::uint32_t got = 0;
     platform::BlockRead(f, buf, ask, &got);
     // A file that shrank meanwhile, or a read error: keep what came.
-    if (platform::IOResult() != 0 || got == 0) break;
+    if (platform::IOResult() != ErrorCode::Ok || got == 0) break;
     for (std::uint32_t i = 0; i < got; ++i)
       BigArrayPut(DemoEvents, 1, done + static_cast<std::int32_t>(i) + 1, buf + i * kDemoRecordSize);
     done += static_cast<std::int32_t>(got);
@@ -335,8 +335,8 @@ KeyCode PlaybackKey() {
 void FinishDemo() {
   if (KeyMode == kKeysRecording) {
     platform::FileVar f;
-    int code = util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE | util::OF_WHOLE);
-    if (code == 0) {
+    ErrorCode code = util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE | util::OF_WHOLE);
+    if (code == ErrorCode::Ok) {
       const std::uint32_t bytes = std::min<std::uint32_t>(static_cast<std::uint32_t>(DemoCounter) * kDemoRecordSize,
                                                           kDemoMaxFileBytes);
       // The records go out through a small buffer of our own: short of heap the recording is
@@ -350,17 +350,16 @@ void FinishDemo() {
         for (std::int32_t i = 0; i < n; ++i)
           BigArrayGet(DemoEvents, 1, done + i + 1, buf + i * kDemoRecordSize);
         platform::BlockWrite(f, buf, static_cast<std::uint32_t>(n));
-        if (platform::PendingIOResult() != 0) break;  // disk full: the old recording stays
+        if (platform::PendingIOResult() != ErrorCode::Ok) break;  // disk full: the old recording stays
         done += n;
       }
       code = platform::IOResult();
-      const int closed = util::CloseFile(f);
-      if (code == 0) code = closed;
-      if (code == 0) code = platform::IOResult();
+      const ErrorCode closed = util::CloseFile(f);
+      if (code == ErrorCode::Ok) code = closed;
+      if (code == ErrorCode::Ok) code = platform::IOResult();
     }
-    if (code != 0) {
-      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " +
-                       errors::ErrorText(static_cast<std::uint16_t>(code)) + ".");
+    if (code != ErrorCode::Ok) {
+      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " + errors::ErrorText(code) + ".");
       // The keys stay recorded: a later try may still write them.
       platform::IOResult();
       return;
