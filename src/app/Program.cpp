@@ -155,7 +155,7 @@ const Module kModules[] = {
        errors::BeepDriver = SpeakerBeep;
      },
      [] { errors::BeepDriver = nullptr; }},
-    {"xms", memory::XmsInit, nullptr},
+    {"xms", memory::XmsInit, memory::StopXms},
     {"vmm",
      [] {
        memory::InitVMM();
@@ -168,22 +168,22 @@ const Module kModules[] = {
     {"states", windows::InitStateStack, windows::DoneStateStack},
     {"windows", windows::InitWinsMan, windows::StopWinsMan},
     {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, util::StopTextBufs},
-    {"breakhook", errors::InitBreakHook, nullptr},
-    {"recording", input::InitRecording, nullptr},
+    {"breakhook", errors::InitBreakHook, errors::StopBreakHook},
+    {"recording", input::InitRecording, input::StopRecording},
     {"keyboard", input::InitKeyboard, input::StopKeyboard},
-    {"helpfile", help::InitHelpFile, nullptr},
-    {"editor", dialogs::InitGrEdStr, nullptr},
+    {"helpfile", help::InitHelpFile, help::DoneHelpFile},
+    {"editor", dialogs::InitGrEdStr, dialogs::StopGrEdStr},
     {"viewer", viewer::InitListViewer, nullptr},
     {"netservices", services::InitNetServices, services::StopNetServices},
-    {"helpwindow", help::InitGrHelp, nullptr},
-    {"drivers", gfx::RegisterLinkedGraphics, nullptr},
-    {"emergency", errors::InitEmergencyExit, nullptr},
+    {"helpwindow", help::InitGrHelp, help::DoneGrHelp},
+    {"drivers", gfx::RegisterLinkedGraphics, gfx::ForgetLinkedGraphics},
+    {"emergency", errors::InitEmergencyExit, errors::StopEmergencyExit},
     // The printer device: "PRN" is opened by name when a job is written; while its command
     // runs, the window stays alive.
     {"printer", [] { platform::PrinterWaitProc = platform::KeepScreenAlive; },
      [] { platform::PrinterWaitProc = nullptr; }},
     {"filedialog", dialogs::InitFileDialog, nullptr},
-    {"comface", services::InitComFace, nullptr},
+    {"comface", services::InitComFace, services::StopComFace},
 };
 
 // How many of kModules have been started.

@@ -334,4 +334,9 @@ void InitGrEdStr() {
   EditExitExtKeys = text::CharSet();
 }
 
+void StopGrEdStr() {
+  EditExitKeys = text::CharSet();
+  EditExitExtKeys = text::CharSet();
+}
+
 }  // namespace dialogs

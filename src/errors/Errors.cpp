@@ -301,7 +301,8 @@ void ErrorLog(ErrorCode code, const ShortString& text, const ShortString& place,
   LogEntry(CodeNumber(code), text, place, addr);
 }
 
-void ErrorLogGraphResult(std::int16_t result, const ShortString& text, const ShortString& place, std::uint32_t addr) {
+void ErrorLogGraphResult(std::int16_t result, const ShortString& text, const ShortString& place,
+                         std::uint32_t addr) {
   LogEntry(result, text, place, addr);
 }
 
@@ -311,7 +312,8 @@ void ErrorDone() {
   ShortString report;
   if (run_error) {
     std::uint32_t addr = platform::SegOfsOf(platform::ErrorAddr);
-    if (ErrorLogOn) ErrorLog(static_cast<ErrorCode>(code), ShortString(), "reported by ErrorDone from module Error", addr);
+    if (ErrorLogOn)
+      ErrorLog(static_cast<ErrorCode>(code), ShortString(), "reported by ErrorDone from module Error", addr);
     report = "ОШИБКА " + text::NumStr(Real(code), 1) + ": " +
              Quoted(ErrorText(static_cast<std::uint16_t>(code))) + " по адресу " + SegOfsText(addr) + " !";
     if (ErrorExtCode != ErrorCode::Ok) {
@@ -369,10 +371,25 @@ void InitBreakHook() {
   platform::ExitProc = HookBreakExit;
 }
 
+void StopBreakHook() {
+  if (platform::GetIntVec(platform::kVecCtrlBreak) == HookBreakHandler)
+    platform::SetIntVec(platform::kVecCtrlBreak, hook_saved_1b);
+  if (platform::ExitProc == HookBreakExit) platform::ExitProc = hook_saved_exit;
+  hook_saved_1b = nullptr;
+  hook_saved_exit = nullptr;
+  HookBreakCount = 0;
+}
+
 void InitEmergencyExit() {
   saved_09 = platform::GetIntVec(platform::kVecKeyboard);
   platform::SetIntVec(platform::kVecKeyboard, KeyboardHook);
   AddExitProc(EmergencyExitDone);
+}
+
+void StopEmergencyExit() {
+  if (platform::GetIntVec(platform::kVecKeyboard) == KeyboardHook)
+    platform::SetIntVec(platform::kVecKeyboard, saved_09);
+  saved_09 = nullptr;
 }
 
 }  // namespace errors

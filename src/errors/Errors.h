@@ -45,10 +45,14 @@ void Beep(std::uint16_t hz, std::uint16_t ms);
 // The second Ctrl-Break counter, started after the window manager: counts to its own limit
 // of 9 without a sound.
 void InitBreakHook();
+// Puts the Ctrl-Break vector and the exit procedure back as InitBreakHook found them.
+void StopBreakHook();
 extern std::uint16_t HookBreakCount;
 
 // The emergency exit on the keyboard interrupt: Alt+Pause ends the program at once with exit
 // code 0; no exit procedure runs.
 void InitEmergencyExit();
+// Puts the keyboard vector back as InitEmergencyExit found it.
+void StopEmergencyExit();
 
 }  // namespace errors

@@ -136,6 +136,10 @@ void RegisterLinkedGraphics() {
   platform::RegisterBGIfont(platform::TriplexFontData());
 }
 
+void ForgetLinkedGraphics() {
+  platform::ForgetRegisteredGraphics();
+}
+
 void ChooseGraphMode(int& driver, int& mode) {
   platform::DetectGraph(driver, mode);
   // The 640x350 VGA mode has two display pages, which the window manager draws on.
@@ -183,7 +187,8 @@ void SetGraph() {
     const ShortString msg = platform::GraphErrorMsg(result);
     platform::ClrScr();
     platform::ConsoleWriteLn(msg);
-    if (errors::ErrorLogOn) errors::ErrorLogGraphResult(static_cast<std::int16_t>(result), msg, "in SetGraph", 0);
+    if (errors::ErrorLogOn)
+      errors::ErrorLogGraphResult(static_cast<std::int16_t>(result), msg, "in SetGraph", 0);
     platform::Halt(0);
   }
 

@@ -377,4 +377,15 @@ void InitComFace() {
   NetSetBroadcastMode(kProgramBroadcastMode);
 }
 
+void StopComFace() {
+  if (memory::MemIOErrorProc == DiskErrorHook) memory::MemIOErrorProc = memory::MemIOErrorFunc;
+  if (DefaultObserver != nullptr) input::KeyObserver = DefaultObserver;
+  DefaultObserver = nullptr;
+  NetRestoreBroadcastMode();
+  NormalAttr = 7;
+  DiskErrorChoice = 2;
+  DesktopWindow = WindowHandle::None;
+  FontsConfigured = false;
+}
+
 }  // namespace services

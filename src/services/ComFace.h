@@ -123,5 +123,8 @@ void PlaybackEndHandler();
 // Module start: the disk error dialog into the memory manager, the exit procedures, the
 // playback end handler, and the broadcast mode saved and set for the program.
 void InitComFace();
+// Back to the state before InitComFace: the disk-error dialog and the key observer taken out,
+// the broadcast mode put back, the module's own values at their start.
+void StopComFace();
 
 }  // namespace services

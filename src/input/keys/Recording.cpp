@@ -359,7 +359,8 @@ void FinishDemo() {
       if (code == ErrorCode::Ok) code = platform::IOResult();
     }
     if (code != ErrorCode::Ok) {
-      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " + errors::ErrorText(code) + ".");
+      text::ConWriteLn("Запись нажатий клавиш не сохранена в "_s + DemoFile + ": " + errors::ErrorText(code) +
+                       ".");
       // The keys stay recorded: a later try may still write them.
       platform::IOResult();
       return;
@@ -371,6 +372,13 @@ void FinishDemo() {
 void InitRecording() {
   InstallHooks();
   errors::AddExitProc(FinishDemo);
+}
+
+void StopRecording() {
+  ClearDemo();
+  RecordKeyHook = nullptr;
+  PlaybackKeyHook = nullptr;
+  PlaybackKeysLeft = nullptr;
 }
 
 }  // namespace input

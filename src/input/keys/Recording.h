@@ -116,5 +116,7 @@ void FinishDemo();
 // The module's start: installs the recorder into the key fetch and FinishDemo into the exit
 // chain. Runs with keyboard input, after the text file buffers.
 void InitRecording();
+// Back to the state before InitRecording: no recording or playback, the hooks taken out.
+void StopRecording();
 
 }  // namespace input
