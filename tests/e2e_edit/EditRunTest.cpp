@@ -68,16 +68,7 @@ std::string Result(const RunResult& r, const std::string& word) {
   return found;
 }
 
-platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int w, int h) {
-  platform::IndexedImage c;
-  c.width = w;
-  c.height = h;
-  c.palette = img.palette;
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      c.pixels.push_back(img.pixels[yy * img.width + xx]);
-  return c;
-}
+using e2e::Region;
 
 // Compares with tests/golden/dialogs/<name>.png (support/Golden.h).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
@@ -241,8 +232,8 @@ TEST(EditScreen, ASwallowedKeyLeavesTheFieldIntact) {
       RunProbe("swallowed", {"edit", "5", "abc"}, "key Right\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
-  EXPECT_EQ(CountDiff(Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
-                      Crop(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
+  EXPECT_EQ(CountDiff(Region(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
+                      Region(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
             0);
   fs::remove_all(r.dir);
 }
@@ -252,7 +243,7 @@ TEST(EditScreen, GoldenFieldWithCaret) {
       RunProbe("golden_field", {"edit", "20", "Сетевой график"}, "key End\nshot a.png\nkey Enter\n");
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
-  EXPECT_TRUE(MatchesGolden("edit_field_caret", Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
+  EXPECT_TRUE(MatchesGolden("edit_field_caret", Region(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
   fs::remove_all(r.dir);
 }
 
@@ -321,7 +312,7 @@ TEST(ValueBoxScreen, GoldenIntegerBox) {
   const RunResult r = RunProbe("golden_int", {"int", "5"}, "shot a.png\nkey Enter\n");
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
-  EXPECT_TRUE(MatchesGolden("integer_box", Crop(r.shots.at("a.png"), 128, 64, 385, 73)));
+  EXPECT_TRUE(MatchesGolden("integer_box", Region(r.shots.at("a.png"), 128, 64, 385, 73)));
   fs::remove_all(r.dir);
 }
 
@@ -334,8 +325,8 @@ TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
   ASSERT_EQ(zero.exit_code, 0) << Dump(zero);
   ASSERT_EQ(bad.shots.count("a.png"), 1u);
   ASSERT_EQ(zero.shots.count("a.png"), 1u);
-  EXPECT_EQ(CountDiff(Crop(bad.shots.at("a.png"), 128, 64, 385, 73),
-                      Crop(zero.shots.at("a.png"), 128, 64, 385, 73)),
+  EXPECT_EQ(CountDiff(Region(bad.shots.at("a.png"), 128, 64, 385, 73),
+                      Region(zero.shots.at("a.png"), 128, 64, 385, 73)),
             0);
   fs::remove_all(bad.dir);
   fs::remove_all(zero.dir);
@@ -349,7 +340,7 @@ TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
   EXPECT_EQ(
-      CountDiff(Crop(r.shots.at("a.png"), 128, 64, 385, 73), Crop(r.shots.at("b.png"), 128, 64, 385, 73)), 0);
+      CountDiff(Region(r.shots.at("a.png"), 128, 64, 385, 73), Region(r.shots.at("b.png"), 128, 64, 385, 73)), 0);
   EXPECT_EQ(Result(r, "int"), "int 5 aborted 0");
   fs::remove_all(r.dir);
 }

@@ -14,6 +14,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -39,10 +40,7 @@ class ErrorsTest : public e2e::MachineTest {
     memory::XmsLastError = 0;
   }
   std::string Log() {
-    std::ifstream f(dir_ / "PLOTIX.err", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(dir_ / "PLOTIX.err");
   }
 };
 

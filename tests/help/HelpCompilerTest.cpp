@@ -23,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return e2e::Slurp(p);
 }
 
 struct Outcome {

@@ -276,7 +276,7 @@ TEST(ShippedHelp, PagingThroughTopicZeroShowsEveryTopic) {
       s.pop_back();
     seen.insert(s);
   }
-  const std::vector<std::string> wanted = TopicLines(helprun::Slurp(PLOTIX_HELP_SOURCE));
+  const std::vector<std::string> wanted = TopicLines(e2e::Slurp(PLOTIX_HELP_SOURCE));
   ASSERT_GT(wanted.size(), 100u);
   for (const std::string& w : wanted)
     EXPECT_TRUE(seen.count(w)) << "not shown: " << w;

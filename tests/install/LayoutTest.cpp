@@ -16,6 +16,7 @@
 #include "platform/dos/DosInternal.h"
 #include "platform/heap/Heap.h"
 #include "services/IniStore.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -24,10 +25,7 @@ using namespace platform;
 namespace {
 
 std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return e2e::Slurp(p);
 }
 
 void Write(const fs::path& p, const std::string& text) {

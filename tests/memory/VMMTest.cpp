@@ -17,6 +17,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -278,7 +279,7 @@ TEST_F(VMMTest, AShortageReportNeverReentersItself) {
   EXPECT_EQ(reports, 1u) << out;
   std::string log;
   for (const auto& e : fs::directory_iterator(dir_))
-    if (e.path().extension() == ".err") log = std::string(std::istreambuf_iterator<char>(std::ifstream(e.path()).rdbuf()), {});
+    if (e.path().extension() == ".err") log = e2e::Slurp(e.path());
   EXPECT_NE(log.find("OutOfMemory"), std::string::npos) << "the entry is written from the reserve";
   EXPECT_GE(MemAvailVMM(), ReservedMemory) << "the reserve is taken back";
   for (auto [p, size] : taken)

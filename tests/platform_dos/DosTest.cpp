@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/dos/Dos.h"
+#include "support/Run.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -35,10 +36,7 @@ class DosTest : public testing::Test {
     IOResult();
   }
   std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   // The program started with dir as the process's working directory.
   void StartIn(const fs::path& dir) {

@@ -16,6 +16,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/WholeFile.h"
+#include "support/Run.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -38,10 +39,7 @@ class WholeFileTest : public testing::Test {
     IOResult();
   }
   static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   // Entries of dir other than the given names: what a write left behind.

@@ -17,6 +17,7 @@
 
 #include "platform/dos/Dos.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
@@ -55,10 +56,7 @@ class PrinterTest : public e2e::MachineTest {
     MachineTest::TearDown();
   }
   static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   // An executable shell script in root/bin.
   fs::path Script(const std::string& name, const std::string& body) {

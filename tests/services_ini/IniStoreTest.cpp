@@ -17,6 +17,7 @@
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
 
@@ -58,10 +59,7 @@ class IniTest : public e2e::MachineTest {
       f << cp866::FromUtf8(l) << "\r\n";
   }
   std::string Raw(const std::string& rel) {
-    std::ifstream f(Host(rel), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(Host(rel));
   }
   Lines Read(const std::string& rel) {
     std::string raw = Raw(rel);

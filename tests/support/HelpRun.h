@@ -1,6 +1,6 @@
 #pragma once
-// Scripted headless runs shared by the help window's tests: input scripts made of steps, a
-// program run in a directory of its own, screenshots read back and compared.
+// Scripted headless runs shared by the help window's tests: a program run in a directory of
+// its own over a list of steps (e2e::Script::Steps), screenshots read back and compared.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,37 +15,11 @@
 
 #include "platform/png/Png.h"
 #include "support/Run.h"
+#include "support/Script.h"
 
 namespace helprun {
 
 namespace fs = std::filesystem;
-
-inline std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A script from steps. "Down" or "Down x3" is a key (typed N times); any other step
-// ("click X Y [B]", "shot F", "mouse X Y", "lock scroll on") is written as it is.
-inline std::string MakeScript(const std::vector<std::string>& steps) {
-  std::string s;
-  for (const std::string& step : steps) {
-    const std::string verb = step.substr(0, step.find(' '));
-    if (verb == "shot" || verb == "mouse" || verb == "press" || verb == "release" || verb == "lock" ||
-        verb == "wait" || verb == "click") {
-      s += step + "\n";
-    } else {
-      const auto x = step.find(" x");
-      const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
-      for (int i = 0; i < n; ++i) {
-        s += "key " + step.substr(0, x) + "\n";
-      }
-    }
-  }
-  return s;
-}
 
 struct Run {
   int exit_code = -1;
@@ -88,7 +62,7 @@ Run RunIn(const std::string& name, const std::string& program, const std::string
   o.name = name;
   o.args = e2e::Words(args);
   o.prepare = prepare;
-  const e2e::RunResult run = e2e::Run(program, MakeScript(steps), o);
+  const e2e::RunResult run = e2e::Run(program, e2e::Script::Steps(steps), o);
   Run r;
   r.dir = run.dir;
   r.exit_code = run.exit_code;
