@@ -26,6 +26,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -75,8 +76,7 @@ void CountEnd() {
 class RecordingTest : public testing::Test {
  protected:
   void Start(std::uint32_t heap = 400000, int xms_kb = 1024) {
-    dir_ = fs::temp_directory_path() / ("plotix-rec-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = e2e::TestDir("rec");
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "tmp");
     setenv("TEMP", (dir_ / "tmp").c_str(), 1);

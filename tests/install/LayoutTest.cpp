@@ -70,8 +70,7 @@ ErrorCode WriteDos(const ShortString& name, const char* line, bool append = fals
 class LayoutTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-layout-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("layout");
     fs::remove_all(root_);
     fs::create_directories(root_);
     root_ = fs::canonical(root_);

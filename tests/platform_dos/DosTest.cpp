@@ -18,8 +18,7 @@ namespace {
 class DosTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-dos-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("dos");
     fs::remove_all(root_);
     fs::create_directories(root_ / "prog");
     fs::create_directories(root_ / "work");

@@ -67,6 +67,7 @@ inline std::string MakeImage(const std::vector<TopicDef>& topics, double version
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
 #include "util/FilesPaths.h"
+#include "support/Run.h"
 #include "util/LinkList.h"
 
 namespace helptest {
@@ -74,9 +75,7 @@ namespace helptest {
 class HelpEnv : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("plotix-help-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = e2e::TestDir("help");
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "tmp");
     setenv("TEMP", (dir_ / "tmp").c_str(), 1);

@@ -17,9 +17,7 @@
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("plotix-files-" + std::to_string(getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("files");
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "PROG");
     setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);

@@ -19,6 +19,7 @@
 #include "platform/sound/Sound.h"
 #include "platform/video/Video.h"
 #include "platform/xms/XmsDriver.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "support/Golden.h"
@@ -50,8 +51,7 @@ void SetSwitches(const std::vector<std::string>& switches) {
 
 void WindowTest::Start(const MachineSetup& setup) {
   if (memory::BlockList != nullptr) TearDown();
-  dir_ = fs::temp_directory_path() / ("plotix-win-" + std::to_string(getpid()) + "-" +
-                                      testing::UnitTest::GetInstance()->current_test_info()->name());
+  dir_ = e2e::TestDir("win");
   fs::remove_all(dir_);
   swap_dir_ = dir_ / "tmp";
   fs::create_directories(swap_dir_);
