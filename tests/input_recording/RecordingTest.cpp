@@ -26,7 +26,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
-#include "support/Run.h"
+#include "support/Machine.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -73,51 +73,43 @@ void CountEnd() {
   ++PlaybackEnds;
 }
 
-class RecordingTest : public testing::Test {
+class RecordingTest : public e2e::MachineTest {
  protected:
+  // The input modules and those below them on the machine fixture, with no input source; the
+  // test's own key filter, observer and end of playback.
   void Start(std::uint32_t heap = 400000, int xms_kb = 1024) {
-    dir_ = e2e::TestDir("rec");
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-    setenv("TEMP", (dir_ / "tmp").c_str(), 1);
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-    platform::ResetHeap(heap);
-    platform::HeapError = nullptr;
-    platform::ResetXmsDriver(xms_kb);
-    platform::SetProgramPath((dir_ / "PLOTIX").string());
-    // Everything of an earlier test lived in the heap just replaced.
-    util::OpenFiles = nullptr;
-    errors::ExitChain = nullptr;
-    DemoEvents = nullptr;
-    DemoCounter = DemoLimit = 0;
-    util::InitFilesPaths();
-    errors::InitExitChain();
-    errors::ErrorLogOn = false;
-    memory::XmsInit();
-    memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
-    memory::HaltOnMemError = false;
-    memory::MsgOnMemError = false;
-    memory::InitVMM();
-    platform::SetVirtualClock(true);
-    platform::KeyboardStart();
-    platform::InputIdle = nullptr;
+    e2e::MachineOptions machine;
+    machine.heap = heap;
+    machine.xms_kb = xms_kb;
+    machine.input = e2e::MachineInput::kNone;
+    machine.program = "PLOTIX";
+    machine.modules = {
+        {"files", util::InitFilesPaths, util::StopFilesPaths},
+        {"exits", errors::InitExitChain, errors::StopExitChain},
+        {"xms", memory::XmsInit, memory::StopXms},
+        {"vmm",
+         [] {
+           errors::ErrorLogOn = false;
+           memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
+           memory::HaltOnMemError = false;
+           memory::MsgOnMemError = false;
+           memory::InitVMM();
+         },
+         memory::StopVMM},
+        {"recording", InitRecording, StopRecording},
+        {"keyboard", InitKeyboard, StopKeyboard},
+    };
+    StartMachine(machine);
     KeyClickOn = false;
-    KeyMode = kKeysNormal;
     KeyFilter = [](KeyCode k) { return k; };
     Observed.clear();
     KeyObserver = Observe;
     PlaybackEnds = 0;
     PlaybackEnd = CountEnd;
-    InitRecording();
   }
   void TearDown() override {
-    KeyMode = kKeysNormal;
-    DemoEvents = nullptr;
-    if (memory::BlockList != nullptr) memory::DoneVMM();
-    errors::ClearExitProcs();
-    platform::ExitProc = nullptr;
-    fs::remove_all(dir_);
-    unsetenv("TEMP");
+    MachineTest::TearDown();
     unsetenv("TZ");
     tzset();
   }
@@ -135,7 +127,6 @@ class RecordingTest : public testing::Test {
     return v;
   }
 
-  fs::path dir_;
 };
 
 // --- BigArray ---------------------------------------------------------------------------------

@@ -67,44 +67,41 @@ inline std::string MakeImage(const std::vector<TopicDef>& topics, double version
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
 #include "util/FilesPaths.h"
-#include "support/Run.h"
+#include "support/Machine.h"
 #include "util/LinkList.h"
 
 namespace helptest {
 
-class HelpEnv : public ::testing::Test {
+// The help reader on the machine fixture: files and paths, the exit chain, extended memory
+// and the memory manager (which does not halt here); the help file's block is given back
+// after each test. A test installs its own image.
+class HelpEnv : public e2e::MachineTest {
  protected:
   void SetUp() override {
-    dir_ = e2e::TestDir("help");
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_ / "tmp");
-    setenv("TEMP", (dir_ / "tmp").c_str(), 1);
-    // The help settings still name a block of the heap that is about to be replaced.
-    help::HelpSettings.enabled = false;
-    help::HelpSettings.file = 0;
-    help::HelpSettings.size = 0;
+    e2e::MachineOptions machine;
+    machine.heap = platform::kDefaultHeapSize;
+    machine.xms_kb = 1024;
+    machine.input = e2e::MachineInput::kNone;
+    machine.program = "plotix";
+    machine.modules = {
+        {"files", util::InitFilesPaths, util::StopFilesPaths},
+        {"exits", errors::InitExitChain, errors::StopExitChain},
+        {"xms", memory::XmsInit, memory::StopXms},
+        {"vmm",
+         [] {
+           errors::ErrorLogOn = false;
+           memory::HaltOnMemError = false;
+           memory::InitVMM();
+         },
+         memory::StopVMM},
+        {"helpfile", nullptr, help::DoneHelpFile},
+    };
+    StartMachine(machine);
     help::HelpGender = 4;
-    platform::ResetHeap(platform::kDefaultHeapSize);
-    platform::HeapError = nullptr;
-    platform::ResetXmsDriver(1024);
-    platform::SetProgramPath((dir_ / "plotix").string());
-    util::OpenFiles = nullptr;
-    errors::ExitChain = nullptr;
-    util::InitFilesPaths();
-    errors::InitExitChain();
-    errors::ErrorLogOn = false;
-    memory::XmsInit();
-    memory::HaltOnMemError = false;
-    memory::InitVMM();
   }
   void TearDown() override {
     util::ListFree(lines_);
-    help::DoneHelpFile();
-    if (memory::BlockList != nullptr) memory::DoneVMM();
-    errors::ClearExitProcs();
-    platform::ExitProc = nullptr;
-    std::filesystem::remove_all(dir_);
-    unsetenv("TEMP");
+    MachineTest::TearDown();
   }
   void Install(const std::string& image) {
     ASSERT_EQ(help::InstallHelpImage(image.data(), static_cast<std::uint32_t>(image.size())), 0);
@@ -118,7 +115,6 @@ class HelpEnv : public ::testing::Test {
       out.push_back(util::ListGetStr(lines_, i).ToUtf8());
     return out;
   }
-  std::filesystem::path dir_;
   util::LinkList* lines_ = nullptr;
 };
 
