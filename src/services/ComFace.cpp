@@ -75,10 +75,14 @@ constexpr std::int16_t kIoNoError = -1;
 // The longest value of "/CC" that is looked at.
 constexpr int kClearColorValueLength = 20;
 
-// The console attribute and key observer found when the module started: put back at the end
-// and when playback runs out.
-std::uint8_t NormalAttr = 7;
-input::KeyObserverProc DefaultObserver = nullptr;
+// The module's own state.
+struct ComFaceState {
+  // The console attribute and key observer found when the module started: put back at the end
+  // and when playback runs out.
+  std::uint8_t NormalAttr = 7;
+  input::KeyObserverProc DefaultObserver = nullptr;
+};
+ComFaceState g_comface;
 
 // The standard conversion of a whole 16-bit number: leading blanks, a sign, decimal digits
 // or "$" and hexadecimal digits, nothing after them, within -32768..32767.
@@ -309,7 +313,7 @@ void SaveSettingsAtExit() {
 }
 
 void FinalRestore() {
-  platform::TextAttr() = NormalAttr;
+  platform::TextAttr() = g_comface.NormalAttr;
   NetRestoreBroadcastMode();
   // The program ends without the C library's exit handlers: the connection is given back
   // here, so that its record does not stay in the spool.
@@ -358,7 +362,7 @@ std::int16_t DiskErrorHook() {
 
 void PlaybackEndHandler() {
   input::KeyMode = input::kKeysNormal;
-  if (DefaultObserver != nullptr) input::KeyObserver = DefaultObserver;
+  if (g_comface.DefaultObserver != nullptr) input::KeyObserver = g_comface.DefaultObserver;
   input::ShowStatus(input::kCreditText);
 }
 
@@ -370,19 +374,19 @@ void InitComFace() {
   errors::InsertExitProc(FinalRestore, 1);
   errors::AddExitProc(SaveSettingsAtExit);
   input::AddIdleProc(PollNetMessagesIdle);
-  DefaultObserver = input::KeyObserver;
+  g_comface.DefaultObserver = input::KeyObserver;
   input::PlaybackEnd = PlaybackEndHandler;
-  NormalAttr = platform::TextAttr();
+  g_comface.NormalAttr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
 }
 
 void StopComFace() {
   if (memory::MemIOErrorProc == DiskErrorHook) memory::MemIOErrorProc = memory::MemIOErrorFunc;
-  if (DefaultObserver != nullptr) input::KeyObserver = DefaultObserver;
-  DefaultObserver = nullptr;
+  if (g_comface.DefaultObserver != nullptr) input::KeyObserver = g_comface.DefaultObserver;
+  g_comface.DefaultObserver = nullptr;
   NetRestoreBroadcastMode();
-  NormalAttr = 7;
+  g_comface.NormalAttr = 7;
   DiskErrorChoice = 2;
   DesktopWindow = WindowHandle::None;
   FontsConfigured = false;

@@ -22,9 +22,13 @@ namespace {
 // Records moved per file transfer (the 400-byte buffer).
 constexpr std::uint32_t kDemoChunkBytes = 400;
 
-// The recording's stopwatch, and the one WaitMs keeps for itself.
-Real DemoWatch;
-Real WaitWatch;
+// The module's own state.
+struct RecordingState {
+  // The recording's stopwatch, and the one WaitMs keeps for itself.
+  Real DemoWatch;
+  Real WaitWatch;
+};
+RecordingState g_recording;
 
 bool KeysLeft() {
   return DemoCounter < DemoLimit;
@@ -100,7 +104,7 @@ std::uint32_t BigArraySize(const BigArrayRec* a) {
 void ClearDemo() {
   KeyMode = kKeysNormal;
   BigArrayFree(DemoEvents);
-  Stopwatch(DemoWatch, true);
+  Stopwatch(g_recording.DemoWatch, true);
   DemoLimit = 0;
   DemoCounter = 0;
   DemoFile = ShortString();
@@ -235,12 +239,12 @@ Real Stopwatch(Real& mark, bool restart) {
 }
 
 void WaitMs(std::uint16_t ms) {
-  Stopwatch(WaitWatch, true);
+  Stopwatch(g_recording.WaitWatch, true);
   // The clock reads in steps, so a wait may need a second, shorter sleep to reach ms on it;
   // the cap ends the wait should the time of day stand still or be set back.
   std::uint64_t slept = 0;
   for (;;) {
-    const std::int64_t done = WaitedMs(WaitWatch);
+    const std::int64_t done = WaitedMs(g_recording.WaitWatch);
     if (done >= ms || slept >= std::uint64_t{ms} + 1000) return;
     const auto rest = static_cast<unsigned>(ms - done);
     platform::Delay(rest);
@@ -289,7 +293,7 @@ bool StartDemo(const ShortString& name, std::uint8_t mode) {
     ClearDemo();
     return false;
   }
-  Stopwatch(DemoWatch, true);
+  Stopwatch(g_recording.DemoWatch, true);
   DemoFile = name.Copy(1, kDemoNameLength);
   KeyMode = mode;
   DemoCounter = 0;
@@ -300,13 +304,13 @@ void RecordKey(KeyCode key) {
   if (KeyMode != kKeysRecording || DemoCounter >= DemoLimit) return;
   ++DemoCounter;
   // A pause across midnight reads negative; it is kept as no pause at all.
-  const std::int64_t ms = ElapsedMs(DemoWatch);
+  const std::int64_t ms = ElapsedMs(g_recording.DemoWatch);
   DemoEvent e{key, static_cast<std::uint16_t>(std::clamp<std::int64_t>(ms, 0, kDemoMaxPause))};
   KeyObserver(key);
   std::uint8_t rec[4];
   PackDemoEvent(e, rec);
   BigArrayPut(DemoEvents, 1, DemoCounter, rec);
-  Stopwatch(DemoWatch, true);
+  Stopwatch(g_recording.DemoWatch, true);
 }
 
 KeyCode PlaybackKey() {
@@ -318,12 +322,12 @@ KeyCode PlaybackKey() {
     BigArrayGet(DemoEvents, 1, DemoCounter, rec);
     const DemoEvent e = UnpackDemoEvent(rec);
     // The time the program spent since the previous key counts towards the pause.
-    const std::int64_t elapsed = WaitedMs(DemoWatch);
+    const std::int64_t elapsed = WaitedMs(g_recording.DemoWatch);
     KeyObserver(e.key);
     const std::int64_t wait =
         Round(Real(static_cast<double>(std::max<std::int64_t>(0, e.pause - elapsed))) * PlaybackSpeed);
     WaitMs(static_cast<std::uint16_t>(std::clamp<std::int64_t>(wait, 0, UINT16_MAX)));
-    Stopwatch(DemoWatch, true);
+    Stopwatch(g_recording.DemoWatch, true);
     if (KeyClickOn) KeyClick(KeyClickHz, KeyClickMs);
     return e.key;
   }
