@@ -105,17 +105,17 @@ class RecRun : public testing::Test {
 // with (the first counted from the start; above 63 seconds 63000). A wait counts from the key
 // before it; a key comes no sooner than the settle time after the one before, the pause of a
 // quick typist.
-const char kSession[] =
-    "wait 500\n"
-    "key a\n"
-    "wait 1230\n"
-    "key F10\n"
-    "text Hi\n"
-    "wait 70000\n"
-    "key Up\n"
-    "wait 20\n"
-    "key Alt-X\n"
-    "key Esc\n";
+const std::string kSession = e2e::Script()
+                                 .Wait(500)
+                                 .Key("a")
+                                 .Wait(1230)
+                                 .Key("F10")
+                                 .Text("Hi")
+                                 .Wait(70000)
+                                 .Key("Up")
+                                 .Wait(20)
+                                 .Key("Alt-X")
+                                 .Key("Esc");
 constexpr unsigned kSettle = platform::kScriptSettleMs;
 const std::vector<Event> kSessionEvents = {{97, 500},    {-68, 1230},      {72, kSettle}, {105, kSettle},
                                            {-72, 63000}, {-45, kSettle}, {27, kSettle}};
