@@ -164,11 +164,11 @@ TEST(SetGraph, MouseTakesTheHandAndIsShown) {
   unsetenv("PLOTIX_MOUSE");
   platform::MouseDriverStart();
   input::MousePresent = false;
-  input::MouseShowCount = 0;
+  input::MouseDriver.show_count = 0;
   gfxtest::StartGraphics({});
   EXPECT_TRUE(input::MousePresent);
-  EXPECT_EQ(input::MouseShape, 1);
-  EXPECT_EQ(input::MouseShowCount, 1);
+  EXPECT_EQ(input::MouseDriver.shape, 1);
+  EXPECT_EQ(input::MouseDriver.show_count, 1);
   EXPECT_EQ(platform::MouseDriver().hot_x, 12);
   EXPECT_EQ(platform::MouseDriver().hot_y, 1);
   EXPECT_EQ(platform::MouseDriver().show_level, 0);
@@ -178,13 +178,13 @@ TEST(SetGraph, NoMouseLeavesTheDriverAlone) {
   unsetenv("PLOTIX_MOUSE");
   platform::MouseDriverStart();
   input::MousePresent = false;
-  input::MouseShowCount = 0;
-  input::MouseShape = 0;
+  input::MouseDriver.show_count = 0;
+  input::MouseDriver.shape = 0;
   gfxtest::StartGraphics({"/NoMouse"});
   EXPECT_FALSE(input::MousePresent);
   EXPECT_FALSE(platform::MouseDriver().was_reset);
-  EXPECT_EQ(input::MouseShowCount, 0);
-  EXPECT_EQ(input::MouseShape, 0);
+  EXPECT_EQ(input::MouseDriver.show_count, 0);
+  EXPECT_EQ(input::MouseDriver.shape, 0);
 }
 
 TEST(GraphSupport, FontTableHoldsTheDefaults) {

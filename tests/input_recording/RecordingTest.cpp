@@ -366,7 +366,7 @@ TEST_F(RecordingTest, RecordsKeysWithTheirPauses) {
   const fs::path file = Temp("plotix.dem");
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   EXPECT_EQ(KeyMode, kKeysRecording);
-  EXPECT_EQ(DemoLimit, 9000);
+  EXPECT_EQ(Demo.limit, 9000);
   struct Typed {
     unsigned wait;
     KeyCode key;
@@ -381,13 +381,13 @@ TEST_F(RecordingTest, RecordsKeysWithTheirPauses) {
     RecordKey(t.key);
     expected.push_back({t.key, t.pause});
   }
-  EXPECT_EQ(DemoCounter, 7);
+  EXPECT_EQ(Demo.counter, 7);
   FinishDemo();
   EXPECT_EQ(ReadEvents(file), expected);
   EXPECT_EQ(fs::file_size(file), 7u * 4);
   EXPECT_EQ(Observed, (std::vector<KeyCode>{'a', -68, 13, -45, 'z', 27, 'q'}));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
+  EXPECT_EQ(Demo.events, nullptr);
   EXPECT_EQ(DemoFile, ShortString());
 }
 
@@ -412,7 +412,7 @@ TEST_F(RecordingTest, KeepsNineThousandKeys) {
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   for (int i = 0; i < 9005; ++i)
     RecordKey(static_cast<KeyCode>(1 + i % 255));
-  EXPECT_EQ(DemoCounter, 9000);
+  EXPECT_EQ(Demo.counter, 9000);
   FinishDemo();
   const std::vector<Event> events = ReadEvents(file);
   ASSERT_EQ(events.size(), 9000u);
@@ -438,7 +438,7 @@ TEST_F(RecordingTest, APauseAcrossMidnightIsStoredAsNone) {
 TEST_F(RecordingTest, KeysOutsideRecordingAreNotKept) {
   Start();
   RecordKey('a');
-  EXPECT_EQ(DemoCounter, 0);
+  EXPECT_EQ(Demo.counter, 0);
   EXPECT_TRUE(Observed.empty());
   const fs::path file = Temp("plotix.dem");
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
@@ -457,7 +457,7 @@ TEST_F(RecordingTest, OtherModesStopEverything) {
   RecordKey('x');
   EXPECT_FALSE(StartDemo(Dos(Temp("plotix.dem")), 3));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
+  EXPECT_EQ(Demo.events, nullptr);
   EXPECT_EQ(util::ListCount(memory::BlockList), 0);
   FinishDemo();
   EXPECT_FALSE(fs::exists(Temp("plotix.dem")));
@@ -473,7 +473,7 @@ TEST_F(RecordingTest, AFileThatCannotBeCreatedIsNotWritten) {
   EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   // The recording is still there: the state was left as it was.
   EXPECT_EQ(KeyMode, kKeysRecording);
-  EXPECT_EQ(DemoCounter, 1);
+  EXPECT_EQ(Demo.counter, 1);
 }
 
 TEST_F(RecordingTest, StandardFileIsInTheTemporaryDirectory) {
@@ -514,7 +514,7 @@ TEST_F(RecordingTest, PlaysBackAtTheRecordedPace) {
   const std::vector<Event> events = {{'a', 500}, {-68, 1230}, {13, 0}, {27, 63000}};
   WriteEvents(Temp("play.dem"), events);
   ASSERT_TRUE(StartDemo(Dos(Temp("play.dem")), kDemoPlay));
-  EXPECT_EQ(DemoLimit, 4);
+  EXPECT_EQ(Demo.limit, 4);
   std::uint64_t last = platform::MsNow();
   std::vector<Event> played;
   while (KeyReady()) {
@@ -620,7 +620,7 @@ TEST_P(PlaybackLoad, LoadsAtMost16380Events) {
     events.push_back({static_cast<int>(i % 500) - 250, static_cast<unsigned>(i % 7)});
   WriteEvents(Temp("play.dem"), events, c.tail);
   ASSERT_TRUE(StartDemo(Dos(Temp("play.dem")), kDemoPlay));
-  EXPECT_EQ(DemoLimit, c.loaded);
+  EXPECT_EQ(Demo.limit, c.loaded);
   std::vector<Event> played;
   while (KeyReady())
     played.push_back({GetKey(), 0});
@@ -639,7 +639,7 @@ TEST_F(RecordingTest, AMissingFileIsNotPlayed) {
   Start();
   EXPECT_FALSE(StartDemo(Dos(Temp("none.dem")), kDemoPlay));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
+  EXPECT_EQ(Demo.events, nullptr);
   EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   EXPECT_FALSE(StartDemo(Dos(dir_ / "tmp"), kDemoPlay));  // a directory
   EXPECT_EQ(KeyMode, kKeysNormal);

@@ -79,9 +79,7 @@ std::uint16_t KeyClickHz = 360;
 KeyCode LastExitKey = 0;
 
 bool MousePresent = false;
-std::int16_t MouseShowCount = 0;
-std::uint16_t MouseShape = 0;
-std::int16_t MouseHotX = 0, MouseHotY = 0;
+MouseCursorState MouseDriver;
 
 // clang-format off
 const MouseShapeDef kMouseShapeTable[kMouseShapes] = {
@@ -191,20 +189,20 @@ void RunIdleProcs() {
 bool MouseInit() {
   const platform::MouseRegs r = CallMouse(kMouseReset);
   MousePresent = r.ax == kMouseAnswer;
-  MouseHotX = MouseHotY = 0;
+  MouseDriver.hot_x = MouseDriver.hot_y = 0;
   return MousePresent;
 }
 
 void ShowMouse() {
   if (!MousePresent) return;
   CallMouse(kMouseShow);
-  ++MouseShowCount;
+  ++MouseDriver.show_count;
 }
 
 void HideMouse() {
   if (!MousePresent) return;
   CallMouse(kMouseHide);
-  --MouseShowCount;
+  --MouseDriver.show_count;
 }
 
 void MouseGetState(MouseState& state) {
@@ -245,30 +243,30 @@ void MouseSetShape(std::int16_t hot_x, std::int16_t hot_y, const std::uint16_t m
   const auto hx = static_cast<std::int16_t>(static_cast<std::int8_t>(hot_x & 0xFF));
   const auto hy = static_cast<std::int16_t>(static_cast<std::int8_t>(hot_y & 0xFF));
   CallMouse(kMouseGraphCursor, static_cast<std::uint16_t>(hx), static_cast<std::uint16_t>(hy), 0, masks);
-  MouseHotX = hx;
-  MouseHotY = hy;
+  MouseDriver.hot_x = hx;
+  MouseDriver.hot_y = hy;
 }
 
 void MouseCursor(std::uint16_t shape, std::uint16_t& previous) {
-  previous = MouseShape;
+  previous = MouseDriver.shape;
   if (!MousePresent) return;
   if (shape == 0) {
     // The software reset hides the cursor and brings back the driver's own shape; the show
     // level is then brought back to where it was.
     CallMouse(kMouseSoftReset);
-    const std::int16_t n = MouseShowCount;
-    MouseShowCount = 0;
+    const std::int16_t n = MouseDriver.show_count;
+    MouseDriver.show_count = 0;
     for (int i = 0; i < n; ++i)
       ShowMouse();
     for (int i = 0; i < -n; ++i)
       HideMouse();
-    MouseShape = 0;
+    MouseDriver.shape = 0;
     return;
   }
   if (shape > kMouseShapes) return;
   const MouseShapeDef& def = kMouseShapeTable[shape - 1];
   MouseSetShape(def.hot_x, def.hot_y, def.masks);
-  MouseShape = shape;
+  MouseDriver.shape = shape;
 }
 
 // --- Module start ---------------------------------------------------------------------------
@@ -288,9 +286,9 @@ void InitKeyboard() {
 
 void StopMouse() {
   MousePresent = false;
-  MouseShowCount = 0;
-  MouseShape = 0;
-  MouseHotX = MouseHotY = 0;
+  MouseDriver.show_count = 0;
+  MouseDriver.shape = 0;
+  MouseDriver.hot_x = MouseDriver.hot_y = 0;
 }
 
 void StopKeyboard() {

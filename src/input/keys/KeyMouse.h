@@ -124,12 +124,16 @@ struct MouseState {
 };
 
 extern bool MousePresent;
-// Shows minus hides since start: the driver's show level, kept so that it can be restored
-// after a driver reset.
-extern std::int16_t MouseShowCount;
-// The cursor shape chosen by MouseCursor (0 the driver's own) and the hot spot last set.
-extern std::uint16_t MouseShape;
-extern std::int16_t MouseHotX, MouseHotY;
+// The module's view of the mouse driver.
+struct MouseCursorState {
+  // Shows minus hides since start: the driver's show level, kept so that it can be restored
+  // after a driver reset.
+  std::int16_t show_count = 0;
+  // The cursor shape chosen by MouseCursor (0 the driver's own) and the hot spot last set.
+  std::uint16_t shape = 0;
+  std::int16_t hot_x = 0, hot_y = 0;
+};
+extern MouseCursorState MouseDriver;
 
 // The built-in cursor shapes: 16 screen-mask words, then 16 cursor-mask words, row 0 first,
 // bit 15 the leftmost pixel; and their hot spots.

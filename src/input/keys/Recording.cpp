@@ -31,7 +31,7 @@ struct RecordingState {
 RecordingState g_recording;
 
 bool KeysLeft() {
-  return DemoCounter < DemoLimit;
+  return Demo.counter < Demo.limit;
 }
 
 // Milliseconds since the mark. The stopwatch reads hundredths, so the exact value is a whole
@@ -103,10 +103,10 @@ std::uint32_t BigArraySize(const BigArrayRec* a) {
 
 void ClearDemo() {
   KeyMode = kKeysNormal;
-  BigArrayFree(DemoEvents);
+  BigArrayFree(Demo.events);
   Stopwatch(g_recording.DemoWatch, true);
-  DemoLimit = 0;
-  DemoCounter = 0;
+  Demo.limit = 0;
+  Demo.counter = 0;
   DemoFile = ShortString();
 }
 
@@ -128,13 +128,13 @@ bool LoadDemo(const ShortString& name) {
   const auto bytes =
       static_cast<std::uint32_t>(std::min<std::int64_t>(kDemoMaxFileBytes, records * kDemoRecordSize));
   const std::int32_t want = static_cast<std::int32_t>(bytes / kDemoRecordSize);
-  BigArrayNew(DemoEvents, 1, want, kDemoRecordSize);
+  BigArrayNew(Demo.events, 1, want, kDemoRecordSize);
   const std::uint32_t buf_size = std::min(bytes, kDemoChunkBytes);
   auto* buf = static_cast<std::uint8_t*>(platform::GetMem(buf_size));
-  if (DemoEvents == nullptr || (want > 0 && buf == nullptr)) {
+  if (Demo.events == nullptr || (want > 0 && buf == nullptr)) {
     platform::FreeMem(buf, buf_size);
     util::CloseFile(f);
-    BigArrayFree(DemoEvents);
+    BigArrayFree(Demo.events);
     return false;
   }
   std::int32_t done = 0;
@@ -146,10 +146,10 @@ bool LoadDemo(const ShortString& name) {
     // A file that shrank meanwhile, or a read error: keep what came.
     if (platform::IOResult() != ErrorCode::Ok || got == 0) break;
     for (std::uint32_t i = 0; i < got; ++i)
-      BigArrayPut(DemoEvents, 1, done + static_cast<std::int32_t>(i) + 1, buf + i * kDemoRecordSize);
+      BigArrayPut(Demo.events, 1, done + static_cast<std::int32_t>(i) + 1, buf + i * kDemoRecordSize);
     done += static_cast<std::int32_t>(got);
   }
-  DemoLimit = done;
+  Demo.limit = done;
   platform::FreeMem(buf, buf_size);
   util::CloseFile(f);
   return true;
@@ -158,9 +158,7 @@ bool LoadDemo(const ShortString& name) {
 }  // namespace
 
 ShortString DemoFile;
-std::int32_t DemoCounter = 0;
-std::int32_t DemoLimit = 0;
-BigArrayRec* DemoEvents = nullptr;
+DemoState Demo;
 const Real PlaybackSpeed = Real(1.0);
 
 // --- BigArray ---------------------------------------------------------------------------------
@@ -274,16 +272,16 @@ ShortString DemoFileName() {
 }
 
 bool StartDemo(const ShortString& name, std::uint8_t mode) {
-  BigArrayFree(DemoEvents);
+  BigArrayFree(Demo.events);
   KeyMode = kKeysNormal;
   InstallHooks();
   if (mode == kDemoRecord) {
-    BigArrayNew(DemoEvents, 1, kDemoCapacity, kDemoRecordSize);
-    if (DemoEvents == nullptr) {
+    BigArrayNew(Demo.events, 1, kDemoCapacity, kDemoRecordSize);
+    if (Demo.events == nullptr) {
       ClearDemo();
       return false;
     }
-    DemoLimit = kDemoCapacity;
+    Demo.limit = kDemoCapacity;
   } else if (mode == kDemoPlay) {
     if (!LoadDemo(name)) {
       ClearDemo();
@@ -296,30 +294,30 @@ bool StartDemo(const ShortString& name, std::uint8_t mode) {
   Stopwatch(g_recording.DemoWatch, true);
   DemoFile = name.Copy(1, kDemoNameLength);
   KeyMode = mode;
-  DemoCounter = 0;
+  Demo.counter = 0;
   return true;
 }
 
 void RecordKey(KeyCode key) {
-  if (KeyMode != kKeysRecording || DemoCounter >= DemoLimit) return;
-  ++DemoCounter;
+  if (KeyMode != kKeysRecording || Demo.counter >= Demo.limit) return;
+  ++Demo.counter;
   // A pause across midnight reads negative; it is kept as no pause at all.
   const std::int64_t ms = ElapsedMs(g_recording.DemoWatch);
   DemoEvent e{key, static_cast<std::uint16_t>(std::clamp<std::int64_t>(ms, 0, kDemoMaxPause))};
   KeyObserver(key);
   std::uint8_t rec[4];
   PackDemoEvent(e, rec);
-  BigArrayPut(DemoEvents, 1, DemoCounter, rec);
+  BigArrayPut(Demo.events, 1, Demo.counter, rec);
   Stopwatch(g_recording.DemoWatch, true);
 }
 
 KeyCode PlaybackKey() {
-  if (KeyMode == kKeysPlayback && DemoCounter < DemoLimit) {
+  if (KeyMode == kKeysPlayback && Demo.counter < Demo.limit) {
     // A key typed during playback is swallowed; Alt-X ends the playback after this key.
     if (platform::KeyPressed() && ReadKeyCode() == kKeyAltX) KeyMode = kKeysNormal;
-    ++DemoCounter;
+    ++Demo.counter;
     std::uint8_t rec[4];
-    BigArrayGet(DemoEvents, 1, DemoCounter, rec);
+    BigArrayGet(Demo.events, 1, Demo.counter, rec);
     const DemoEvent e = UnpackDemoEvent(rec);
     // The time the program spent since the previous key counts towards the pause.
     const std::int64_t elapsed = WaitedMs(g_recording.DemoWatch);
@@ -332,7 +330,7 @@ KeyCode PlaybackKey() {
     return e.key;
   }
   KeyMode = kKeysNormal;
-  if (DemoCounter >= DemoLimit) PlaybackEnd();
+  if (Demo.counter >= Demo.limit) PlaybackEnd();
   return 0;
 }
 
@@ -341,18 +339,18 @@ void FinishDemo() {
     platform::FileVar f;
     ErrorCode code = util::OpenFile(f, kDemoRecordSize, DemoFile, util::OF_CREATE | util::OF_WHOLE);
     if (code == ErrorCode::Ok) {
-      const std::uint32_t bytes = std::min<std::uint32_t>(static_cast<std::uint32_t>(DemoCounter) * kDemoRecordSize,
+      const std::uint32_t bytes = std::min<std::uint32_t>(static_cast<std::uint32_t>(Demo.counter) * kDemoRecordSize,
                                                           kDemoMaxFileBytes);
       // The records go out through a small buffer of our own: short of heap the recording is
       // still written.
       std::uint8_t buf[kDemoChunkBytes];
       const std::uint32_t buf_size = std::max<std::uint32_t>(std::min(bytes, kDemoChunkBytes), kDemoRecordSize);
       std::int32_t done = 0;
-      while (done < DemoCounter) {
+      while (done < Demo.counter) {
         const std::int32_t n =
-            std::min<std::int32_t>(static_cast<std::int32_t>(buf_size / kDemoRecordSize), DemoCounter - done);
+            std::min<std::int32_t>(static_cast<std::int32_t>(buf_size / kDemoRecordSize), Demo.counter - done);
         for (std::int32_t i = 0; i < n; ++i)
-          BigArrayGet(DemoEvents, 1, done + i + 1, buf + i * kDemoRecordSize);
+          BigArrayGet(Demo.events, 1, done + i + 1, buf + i * kDemoRecordSize);
         platform::BlockWrite(f, buf, static_cast<std::uint32_t>(n));
         if (platform::PendingIOResult() != ErrorCode::Ok) break;  // disk full: the old recording stays
         done += n;

@@ -88,12 +88,16 @@ DemoEvent UnpackDemoEvent(const std::uint8_t in[4]);
 
 // The file being recorded or played (empty when off), at most 126 characters.
 extern ShortString DemoFile;
-// Events recorded or played so far, and the limit: the capacity while recording, the events
-// loaded while playing.
-extern std::int32_t DemoCounter;
-extern std::int32_t DemoLimit;
-// The events (nil when off).
-extern BigArrayRec* DemoEvents;
+// The recording or playback under way.
+struct DemoState {
+  // Events recorded or played so far, and the limit: the capacity while recording, the events
+  // loaded while playing.
+  std::int32_t counter = 0;
+  std::int32_t limit = 0;
+  // The events (nil when off).
+  BigArrayRec* events = nullptr;
+};
+extern DemoState Demo;
 // Every recorded pause is multiplied by this on playback.
 extern const Real PlaybackSpeed;
 
