@@ -30,7 +30,6 @@ ErrorCode VMMError = ErrorCode::Ok;
 util::LinkList* BlockList = nullptr;
 util::LinkList* SwapDirs = nullptr;
 VMMHandle LastHandle = 0;
-ShortString OutOfMemoryMsg;
 std::int16_t (*MemIOErrorProc)() = MemIOErrorFunc;
 std::uint16_t (*MouseCursorProc)(std::uint16_t) = nullptr;
 
@@ -54,6 +53,7 @@ struct VmmState {
   // back into the report.
   bool reporting = false;
   platform::HeapErrorFunc saved_heap_error = nullptr;
+  ShortString out_of_memory_msg;  // the shortage report's text
 };
 VmmState g_vmm;
 
@@ -313,7 +313,7 @@ void ReportOutOfMemory(std::uint32_t need) {
   if (!MsgOnMemError || g_vmm.reporting) return;
   g_vmm.reporting = true;
   text::ConWriteLn(ShortString());
-  text::ConWriteLn(OutOfMemoryMsg);
+  text::ConWriteLn(g_vmm.out_of_memory_msg);
   if (need != 0)
     text::ConWriteLn("Требуется еще "_s + text::NumStr(Real(static_cast<double>(need)), 2) + " байт");
   if (errors::ErrorLogOn) {
@@ -638,7 +638,7 @@ void RemovePrivateSwapDir() {
 }  // namespace
 
 void InitVMM() {
-  OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
+  g_vmm.out_of_memory_msg = "Недостаточно памяти для работы модуля VMM!";
   MemIOErrorProc = MemIOErrorFunc;
   g_vmm.saved_heap_error = platform::HeapError;
   platform::HeapError = HeapErrorVMM;

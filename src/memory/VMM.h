@@ -57,7 +57,6 @@ extern ErrorCode VMMError;
 extern util::LinkList* BlockList;
 extern util::LinkList* SwapDirs;
 extern VMMHandle LastHandle;
-extern ShortString OutOfMemoryMsg;
 // Called after every swap-file step: 2 repeat the step, 0 end the program with VMMError as
 // run-time error, anything else go on.
 extern std::int16_t (*MemIOErrorProc)();
