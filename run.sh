@@ -3,5 +3,5 @@
 # window; "--batch ..." the batch mode).
 set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
-"$top/tools/setup.sh" build -DPLOTIX_TESTS=OFF -DPLOTIX_BENCH=OFF >&2
+"$top/tools/setup.sh" build -DPLOTIX_TESTS=OFF -DPLOTIX_BENCH=OFF -DPLOTIX_WERROR=OFF >&2
 exec "$top/build/plotix" "$@"

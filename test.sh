@@ -4,10 +4,12 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")" && pwd)
 jobs=$(nproc)
 # The options are given, not taken from the cache: ./run.sh configures build/ without tests.
-"$top/tools/setup.sh" build -DPLOTIX_TESTS=ON -DPLOTIX_BENCH=ON
+# Warnings are errors here (CI), not in ./run.sh.
+"$top/tools/setup.sh" build -DPLOTIX_TESTS=ON -DPLOTIX_BENCH=ON -DPLOTIX_WERROR=ON
 # A build without tests must fail here, not pass with nothing run.
 (cd "$top/build" && ctest --no-tests=error --output-on-failure -j"$jobs" --timeout 300)
-"$top/tools/setup.sh" build-asan -DPLOTIX_SANITIZE=ON -DPLOTIX_TESTS=ON -DPLOTIX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+"$top/tools/setup.sh" build-asan -DPLOTIX_SANITIZE=ON -DPLOTIX_TESTS=ON -DPLOTIX_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug \
+  -DPLOTIX_WERROR=ON
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$top/tools/lsan.supp

@@ -7,6 +7,7 @@
 
 #include "Ratios.h"
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "app/Schedule.h"
 #include "gfx/Colors.h"
@@ -36,9 +37,9 @@ void StartScreen() {
   gfx::ClearColor = 15;
   // The chart window's client area on 640x350.
   gfx::SetView(21, 50, 625, 310, true);
-  app::ClearDurations();
-  app::LoadSampleNetwork();
-  app::ComputeSchedule();
+  app::CurrentNetwork().ClearDurations();
+  app::CurrentNetwork().LoadSampleNetwork();
+  app::ComputeSchedule(app::CurrentNetwork());
 }
 
 void ReportHeap(benchmark::State& state, std::uint32_t free_before) {
@@ -62,7 +63,7 @@ void BM_DrawChartSample(benchmark::State& state) {
   StartScreen();
   const std::uint32_t free_before = platform::MemAvail();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(app::DrawChart());
+    benchmark::DoNotOptimize(app::DrawChart(app::CurrentNetwork()));
     benchmark::ClobberMemory();
   }
   ReportHeap(state, free_before);
@@ -74,7 +75,7 @@ void BM_PaintChartSample(benchmark::State& state) {
   StartScreen();
   const std::uint32_t free_before = platform::MemAvail();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(app::PaintChart());
+    benchmark::DoNotOptimize(app::PaintChart(app::CurrentNetwork()));
     benchmark::ClobberMemory();
   }
   ReportHeap(state, free_before);

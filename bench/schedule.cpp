@@ -1,5 +1,5 @@
 // The critical-path computation: the sample network and a dense network with final event 17,
-// the largest the storage holds (a work for every pair i < j of events 0..17), against the
+// the largest the interactive storage holds (a work for every pair i < j of events 0..17), against the
 // same passes in plain double arithmetic.
 #include <benchmark/benchmark.h>
 
@@ -11,20 +11,23 @@ namespace {
 
 constexpr int kFinalEvent = 17;
 
+app::Network network;
+
 void LoadDense() {
-  app::ClearDurations();
+  network.ClearDurations();
   for (int i = 0; i < kFinalEvent; ++i)
     for (int j = i + 1; j <= kFinalEvent; ++j) {
-      app::Durations[i][j] = 1 + (i * 7 + j * 3) % 11;
-      app::Workers[i][j] = 1 + (i + j) % 5;
+      app::Work& w = network.Enter(i, j);
+      w.Duration = 1 + (i * 7 + j * 3) % 11;
+      w.Workers = 1 + (i + j) % 5;
     }
 }
 
 void BM_ComputeScheduleSample(benchmark::State& state) {
-  app::ClearDurations();
-  app::LoadSampleNetwork();
+  network.ClearDurations();
+  network.LoadSampleNetwork();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(app::ComputeSchedule());
+    benchmark::DoNotOptimize(app::ComputeSchedule(network));
     benchmark::ClobberMemory();
   }
 }
@@ -33,7 +36,7 @@ BENCHMARK(BM_ComputeScheduleSample);
 void BM_ComputeScheduleDense17(benchmark::State& state) {
   LoadDense();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(app::ComputeSchedule());
+    benchmark::DoNotOptimize(app::ComputeSchedule(network));
     benchmark::ClobberMemory();
   }
 }
@@ -44,8 +47,10 @@ void BM_DensePassesInDouble(benchmark::State& state) {
   static double d[18][19], es[19][19], ef[18][19], lf[18][19], ls[18][19], tf[18][19];
   LoadDense();
   for (int i = 0; i < 18; ++i)
-    for (int j = 1; j < 19; ++j)
-      d[i][j] = app::Durations[i][j].ToDouble();
+    for (int j = 1; j < 19; ++j) {
+      const app::Work* w = network.Find(i, j);
+      d[i][j] = w != nullptr ? w->Duration.ToDouble() : -1;
+    }
   for (auto _ : state) {
     const int m = kFinalEvent;
     for (int i = 0; i < m; ++i)

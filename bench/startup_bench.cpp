@@ -20,6 +20,7 @@
 
 #include "Ratios.h"
 #include "app/Chart.h"
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "app/Program.h"
 #include "app/Schedule.h"
@@ -144,9 +145,9 @@ void StartProgramHere() {
   static char* argv[] = {name, nullptr};
   app::StartModules(1, argv);
   app::SetupApplication();
-  app::ClearDurations();
-  app::LoadSampleNetwork();
-  app::ComputeSchedule();
+  app::CurrentNetwork().ClearDurations();
+  app::CurrentNetwork().LoadSampleNetwork();
+  app::ComputeSchedule(app::CurrentNetwork());
   windows::ActivateWindow(app::ChartWindow);
 }
 
@@ -167,7 +168,7 @@ BENCHMARK(BM_ClearChartWindow);
 void BM_DrawChartInWindow(benchmark::State& state) {
   StartProgramHere();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(app::DrawChart());
+    benchmark::DoNotOptimize(app::DrawChart(app::CurrentNetwork()));
     benchmark::ClobberMemory();
   }
   ReportHeap(state);

@@ -43,6 +43,8 @@ add_custom_target(plotix_dist_files ALL DEPENDS ${dist_out}/SAVE/standard.ini ${
 install(FILES ${dist_out}/SAVE/standard.ini DESTINATION ${PLOTIX_INSTALL_DATADIR}/SAVE)
 install(FILES ${dist_out}/plotix.1.gz DESTINATION share/man/man1)
 install(FILES ${dist}/plotix.desktop DESTINATION share/applications)
+# The network files' type (*.cpn, or the first line "# plotix:"), for file managers.
+install(FILES ${dist}/plotix.xml DESTINATION share/mime/packages)
 install(FILES ${dist}/plotix.svg DESTINATION share/icons/hicolor/scalable/apps)
 # The terms of the program and of the font data in it, and the package's change log.
 install(FILES ${dist}/copyright ${dist_out}/changelog.Debian.gz DESTINATION share/doc/plotix)

@@ -15,13 +15,13 @@
 #include "app/Network.h"
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
-#include "util/LinkList.h"
 
 namespace app {
 
 namespace {
 
 constexpr const char* kProgram = "plotix";
+constexpr std::size_t kOutputChunk = 1 << 16;
 constexpr std::size_t kQuoteLength = 40;
 constexpr const char* kFieldNames[] = {"start event", "end event", "duration", "number of workers"};
 constexpr std::string_view kBlanks = " \t\r\v\f";
@@ -42,20 +42,6 @@ std::string QuoteRu(std::string_view field) {
   return "\"" + std::string(field.substr(0, cut)) + (cut < field.size() ? "...\"" : "\"");
 }
 
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t pos = 0;
-  while (true) {
-    pos = line.find_first_not_of(kBlanks, pos);
-    if (pos == std::string_view::npos) break;
-    std::size_t end = line.find_first_of(kBlanks, pos);
-    if (end == std::string_view::npos) end = line.size();
-    fields.push_back(line.substr(pos, end - pos));
-    pos = end;
-  }
-  return fields;
-}
-
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -71,7 +57,8 @@ NumberKind Classify(std::string_view s) {
   while (i < s.size() && IsDigit(s[i]))
     ++i, ++int_digits;
   bool whole = true;
-  if (i < s.size() && s[i] == '.') {
+  // The Russian decimal comma reads as the point.
+  if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
     whole = false;
     ++i;
     while (i < s.size() && IsDigit(s[i]))
@@ -104,7 +91,10 @@ long long WholeValue(std::string_view s) {
 }
 
 double RealValue(std::string_view s) {
-  return std::strtod(std::string(s).c_str(), nullptr);
+  std::string number(s);
+  for (char& c : number)
+    if (c == ',') c = '.';
+  return std::strtod(number.c_str(), nullptr);
 }
 
 // The fields in the program's own words, for the error box of a network opened in it.
@@ -122,16 +112,32 @@ struct Fault {
   }
 };
 
-bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::string& ru) {
+// One work as read, before it goes into the network.
+struct ReadWork {
+  std::int32_t start = 0, end = 0;
+  double duration = 0;
+  long long workers = 0;
+  std::string_view name;
+};
+
+// Characters of a UTF-8 text (bytes that do not continue a sequence).
+std::size_t Utf8Length(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
+}
+
+// The four numbers of a work and its name (empty: none).
+bool ParseFields(const std::string_view* fields, std::string_view name, ReadWork& work, std::string& what,
+                 std::string& ru) {
   Fault fault{what, ru};
-  std::vector<std::string_view> fields = SplitFields(line);
-  if (fields.size() < 4)
-    return fault.Set("missing the " + std::string(kFieldNames[fields.size()]) +
-                         " (a work is: start end duration workers)",
-                     std::string("нет поля :\r") + kFieldNamesRu[fields.size()]);
-  if (fields.size() > 4)
-    return fault.Set("extra field " + Quote(fields[4]) + " after the number of workers",
-                     "лишнее поле " + QuoteRu(fields[4]));
   long long whole[2];
   for (int f = 0; f < 2; ++f) {
     NumberKind kind = Classify(fields[f]);
@@ -146,13 +152,13 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
       return fault.Set(std::string(kFieldNames[f]) + " " + std::string(fields[f]) + " is negative",
                        std::string(kFieldNamesRu[f]) + " " + QuoteRu(fields[f]) + "\rменьше 0");
   }
-  if (whole[0] > kBatchMaxStartEvent)
-    return fault.Set("start event " + std::string(fields[0]) + " is above " +
-                         std::to_string(kBatchMaxStartEvent) + " (the final event must fit row 17)",
-                     "начальный пункт " + QuoteRu(fields[0]) + "\rбольше " + std::to_string(kBatchMaxStartEvent));
-  if (whole[1] > kBatchMaxEndEvent)
-    return fault.Set("end event " + std::string(fields[1]) + " is above " + std::to_string(kBatchMaxEndEvent),
-                     "конечный пункт " + QuoteRu(fields[1]) + "\rбольше " + std::to_string(kBatchMaxEndEvent));
+  if (whole[0] > kMaxFileStartEvent)
+    return fault.Set("start event " + Quote(fields[0]) + " is above " + std::to_string(kMaxFileStartEvent) +
+                         " (the final event must have a number too)",
+                     "начальный пункт " + QuoteRu(fields[0]) + "\rбольше " + std::to_string(kMaxFileStartEvent));
+  if (whole[1] > kMaxFileEvent)
+    return fault.Set("end event " + Quote(fields[1]) + " is above " + std::to_string(kMaxFileEvent),
+                     "конечный пункт " + QuoteRu(fields[1]) + "\rбольше " + std::to_string(kMaxFileEvent));
   if (Classify(fields[2]) == NumberKind::None)
     return fault.Set("duration " + Quote(fields[2]) + " is not a number",
                      "время выполнения " + QuoteRu(fields[2]) + "\rэто не число");
@@ -163,6 +169,9 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
   if (!(duration <= kBatchMaxDuration))
     return fault.Set("duration " + Quote(fields[2]) + " is too large (at most 1E30)",
                      "время выполнения " + QuoteRu(fields[2]) + "\rбольше 1E30");
+  if (duration != 0 && duration < kBatchMinDuration)
+    return fault.Set("duration " + Quote(fields[2]) + " is too small (0 or at least 3E-39)",
+                     "время выполнения " + QuoteRu(fields[2]) + "\rменьше 3E-39");
   NumberKind kind = Classify(fields[3]);
   if (kind == NumberKind::None)
     return fault.Set("number of workers " + Quote(fields[3]) + " is not a number",
@@ -174,14 +183,104 @@ bool ParseLine(std::string_view line, BatchWork& work, std::string& what, std::s
   if (workers < 0)
     return fault.Set("number of workers " + std::string(fields[3]) + " is negative",
                      "количество людей " + QuoteRu(fields[3]) + "\rменьше 0");
-  if (workers > 2147483647LL)
+  if (workers > kBatchMaxWorkers)
     return fault.Set("number of workers " + Quote(fields[3]) + " is too large",
                      "количество людей " + QuoteRu(fields[3]) + "\rслишком велико");
-  work.start = static_cast<int>(whole[0]);
-  work.end = static_cast<int>(whole[1]);
+  if (Utf8Length(name) > kMaxWorkName)
+    return fault.Set("the name " + Quote(name) + " is longer than " + std::to_string(kMaxWorkName) + " characters",
+                     "название " + QuoteRu(name) + "\rдлиннее " + std::to_string(kMaxWorkName) + " знаков");
+  work.start = static_cast<std::int32_t>(whole[0]);
+  work.end = static_cast<std::int32_t>(whole[1]);
   work.duration = duration;
-  work.workers = static_cast<long>(workers);
+  work.workers = workers;
+  work.name = name;
   return true;
+}
+
+// A line of a network file: four fields separated by blanks, then the name.
+bool ParseLine(std::string_view line, ReadWork& work, std::string& what, std::string& ru) {
+  std::string_view fields[4];
+  std::size_t count = 0, pos = 0;
+  while (count < 4) {
+    pos = line.find_first_not_of(kBlanks, pos);
+    if (pos == std::string_view::npos) break;
+    std::size_t end = line.find_first_of(kBlanks, pos);
+    if (end == std::string_view::npos) end = line.size();
+    fields[count++] = line.substr(pos, end - pos);
+    pos = end;
+  }
+  if (count < 4) {
+    Fault fault{what, ru};
+    return fault.Set("missing the " + std::string(kFieldNames[count]) + " (a work is: start end duration workers)",
+                     std::string("нет поля :\r") + kFieldNamesRu[count]);
+  }
+  return ParseFields(fields, TrimBlanks(line.substr(pos)), work, what, ru);
+}
+
+// The fields of a CSV line (commas; a field in double quotes may hold commas and doubled
+// quotes), unquoted into `storage`.
+std::vector<std::string_view> SplitCsv(std::string_view line, std::string& storage) {
+  storage.clear();
+  storage.reserve(line.size());
+  std::vector<std::pair<std::size_t, std::size_t>> at;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t from = storage.size();
+    if (pos < line.size() && line[pos] == '"') {
+      ++pos;
+      while (pos < line.size()) {
+        if (line[pos] == '"') {
+          if (pos + 1 < line.size() && line[pos + 1] == '"') {
+            storage.push_back('"');
+            pos += 2;
+            continue;
+          }
+          ++pos;
+          break;
+        }
+        storage.push_back(line[pos++]);
+      }
+      while (pos < line.size() && line[pos] != ',')
+        storage.push_back(line[pos++]);
+    } else {
+      while (pos < line.size() && line[pos] != ',')
+        storage.push_back(line[pos++]);
+    }
+    at.emplace_back(from, storage.size() - from);
+    if (pos >= line.size()) break;
+    ++pos;  // the comma
+  }
+  std::vector<std::string_view> fields;
+  for (auto [from, length] : at)
+    fields.push_back(TrimBlanks(std::string_view(storage).substr(from, length)));
+  return fields;
+}
+
+// A row of the CSV that --csv writes: the first four columns are the work, the last (when the
+// header has it) its name; the computed columns are not read.
+bool ParseCsvLine(std::string_view line, std::size_t columns, bool named, std::string& storage, ReadWork& work,
+                  std::string& what, std::string& ru) {
+  const std::vector<std::string_view> fields = SplitCsv(line, storage);
+  Fault fault{what, ru};
+  if (fields.size() < 4)
+    return fault.Set("missing the " + std::string(kFieldNames[fields.size()]) + " (a row is: start,end,duration,workers,...)",
+                     std::string("нет поля :\r") + kFieldNamesRu[fields.size()]);
+  if (fields.size() > columns)
+    return fault.Set("extra field " + Quote(fields[columns]) + " after the last column",
+                     "лишнее поле " + QuoteRu(fields[columns]));
+  const std::string_view name = named && fields.size() == columns ? fields[columns - 1] : std::string_view();
+  return ParseFields(fields.data(), name, work, what, ru);
+}
+
+// The header line of the CSV, with or without the name column; 0 when the line is none.
+std::size_t CsvColumns(std::string_view line, bool& named) {
+  line = TrimBlanks(line);
+  const std::string_view header = kCsvHeader;
+  named = line == header;
+  if (named) return static_cast<std::size_t>(std::count(header.begin(), header.end(), ',')) + 1;
+  const std::string_view unnamed = header.substr(0, header.rfind(','));
+  if (line == unnamed) return static_cast<std::size_t>(std::count(unnamed.begin(), unnamed.end(), ',')) + 1;
+  return 0;
 }
 
 bool WriteAll(const std::string& bytes) {
@@ -218,29 +317,43 @@ bool ReadBoundedLine(std::istream& in, std::string& line, bool& too_long) {
 
 }  // namespace
 
-bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
-                  std::string& error, NetworkFault* fault) {
-  works.clear();
+bool ParseNetwork(std::istream& in, const std::string& name, Network& network, std::string& error,
+                  NetworkFault* fault) {
+  network.ClearDurations();
   NetworkFault local;
   if (fault == nullptr) fault = &local;
   *fault = NetworkFault{};
-  std::string line;
+  std::string line, storage;
   int number = 0;
   bool too_long = false;
+  std::size_t csv_columns = 0;
+  bool csv_named = false, first = true;
   while (ReadBoundedLine(in, line, too_long)) {
     ++number;
     std::string_view view = line;
-    std::size_t first = view.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos || view[first] == '#') continue;
-    BatchWork work;
+    // A byte-order mark, as editors write it before UTF-8 text.
+    if (number == 1 && view.substr(0, 3) == "\xEF\xBB\xBF") view.remove_prefix(3);
+    std::size_t first_char = view.find_first_not_of(kBlanks);
+    if (first_char == std::string_view::npos || view[first_char] == '#') continue;
+    if (first) {
+      first = false;
+      csv_columns = CsvColumns(view, csv_named);
+      if (csv_columns > 0) continue;
+    }
+    ReadWork work;
     std::string what;
-    if (!ParseLine(view, work, what, fault->reason)) {
+    const bool ok = csv_columns > 0 ? ParseCsvLine(view, csv_columns, csv_named, storage, work, what, fault->reason)
+                                    : ParseLine(view, work, what, fault->reason);
+    if (!ok) {
       error = name + ", line " + std::to_string(number) + ": " + what;
       fault->line = number;
       return false;
     }
-    work.line = number;
-    works.push_back(work);
+    Work& w = network.Enter(work.start, work.end);
+    w.Duration = work.duration;
+    w.Workers = static_cast<double>(work.workers);
+    w.Line = number;
+    if (!work.name.empty() || w.NameLength != 0) network.SetName(w, work.name);
   }
   if (too_long) {
     error = name + ", line " + std::to_string(number + 1) + " is too long";
@@ -253,21 +366,12 @@ bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWo
     fault->reason = "файл не читается";
     return false;
   }
-  if (works.empty()) {
+  if (network.Count() == 0) {
     error = name + ": no works to compute";
     fault->reason = "в файле нет ни одной работы";
     return false;
   }
   return true;
-}
-
-void EnterBatchWorks(const std::vector<BatchWork>& works) {
-  ClearDurations();
-  for (const BatchWork& w : works) {
-    Durations[w.start][w.end] = w.duration;
-    Workers[w.start][w.end] = static_cast<double>(w.workers);
-    NoteEntered(w.start, w.end);
-  }
 }
 
 bool ParseBatchSwitches(const std::vector<std::string_view>& args, BatchOptions& options, std::string& error) {
@@ -327,8 +431,8 @@ bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::stri
   return true;
 }
 
-bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std::string& error) {
-  if (file == "-") return ParseNetwork(std::cin, "standard input", works, error);
+bool ReadNetworkFile(const std::string& file, Network& network, std::string& error) {
+  if (file == "-") return ParseNetwork(std::cin, "standard input", network, error);
   // A pipe is read as it comes; a directory or a device is no network file.
   struct stat st;
   if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
@@ -340,23 +444,26 @@ bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std
     error = "cannot read " + file + ": " + std::strerror(errno);
     return false;
   }
-  return ParseNetwork(in, file, works, error);
+  return ParseNetwork(in, file, network, error);
 }
 
-std::vector<std::string> LeftOutWarnings(const std::string& name, const std::vector<BatchWork>& works) {
+std::vector<std::string> LeftOutWarnings(const std::string& name, const Network& network) {
   std::vector<std::pair<int, std::string>> found;
-  for (const LeftOutWork& w : FindLeftOutWorks()) {
-    // A pair given twice is the work of its last line.
-    int line = 0;
-    for (const BatchWork& b : works)
-      if (b.start == w.start && b.end == w.end) line = b.line;
-    found.emplace_back(line, name + ", line " + std::to_string(line) + ": warning: " + LeftOutReason(w));
+  for (const LeftOutWork& w : FindLeftOutWorks(network)) {
+    const Work* work = network.Find(w.start, w.end);
+    const int line = work == nullptr ? 0 : work->Line;
+    found.emplace_back(line, name + ", line " + std::to_string(line) + ": warning: " + LeftOutReason(network, w));
   }
   std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> lines;
   for (auto& f : found)
     lines.push_back(std::move(f.second));
   return lines;
+}
+
+std::string NothingComputedError(const std::string& name, const Network& network) {
+  if (network.ResultsValid && !network.TableOrder.empty()) return {};
+  return name + ": no work can be computed (every work is left out of the calculation)";
 }
 
 int RunBatch(const std::vector<std::string_view>& args, const char* program_path) {
@@ -369,27 +476,24 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
   }
   const std::string name = options.file == "-" ? "standard input" : options.file;
 
-  std::vector<BatchWork> works;
+  Network network;
   if (options.demo) {
     // As work entry does in demonstration mode.
-    ClearDurations();
-    DemoMode = true;
-    LoadSampleNetwork();
-  } else {
-    if (!ReadNetworkFile(options.file, works, error)) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return kBatchExitRefused;
-    }
-    EnterBatchWorks(works);
-  }
-
-  if (!ComputeSchedule() || !BuildResultLines()) {
-    std::fprintf(stderr, "%s: nothing to compute\n", kProgram);
+    network.DemoMode = true;
+    network.LoadSampleNetwork();
+  } else if (!ReadNetworkFile(options.file, network, error)) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kBatchExitRefused;
   }
-  const std::vector<std::string> warnings = LeftOutWarnings(name, works);
+
+  ComputeSchedule(network);
+  const std::vector<std::string> warnings = LeftOutWarnings(name, network);
   for (const std::string& w : warnings)
     std::fprintf(stderr, "%s: %s\n", kProgram, w.c_str());
+  if (const std::string nothing = NothingComputedError(name, network); !nothing.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, nothing.c_str());
+    return kBatchExitRefused;
+  }
   if (options.strict && !warnings.empty()) {
     std::fprintf(stderr, "%s: %s: refused with --strict (%zu warning%s)\n", kProgram, name.c_str(),
                  warnings.size(), warnings.size() == 1 ? "" : "s");
@@ -397,34 +501,43 @@ int RunBatch(const std::vector<std::string_view>& args, const char* program_path
   }
 
   // The picture first: a chart that cannot be drawn refuses the whole run.
-  if (!options.chart.empty() && !WriteChartPicture(options.chart, program_path, error)) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+  bool undrawable = false;
+  if (!options.chart.empty() && !WriteChartPicture(network, options.chart, program_path, error, &undrawable)) {
+    if (undrawable)
+      std::fprintf(stderr, "%s: %s: the chart cannot be drawn (%s); %s is not written\n", kProgram, name.c_str(),
+                   error.c_str(), options.chart.c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
     return kBatchExitRefused;
   }
 
   const char* end_of_line = options.cp866 ? "\r\n" : "\n";
+  // The output goes out in pieces: a large network's table is never held whole.
   std::string out;
+  bool written = true;
+  const auto flush = [&] {
+    written = written && WriteAll(out);
+    out.clear();
+  };
   if (options.csv) {
     // ASCII only: its CP866 form is the same bytes, --cp866 gives it CR LF line ends.
-    const std::string csv = CsvText();
-    for (std::size_t pos = 0; pos < csv.size();) {
-      const std::size_t eol = csv.find('\n', pos);
-      out += csv.substr(pos, eol - pos);
+    ForEachCsvLine(network, [&](std::string_view line) {
+      out += line;
       out += end_of_line;
-      pos = eol + 1;
-    }
+      if (out.size() >= kOutputChunk) flush();
+    });
   } else {
-    for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos) {
-      ShortString line = util::ListGetStr(ResultLines, pos);
+    ForEachTableLine(network, [&](const ShortString& line) {
       out += options.cp866 ? line.Bytes() : line.ToUtf8();
       out += end_of_line;
-    }
+      if (out.size() >= kOutputChunk) flush();
+    });
   }
-  if (!WriteAll(out) || std::fflush(stdout) != 0) {
+  flush();
+  if (!written || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: cannot write the table: %s\n", kProgram, std::strerror(errno));
     return kBatchExitUsage;
   }
-  DemoMode = false;  // the table went out, as after showing it
   return kBatchExitOk;
 }
 

@@ -5,34 +5,28 @@
 //   plotix --batch FILE|-  [--cp866]
 //   plotix --batch --demo  [--cp866]
 //
-// One work a line: "start end duration workers"; blank lines and lines beginning with "#"
-// are ignored. Refused input gives exit status 2, a message naming the line on standard
+// One work a line: "start end duration workers [name]"; blank lines and lines beginning with
+// "#" are ignored, a byte-order mark at the start is skipped. A file whose first line is the
+// header that --csv writes is read as that CSV (its first four columns and its name). Refused input gives exit status 2, a message naming the line on standard
 // error and nothing on standard output.
 #include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/Network.h"
+
 namespace app {
 
-// Highest event numbers a batch network may use: the storage has start rows 0..17, end
-// columns 0..18, and the final event (one more than the highest start) must fit row 17.
-inline constexpr int kBatchMaxStartEvent = 16;
-inline constexpr int kBatchMaxEndEvent = 18;
-// Durations are kept well below the largest real so that sums along a path cannot overflow.
+// Durations are kept well below the largest real so that sums along a path cannot overflow;
+// a duration other than 0 must be at least the smallest real, or it would read as 0.
 inline constexpr double kBatchMaxDuration = 1E30;
+inline constexpr double kBatchMinDuration = kRealMin;
+inline constexpr long long kBatchMaxWorkers = 2147483647LL;
 
 inline constexpr int kBatchExitOk = 0;
 inline constexpr int kBatchExitUsage = 1;
 inline constexpr int kBatchExitRefused = 2;
-
-struct BatchWork {
-  int start = 0;
-  int end = 0;
-  double duration = 0;
-  long workers = 0;
-  int line = 0;
-};
 
 // Where and why a network was refused, for the program's error box: the line (0 when the file
 // as a whole is wrong) and the reason in the program's words (UTF-8).
@@ -41,16 +35,14 @@ struct NetworkFault {
   std::string reason;
 };
 
-// Reads every work of in. On refusal returns false with error naming the place
-// ("NAME, line N: what is wrong"), and the same in `fault` when given.
+// Reads every work of in into the network, emptied first, as work entry stores them (a pair
+// given twice keeps its place and its last values, and the number of its last line). On
+// refusal returns false with error naming the place ("NAME, line N: what is wrong"), and the
+// same in `fault` when given; the network then holds what was read so far.
 // Lines longer than this are refused ("line N is too long").
 inline constexpr std::size_t kMaxBatchLine = 64 * 1024;
-bool ParseNetwork(std::istream& in, const std::string& name, std::vector<BatchWork>& works,
-                  std::string& error, NetworkFault* fault = nullptr);
-
-// Stores the works in the network matrices as work entry does (a pair given twice keeps its
-// last values).
-void EnterBatchWorks(const std::vector<BatchWork>& works);
+bool ParseNetwork(std::istream& in, const std::string& name, Network& network, std::string& error,
+                  NetworkFault* fault = nullptr);
 
 // The switches of a batch run, and the usage lines that name them.
 struct BatchOptions {
@@ -73,17 +65,22 @@ bool ParseBatchSwitches(const std::vector<std::string_view>& args, BatchOptions&
 bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::string& error);
 
 // Reads a network file ("-": standard input); false with the message naming the line.
-bool ReadNetworkFile(const std::string& file, std::vector<BatchWork>& works, std::string& error);
+bool ReadNetworkFile(const std::string& file, Network& network, std::string& error);
 
 // The batch mode's warning lines about the works of the computed network that the
-// calculation leaves out or computes against the numbering ("NAME, line N: warning: work
-// I-J ..."), in line order.
-std::vector<std::string> LeftOutWarnings(const std::string& name, const std::vector<BatchWork>& works);
+// calculation leaves out, computes against the numbering or lets finish after the project's
+// end ("NAME, line N: warning: work I-J ..."), in line order.
+std::vector<std::string> LeftOutWarnings(const std::string& name, const Network& network);
+// The message for a network of which no work is computed ("NAME: no work ..."); empty when
+// some work is.
+std::string NothingComputedError(const std::string& name, const Network& network);
 
 // Draws the computed network's chart as the chart window shows it on a 640x350 screen
-// (headless) and writes the window's picture as an indexed PNG. False, with the chart's
-// notice or the write error in error, when it cannot be drawn or written.
-bool WriteChartPicture(const std::string& path, const char* program_path, std::string& error);
+// (headless) and writes the window's picture as an indexed PNG; a chart taller than the
+// window gives a picture tall enough for all of it. False, with why in error (and
+// `undrawable` set when the chart itself cannot be drawn), when it cannot be drawn or written.
+bool WriteChartPicture(Network& network, const std::string& path, const char* program_path, std::string& error,
+                       bool* undrawable = nullptr);
 
 // The whole batch run; args are the program's arguments without its name, program_path its
 // name (where its data directory is found). Returns the exit status.

@@ -9,9 +9,13 @@
 #include "app/Documents.h"
 #include "app/Network.h"
 #include "app/Program.h"
+#include "app/ResultTable.h"
+#include "platform/heap/Heap.h"
+#include "util/LinkList.h"
 #include "app/Schedule.h"
 #include "app/WorkEntry.h"
 #include "dialogs/MsgBox.h"
+#include "errors/Errors.h"
 #include "gfx/Draw.h"
 #include "platform/dos/Dos.h"
 #include "services/ValueDialogs.h"
@@ -81,36 +85,107 @@ void SaveWithoutResults() {
   dialogs::ErrorBox("Запись"_s, "\rРезультатов пока нет :\rсначала выполните расчет.\r\r"_s + kNotSavedNote);
 }
 
+// What a row of the table takes in the program's heap (its node and its line), and what the
+// program keeps free besides for the viewer's page and the boxes.
+constexpr std::uint32_t kRowBytes = 16 + 112;
+constexpr std::uint32_t kHeapReserve = 48 * 1024;
+
+// The works whose table the program's memory can hold; the table now shown is given back first.
+std::uint64_t RowsTheHeapHolds() {
+  std::uint64_t free = platform::MemAvail();
+  if (ResultLines != nullptr) free += util::ListMemSize(ResultLines);
+  return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
+}
+
+// True when the table of the network fits the program's memory; else a box says how far
+// it does not, and nothing is changed.
+bool FitsTheProgram(const Network& network) {
+  std::uint64_t rows = 6;
+  for (const Work& w : network.Works())
+    if (Network::HasWork(w) && w.End >= 1) ++rows;
+  const std::uint64_t holds = RowsTheHeapHolds();
+  if (rows <= holds) return true;
+  dialogs::ErrorBox(kErrorTitle, ShortString::FromUtf8("\rСеть слишком велика для памяти :\r" + std::to_string(rows - 6) +
+                                                           " работ, места хватит на " +
+                                                           std::to_string(holds > 6 ? holds - 6 : 0) +
+                                                           ".\rУвеличьте PLOTIX_HEAP.\r"));
+  return false;
+}
+
 }  // namespace
 
-ShortString NetworkName = kAnyFile;
+ShortString NetworkName = kNetworkFiles;
+std::string NetworkSource;
+
+std::string FileNamePart(const std::string& name) {
+  const std::size_t at = name.find_last_of("\\/:");
+  return at == std::string::npos ? name : name.substr(at + 1);
+}
+
+Network& CurrentNetwork() {
+  static Network network;
+  return network;
+}
 
 input::MenuDef VEKView = MakeVEKView();
 
+bool TableHandsToMenu(KeyCode key, std::int16_t x, std::int16_t y) {
+  input::MenuDef& menu = MainMenu;
+  std::int16_t item = 0;
+  if (key != 0) {
+    if (key == input::kKeyF5 || key == input::kKeyF1) return false;
+    for (int i = 1; i <= menu.Count && i <= 10 && item == 0; ++i)
+      if (menu.Items[i - 1].Key == key) item = static_cast<std::int16_t>(i);
+    if (item == 0) return false;
+  } else {
+    item = input::MenuItemAt(menu, x, y);
+    if (item == 0) return false;  // not on the bar
+    if (item < 0) return true;    // on the bar between items: the table ends, nothing is picked
+  }
+  menu.Current = item;
+  menu.Pending = menu.Items[item - 1].Command;
+  return true;
+}
+
 void CalculationCommand() {
+  Network& network = CurrentNetwork();
   services::InputAborted = false;
-  EnterWorks();
+  NetworkSource.clear();
+  EnterWorks(network);
   if (services::InputAborted) return;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  if (!ComputeSchedule(network)) return;
+  ShowLeftOutWorks(network);
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void CalculateEnteredNetwork() {
+  Network& network = CurrentNetwork();
   windows::ActivateWindow(ResultWindow);
   gfx::ClearView();
-  DemoMode = false;
-  if (!ComputeSchedule()) return;
-  ShowLeftOutWorks();
+  network.DemoMode = false;
+  if (!FitsTheProgram(network)) {
+    // Opened with --load: the program goes on without it.
+    network.ClearDurations();
+    windows::DeactivateWindow(ResultWindow);
+    return;
+  }
+  const bool computed = ComputeSchedule(network);
+  // A network of which nothing is computed still says why.
+  ShowLeftOutWorks(network);
+  if (!computed) return;
   ProduceTable(false);
   windows::DeactivateWindow(ResultWindow);
 }
 
 void SaveNetworkCommand() {
-  if (!HaveEnteredWorks()) return;
+  const Network& network = CurrentNetwork();
+  if (!network.HasWorks()) {
+    dialogs::ErrorBox("Запись"_s, "\rРабот пока нет :\rсначала введите сеть (F5-Работа).\r\r"_s + kNetworkNotSavedNote);
+    return;
+  }
   int start = 0, end = 0;
-  if (!NetworkWritable(start, end)) {
+  if (!NetworkWritable(network, start, end)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Работу " + text::NumStr(start, 1) + "-" +
                                        text::NumStr(end, 1) + " нельзя записать :" + "\r" +
                                        "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
@@ -120,9 +195,11 @@ void SaveNetworkCommand() {
   // As for the table: the dialog's try is given up, the file is then written whole by name.
   platform::Discard(NetworkFile);
   platform::IOResult();
-  if (WriteDocument(NetworkName, NetworkText()) != 0)
+  if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
                                        kNetworkNotSavedNote);
+  else
+    NetworkSource = FileNamePart(NetworkName.ToUtf8());
 }
 
 void OpenNetworkCommand() {
@@ -132,22 +209,26 @@ void OpenNetworkCommand() {
   if (cancelled || text::TrimStr(name).Empty()) return;
   NetworkName = name;
   std::string bytes;
-  if (ReadDocument(name, bytes) != 0) {
-    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r");
+  if (const int e = ReadDocument(name, bytes); e != 0) {
+    dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Файл сети не прочитан :" + "\r" + BoxName(name) + "\r" +
+                                       errors::ErrorText(static_cast<std::uint16_t>(e < 0 ? -e : e)) + "\r");
     return;
   }
-  std::istringstream in(bytes);
-  std::vector<BatchWork> works;
+  std::istringstream in(std::move(bytes));
+  // Read aside first: a file refused changes nothing.
+  Network read;
   std::string error;
   NetworkFault fault;
-  if (!ParseNetwork(in, name.ToUtf8(), works, error, &fault)) {
+  if (!ParseNetwork(in, name.ToUtf8(), read, error, &fault)) {
     const ShortString where = fault.line > 0 ? ShortString("строка ") + text::NumStr(fault.line, 1) + " :"
                                              : ShortString("файл :");
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "Сеть не открыта, " + where + "\r" +
                                        ShortString::FromUtf8(fault.reason) + "\r");
     return;
   }
-  EnterBatchWorks(works);
+  if (!FitsTheProgram(read)) return;
+  CurrentNetwork().TakeWorks(std::move(read));
+  NetworkSource = FileNamePart(name.ToUtf8());
   CalculateEnteredNetwork();
 }
 
@@ -163,7 +244,7 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kSaveTable:
       if (OutputName == kPrinterName) OutputName = kAnyFile;
-      if (!ResultsValid) {
+      if (!CurrentNetwork().ResultsValid) {
         SaveWithoutResults();
         break;
       }
@@ -181,7 +262,9 @@ void ResultsCommand(input::CommandProc handler) {
       break;
     case kShowChart:
       windows::ActivateWindow(ChartWindow);
-      DrawChart();
+      ChartTop = 0;
+      DrawChart(CurrentNetwork());
+      ScrollTallChart(CurrentNetwork());
       windows::DeactivateWindow(ResultWindow);
       break;
     default:
@@ -207,7 +290,8 @@ void AttachResultPaint(WindowHandle window) {
 
 void ResetWorkCommands() {
   OutputName = kAnyFile;
-  NetworkName = kAnyFile;
+  NetworkName = kNetworkFiles;
+  NetworkSource.clear();
   VEKView = MakeVEKView();
 }
 

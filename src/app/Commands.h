@@ -4,12 +4,17 @@
 // to the screen, the printer and files, and the paint procedures that keep the two main
 // windows' contents when they are covered and uncovered.
 #include <cstdint>
+#include <string>
 
+#include "app/Network.h"
 #include "input/choice/Menus.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 
 namespace app {
+
+// The program's network: what work entry, the F3 items, --load and the chart window work on.
+Network& CurrentNetwork();
 
 // Commands of the results submenu.
 inline constexpr std::uint16_t kShowTable = 1;
@@ -27,8 +32,17 @@ extern ShortString OutputName;
 // The note the save dialog adds to its messages, and the lines of the write-error box.
 inline constexpr ShortString kNotSavedNote = "Результат не сохранен !"_s;
 
-// Where the network is saved and opened from: "*.*" at start, then the file last chosen.
+// The name ending of network files (their MIME type, application/x-plotix-network, also
+// knows them by their first line), and the save and open dialogs' pattern at start.
+inline constexpr ShortString kNetworkFiles = "*.cpn"_s;
+// Where the network is saved and opened from: kNetworkFiles at start, then the file last
+// chosen.
 extern ShortString NetworkName;
+// The name (without its directory, UTF-8) of the file the entered network was opened from or
+// saved to, the title of its printed table; empty for a network typed in or the sample.
+extern std::string NetworkSource;
+// The last part of a file name, DOS or Linux form.
+std::string FileNamePart(const std::string& name);
 inline constexpr ShortString kNetworkNotSavedNote = "Сеть не сохранена !"_s;
 
 // The results submenu.
@@ -41,9 +55,14 @@ extern input::MenuDef VEKView;
 // all happens without valid results.
 void ProduceTable(bool to_device);
 
+// Asked by the list viewer while the table is on screen: the main menu's keys that the viewer
+// has no use of (F3, F9, Alt-X; not F5, its zoom, nor F1, help) and a left press on the menu
+// bar end the table's viewer and leave the item picked for the menu loop, as if picked there.
+bool TableHandsToMenu(KeyCode key, std::int16_t x, std::int16_t y);
+
 // Code 110: entry, the computation, the table on screen, the result window deactivated.
 void CalculationCommand();
-// Computes the network already in the matrices as the calculation does after entry (for a
+// Computes the network already entered as the calculation does after entry (for a
 // network opened from a file): the result window cleared, demonstration mode off, the box
 // about left-out works, the table on screen, the result window deactivated.
 void CalculateEnteredNetwork();

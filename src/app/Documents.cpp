@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/Batch.h"
@@ -16,9 +18,9 @@ namespace app {
 
 namespace {
 
-// The largest file a network or a table read in the program may be: a network has at most
-// 18 x 19 works, so anything much larger is not one.
-constexpr std::int64_t kMaxDocumentBytes = 1 << 20;
+// The largest file a network read in the program may be: a line of a million works' worth,
+// and room for their names.
+constexpr std::int64_t kMaxDocumentBytes = std::int64_t{1} << 30;
 
 bool SameReal(Real a, Real b) {
   return a.Bytes() == b.Bytes();
@@ -53,14 +55,53 @@ std::string Plain(const std::string& sci) {
   return negative ? "-" + out : out;
 }
 
-// The works of the last entry that are works: a pair typed with the duration -1 is none.
+// The works entered that are works: a pair typed with the duration -1 is none.
 template <typename Visit>
-void ForEachEntered(Visit visit) {
-  for (int k = 0; k < EntryCount; ++k) {
-    const int i = EntryOrder[k].start, j = EntryOrder[k].end;
-    if (Durations[i][j] == NoWork) continue;
-    visit(i, j);
+void ForEachEntered(const Network& network, Visit visit) {
+  for (const Work& w : network.Works())
+    if (Network::HasWork(w)) visit(w);
+}
+
+// A short number the quick way: the fewest decimals (up to 12) that read back as the value.
+bool ShortNumber(Real value, std::string& out) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+  const double v = value.ToDouble();
+  if (v == std::floor(v) && std::fabs(v) < 1e12) {
+    // A whole number is its own shortest text.
+    char buf[32];
+    out.assign(buf, std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v)).ptr);
+    return true;
   }
+  const auto bytes = value.Bytes();
+  for (int d = 1; d <= 12; ++d) {
+    const double r = std::round(v * kPowers[d]);
+    if (!(std::fabs(r) < 1e12)) return false;
+    if (Real(r / kPowers[d]).Bytes() != bytes) continue;
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(std::fabs(r)));
+    std::string digits(buf, end);
+    if (d > 0) {
+      if (digits.size() <= static_cast<std::size_t>(d)) digits.insert(0, static_cast<std::size_t>(d) + 1 - digits.size(), '0');
+      digits.insert(digits.size() - static_cast<std::size_t>(d), ".");
+      while (digits.back() == '0')
+        digits.pop_back();
+      if (digits.back() == '.') digits.pop_back();
+    }
+    out = (r < 0 ? "-" : "") + digits;
+    return true;
+  }
+  return false;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(std::string_view s) {
+  if (s.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(s);
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
 }
 
 std::string Pair(int i, int j) {
@@ -72,6 +113,7 @@ std::string Pair(int i, int j) {
 std::string NumberText(Real value) {
   const double d = value.ToDouble();
   if (d == 0) return "0";
+  if (std::string quick; ShortNumber(value, quick)) return quick;
   char buf[64];
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*e", precision - 1, d);
@@ -80,51 +122,68 @@ std::string NumberText(Real value) {
   return Plain(buf);
 }
 
-bool HaveEnteredWorks() {
-  bool any = false;
-  ForEachEntered([&](int, int) { any = true; });
-  return any;
-}
-
-std::string NetworkText() {
-  std::string out = "# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди\n";
-  ForEachEntered([&](int i, int j) {
-    out += std::to_string(i) + " " + std::to_string(j) + " " + NumberText(Durations[i][j]) + " " +
-           NumberText(Workers[i][j]) + "\n";
+std::string NetworkText(const Network& network) {
+  std::string out =
+      "# plotix: сеть работ; в строке: начальный пункт, конечный пункт, время, люди, название\n";
+  ForEachEntered(network, [&](const Work& w) {
+    out += std::to_string(w.Start) + " " + std::to_string(w.End) + " " + NumberText(w.Duration) + " " +
+           NumberText(w.Workers);
+    if (const std::string_view name = network.Name(w); !name.empty()) {
+      out += " ";
+      out += name;
+    }
+    out += "\n";
   });
   return out;
 }
 
-bool NetworkWritable(int& start, int& end) {
+bool NetworkWritable(const Network& network, int& start, int& end) {
   bool ok = true;
-  ForEachEntered([&](int i, int j) {
+  ForEachEntered(network, [&](const Work& w) {
     if (!ok) return;
-    const double d = Durations[i][j].ToDouble(), w = Workers[i][j].ToDouble();
-    if (i > kBatchMaxStartEvent || j > kBatchMaxEndEvent || !(d >= 0 && d <= kBatchMaxDuration) ||
-        !(w >= 0 && w <= 2147483647.0) || w != static_cast<double>(static_cast<long long>(w))) {
+    const double d = w.Duration.ToDouble(), k = w.Workers.ToDouble();
+    if (w.Start > kMaxFileStartEvent || w.End > kMaxFileEvent || !(d >= 0 && d <= kBatchMaxDuration) ||
+        !(k >= 0 && k <= static_cast<double>(kBatchMaxWorkers)) || k != static_cast<double>(static_cast<long long>(k))) {
       ok = false;
-      start = i;
-      end = j;
+      start = w.Start;
+      end = w.End;
     }
   });
   return ok;
 }
 
-std::string CsvText() {
-  if (!ResultsValid) return {};
-  std::string out = std::string(kCsvHeader) + "\n";
-  const int n = EventCount;
-  auto field = [&](Real v) { return "," + (v.Bytes() == text::NoValue.Bytes() ? std::string() : NumberText(v)); };
-  for (int i = 0; i < n && i < kEventRows; ++i)
-    for (int j = 1; j <= n && j < kEventColumns; ++j) {
-      if (!HasWork(i, j)) continue;
-      // The same arithmetic as the table's free float, on reals.
-      const Real free_float = EarlyStart[j][j] - EarlyStart[i][j] - Durations[i][j];
-      out += std::to_string(i) + "," + std::to_string(j) + field(Durations[i][j]) + field(Workers[i][j]) +
-             field(Durations[i][j] * Workers[i][j]) + field(EarlyStart[i][j]) + field(EarlyFinish[i][j]) +
-             field(LateStart[i][j]) + field(LateFinish[i][j]) + field(TotalFloat[i][j]) + field(free_float) +
-             "\n";
-    }
+void ForEachCsvLine(const Network& network, const std::function<void(std::string_view)>& visit) {
+  if (!network.ResultsValid) return;
+  visit(kCsvHeader);
+  std::string line;
+  auto field = [&](Real v) {
+    line += ',';
+    if (v.Bytes() != text::NoValue.Bytes()) line += NumberText(v);
+  };
+  for (std::uint32_t k : network.TableOrder) {
+    const Work& w = network.Works()[k];
+    line = std::to_string(w.Start) + "," + std::to_string(w.End);
+    field(w.Duration);
+    field(w.Workers);
+    field(network.Labour(w));
+    field(w.EarlyStart);
+    field(w.EarlyFinish);
+    field(w.LateStart);
+    field(w.LateFinish);
+    field(w.TotalFloat);
+    field(network.FreeFloat(w));
+    line += ",";
+    line += CsvField(network.Name(w));
+    visit(line);
+  }
+}
+
+std::string CsvText(const Network& network) {
+  std::string out;
+  ForEachCsvLine(network, [&](std::string_view line) {
+    out += line;
+    out += '\n';
+  });
   return out;
 }
 
@@ -133,10 +192,19 @@ bool IsCsvName(const ShortString& name) {
   return up.Length() > 4 && up.Copy(up.Length() - 3, 4) == ShortString(".CSV");
 }
 
-std::vector<LeftOutWork> FindLeftOutWorks() {
+std::vector<LeftOutWork> FindLeftOutWorks(const Network& network) {
   std::vector<LeftOutWork> found;
-  const int n = EventCount;
-  ForEachEntered([&](int i, int j) {
+  const std::int32_t n = network.EventCount;
+  // Events some computed work leaves: a work ending anywhere else but at the final event
+  // gets the project's end as its late finish.
+  std::vector<bool> left;
+  if (network.ResultsValid) {
+    left.assign(static_cast<std::size_t>(n) + 1, false);
+    for (std::uint32_t k : network.TableOrder)
+      left[static_cast<std::size_t>(network.Works()[k].Start)] = true;
+  }
+  ForEachEntered(network, [&](const Work& w) {
+    const int i = w.Start, j = w.End;
     if (j == 0)
       found.push_back({i, j, LeftOut::EndsAtZero});
     else if (j > n)
@@ -145,6 +213,8 @@ std::vector<LeftOutWork> FindLeftOutWorks() {
       found.push_back({i, j, LeftOut::Loop});
     else if (j < i)
       found.push_back({i, j, LeftOut::AgainstNumbering});
+    else if (!left.empty() && j < n && !left[static_cast<std::size_t>(j)] && w.EarlyFinish > network.ProjectDuration)
+      found.push_back({i, j, LeftOut::DeadEnd});
   });
   std::sort(found.begin(), found.end(), [](const LeftOutWork& a, const LeftOutWork& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
@@ -152,13 +222,15 @@ std::vector<LeftOutWork> FindLeftOutWorks() {
   return found;
 }
 
-std::string LeftOutReason(const LeftOutWork& w) {
-  const std::string work = "work " + Pair(w.start, w.end);
+std::string LeftOutReason(const Network& network, const LeftOutWork& w) {
+  std::string work = "work " + Pair(w.start, w.end);
+  if (const Work* named = network.Find(w.start, w.end); named != nullptr && named->NameLength > 0)
+    work += " (" + std::string(network.Name(*named)) + ")";
   switch (w.why) {
     case LeftOut::EndsAtZero:
       return work + " ends at event 0 and is left out of the calculation";
     case LeftOut::EndsAfterFinal:
-      return work + " ends after the final event " + std::to_string(EventCount) +
+      return work + " ends after the final event " + std::to_string(network.EventCount) +
              " and is left out of the calculation";
     case LeftOut::Loop:
       return work + " starts and ends at event " + std::to_string(w.start) +
@@ -166,36 +238,57 @@ std::string LeftOutReason(const LeftOutWork& w) {
     case LeftOut::AgainstNumbering:
       return work + " runs against the numbering (end event below start event): its times are computed "
                     "from values not yet known";
+    case LeftOut::DeadEnd: {
+      const Work* computed = network.Find(w.start, w.end);
+      return work + " ends at event " + std::to_string(w.end) + ", which no work leaves and which is not the final event " +
+             std::to_string(network.EventCount) + ": it finishes at " +
+             (computed ? NumberText(computed->EarlyFinish) : std::string("?")) + ", after the project's end " +
+             NumberText(network.ProjectDuration);
+    }
   }
   return work;
 }
 
-ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works) {
+ShortString LeftOutBoxText(const std::vector<LeftOutWork>& works, const Network* network) {
   if (works.empty()) return {};
   // A box text is at most 255 characters: the works go by kind, several to a line.
   const std::size_t listed = std::min(works.size(), kLeftOutListed);
-  // The dialog font is large: five works to a line.
+  // The dialog font is large: five works to a line; a named work has a line of its own.
   constexpr int kPerLine = 5;
-  std::string left_out, against;
-  int in_left_out = 0, in_against = 0;
+  constexpr std::size_t kNameShown = 16;
+  std::string groups[3];
+  int counts[3] = {0, 0, 0};
+  bool after_name[3] = {false, false, false};
   for (std::size_t k = 0; k < listed; ++k) {
     const LeftOutWork& w = works[k];
-    const bool out = w.why == LeftOut::EndsAtZero || w.why == LeftOut::EndsAfterFinal;
-    std::string& group = out ? left_out : against;
-    int& count = out ? in_left_out : in_against;
-    group += (count == 0 ? "" : count % kPerLine == 0 ? "\r" : "  ") + Pair(w.start, w.end);
-    ++count;
+    const int g = w.why == LeftOut::EndsAtZero || w.why == LeftOut::EndsAfterFinal ? 0 : w.why == LeftOut::DeadEnd ? 2 : 1;
+    std::string name;
+    if (network != nullptr)
+      if (const Work* found = network->Find(w.start, w.end); found != nullptr && found->NameLength > 0) {
+        // The first kNameShown characters (UTF-8).
+        const std::string_view full = network->Name(*found);
+        std::size_t cut = 0;
+        for (std::size_t chars = 0; cut < full.size(); ++cut)
+          if ((static_cast<unsigned char>(full[cut]) & 0xC0) != 0x80 && chars++ == kNameShown) break;
+        name = " " + std::string(full.substr(0, cut)) + (cut < full.size() ? "..." : "");
+      }
+    const bool new_line = counts[g] > 0 && (!name.empty() || after_name[g] || counts[g] % kPerLine == 0);
+    groups[g] += (counts[g] == 0 ? "" : new_line ? "\r" : "  ") + Pair(w.start, w.end) + name;
+    after_name[g] = !name.empty();
+    ++counts[g];
   }
-  std::string text = "\rРасчет не по всем работам !";
-  if (!left_out.empty()) text += "\rНе учтены расчетом :\r" + left_out;
-  if (!against.empty()) text += "\rСчитаны против нумерации пунктов :\r" + against;
+  const bool none_computed = network != nullptr && (!network->ResultsValid || network->TableOrder.empty());
+  std::string text = none_computed ? "\rНи одна работа не рассчитана !" : "\rРасчет не по всем работам !";
+  if (!groups[0].empty()) text += "\rНе учтены расчетом :\r" + groups[0];
+  if (!groups[1].empty()) text += "\rСчитаны против нумерации пунктов :\r" + groups[1];
+  if (!groups[2].empty()) text += "\rКончаются позже конца проекта :\r" + groups[2];
   if (works.size() > listed) text += "\rи еще " + std::to_string(works.size() - listed) + " ...";
   return ShortString::FromUtf8(text + "\r");
 }
 
-void ShowLeftOutWorks() {
-  const std::vector<LeftOutWork> works = FindLeftOutWorks();
-  if (!works.empty()) dialogs::InfoBox("Внимание !", LeftOutBoxText(works));
+void ShowLeftOutWorks(const Network& network) {
+  const std::vector<LeftOutWork> works = FindLeftOutWorks(network);
+  if (!works.empty()) dialogs::InfoBox("Внимание !", LeftOutBoxText(works, &network));
 }
 
 int WriteDocument(const ShortString& name, std::string_view bytes) {

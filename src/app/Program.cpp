@@ -231,7 +231,7 @@ void SetupApplication() {
   gfx::ReDrawAll = true;
 
   SavedTextMode = platform::LastMode();
-  ResultsValid = false;
+  CurrentNetwork().ResultsValid = false;
   input::KeyClickMs = 5;
   gfx::ClearColor = 15;
   services::DoPattern = false;
@@ -244,7 +244,7 @@ void SetupApplication() {
   platform::TextAttr() = 14;
   dialogs::YesText = "~Д~а";
   dialogs::NoText = "~Н~ет";
-  DemoMode =
+  CurrentNetwork().DemoMode =
       services::ParamPresent("DEMO") || services::ParamPresent("/DEMO") || services::ParamPresent("/D");
   if (input::MouseInit()) input::ShowMouse();
   MainMenu = VEKMAINPro;
@@ -276,7 +276,7 @@ void SetupApplication() {
 
 void PaintChartWindow(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
   windows::RedrawDecorations(state);
-  PaintChart();
+  PaintChart(CurrentNetwork(), ChartTop);
 }
 
 void ShowVersionBox() {

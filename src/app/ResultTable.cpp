@@ -26,32 +26,33 @@ const ShortString kInner = "│";
 
 }  // namespace
 
-ShortString TableRow(int i, int j) {
+ShortString TableRow(const Network& network, const Work& w) {
   using text::FixStr;
   using text::NumStr;
-  Real free_float = EarlyStart[j][j] - EarlyStart[i][j] - Durations[i][j];
-  return kOuter + NumStr(i, 3) + kInner + NumStr(j, 3) + kInner + FixStr(Durations[i][j], 10, 0) + kInner +
-         FixStr(Workers[i][j], 9, 0) + kInner + FixStr(EarlyStart[i][j], 11, 0) + kInner +
-         FixStr(EarlyFinish[i][j], 11, 0) + kInner + FixStr(LateStart[i][j], 11, 0) + kInner +
-         FixStr(LateFinish[i][j], 11, 0) + kInner + FixStr(TotalFloat[i][j], 9, 0) + kInner +
-         FixStr(free_float, 9, 0) + kOuter;
+  return kOuter + NumStr(w.Start, 3) + kInner + NumStr(w.End, 3) + kInner + FixStr(w.Duration, 10, 0) + kInner +
+         FixStr(w.Workers, 9, 0) + kInner + FixStr(w.EarlyStart, 11, 0) + kInner + FixStr(w.EarlyFinish, 11, 0) +
+         kInner + FixStr(w.LateStart, 11, 0) + kInner + FixStr(w.LateFinish, 11, 0) + kInner +
+         FixStr(w.TotalFloat, 9, 0) + kInner + FixStr(network.FreeFloat(w), 9, 0) + kOuter;
 }
 
-bool BuildResultLines() {
-  if (!ResultsValid) return false;
+void ForEachTableLine(const Network& network, const std::function<void(const ShortString&)>& visit) {
+  if (!network.ResultsValid) return;
+  visit(kTitle);
+  for (const ShortString& line : kHeading)
+    visit(line);
+  for (std::uint32_t k : network.TableOrder)
+    visit(TableRow(network, network.Works()[k]));
+  visit(kClosing);
+}
+
+bool BuildResultLines(const Network& network) {
+  if (!network.ResultsValid) return false;
   if (ResultLines == nullptr) {
     util::ListNew(ResultLines);
   } else {
     util::ListFreeAll(ResultLines);
   }
-  util::ListAddStr(ResultLines, kTitle);
-  for (const ShortString& line : kHeading)
-    util::ListAddStr(ResultLines, line);
-  const int n = EventCount;
-  for (int i = 0; i < n; ++i)
-    for (int j = 1; j <= n; ++j)
-      if (HasWork(i, j)) util::ListAddStr(ResultLines, TableRow(i, j));
-  util::ListAddStr(ResultLines, kClosing);
+  ForEachTableLine(network, [](const ShortString& line) { util::ListAddStr(ResultLines, line); });
   return true;
 }
 

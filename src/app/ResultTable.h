@@ -1,6 +1,9 @@
 #pragma once
 // The result table: a boxed CP866 text table with one row per work, built as a list of
 // lines that the screen, the printer and the file writer all show as they are.
+#include <functional>
+
+#include "app/Network.h"
 #include "platform/types/ShortString.h"
 #include "util/LinkList.h"
 
@@ -12,11 +15,14 @@ extern util::LinkList* ResultLines;
 // Width of every line of the table but the title.
 inline constexpr int kTableWidth = 98;
 
-// One row of the table for the work (i, j), free float included.
-ShortString TableRow(int i, int j);
-// Fills ResultLines with the title, the heading, a row per work of events 0..EventCount - 1
-// to 1..EventCount, and the closing line. Does nothing and returns false when there are no
-// valid results.
-bool BuildResultLines();
+// One row of the table for the work, free float included.
+ShortString TableRow(const Network& network, const Work& work);
+// Every line of the table in order: the title, the heading, a row per work of the table
+// (start events 0..EventCount - 1, end events 1..EventCount) and the closing line. Nothing
+// without valid results.
+void ForEachTableLine(const Network& network, const std::function<void(const ShortString&)>& visit);
+// Fills ResultLines with those lines. Does nothing and returns false when there are no valid
+// results.
+bool BuildResultLines(const Network& network);
 
 }  // namespace app

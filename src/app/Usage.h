@@ -24,6 +24,11 @@ bool IsProgramSwitch(std::string_view word);
 // are separated by blanks and tabs, as the switches are read.
 std::vector<std::string> UnknownWordWarnings(const std::vector<std::string_view>& args);
 
+// The first word of args (read as UnknownWordWarnings reads them) that begins with "--" and
+// is none of the program's options, matched exactly (GNU style: "--Batch" is not "--batch");
+// empty when there is none. Such a word is a mistyped option: the program does not start.
+std::string UnknownLongOption(const std::vector<std::string_view>& args);
+
 // --help, -h and --version: prints the usage or the version to standard output and answers
 // the exit code (0); -1 when args ask for neither.
 int RunInfoOptions(const std::vector<std::string_view>& args);

@@ -5,16 +5,17 @@
 // In demonstration mode the sample network is loaded instead, without any question.
 #include <cstdint>
 
+#include "app/Network.h"
 #include "platform/types/Real.h"
 #include "platform/types/ShortString.h"
 
 namespace app {
 
-// Highest event numbers the storage holds: start events are rows 0..17, and the final event
-// (one more than the highest start) must fit row 17 too, so a work may start at 16 at most;
-// end events are columns 0..18. Numbers above kLastEvent end entry.
-inline constexpr std::int32_t kMaxStartEvent = 16;
-inline constexpr std::int32_t kLastEvent = 18;
+// Highest event numbers entry takes: kMaxStartEvent and kLastEvent of the network (16 and 18)
+// unless the setting PLOTIX_ENTRY_EVENTS raises the last event (up to kMaxFileEvent; start
+// events then go up to one less). Numbers above the last event end entry.
+std::int32_t EntryLastEvent();
+std::int32_t EntryMaxStartEvent();
 
 // What entry does with a number typed as an event.
 enum class EventAnswer : std::uint8_t {
@@ -27,7 +28,7 @@ EventAnswer CheckEndEvent(std::int32_t value);
 
 // The echo of one work: both events right-aligned in 8 columns, three blanks, the duration
 // with 2 decimals in 8 columns, four blanks, the workers the same way.
-ShortString EchoLine(std::uint8_t start, std::uint8_t end, Real duration, Real workers);
+ShortString EchoLine(std::int32_t start, std::int32_t end, Real duration, Real workers);
 
 // The titles and texts of the entry boxes.
 inline constexpr ShortString kEntryTitle = "Параметры"_s;
@@ -37,8 +38,8 @@ inline constexpr ShortString kDurationPrompt = "Введите время вып
 inline constexpr ShortString kWorkersPrompt = "Введите потребное количество людей : "_s;
 inline constexpr ShortString kMoreQuestion = "    Еще ?   "_s;
 
-// Runs entry into the network matrices. The caller clears services::InputAborted before and
+// Runs entry into the network. The caller clears services::InputAborted before and
 // tests it after: set, the user cancelled a question and nothing is to be computed.
-void EnterWorks();
+void EnterWorks(Network& network);
 
 }  // namespace app

@@ -1,9 +1,11 @@
 #include "dialogs/FileDialog.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dialogs/GrEdStr.h"
 #include "gfx/Colors.h"
+#include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
 #include "input/keys/KeyMouse.h"
@@ -27,6 +29,38 @@ std::uint8_t FileDialogY = 40;
 std::uint8_t FileDialogRows = 4;
 
 namespace {
+
+// The font drawn in fixed cells while it lives (when asked to), so that the listing's sizes
+// and dates stand in columns also in a proportional font: cells as wide as the font's letters
+// and digits are on average.
+class FixedCells {
+ public:
+  FixedCells(std::uint8_t font, std::uint8_t size, bool on) {
+    if (!on) return;
+    entry_ = static_cast<gfx::FontEntry*>(util::ListGet(gfx::FontTable, font + 1));
+    if (entry_ == nullptr) return;
+    was_ = *entry_;
+    if (entry_->Proportional != 0 && entry_->MultX != 0) {
+      const gfx::GraphStateSaved saved;
+      gfx::SelectFont(font, 0, size);
+      const ShortString sample = "abcdefghijklmnopqrstuvwxyz0123456789.-"_s;
+      const double average = static_cast<double>(platform::TextWidth(sample)) / sample.Length();
+      const double div = entry_->DivX != 0 ? entry_->DivX : 100;
+      const double cell = std::ceil(average * div / entry_->MultX);
+      if (cell >= 1 && cell < 256) entry_->CellWidth = static_cast<std::uint16_t>(cell);
+    }
+    entry_->Proportional = 0;
+  }
+  ~FixedCells() {
+    if (entry_ != nullptr) *entry_ = was_;
+  }
+  FixedCells(const FixedCells&) = delete;
+  FixedCells& operator=(const FixedCells&) = delete;
+
+ private:
+  gfx::FontEntry* entry_ = nullptr;
+  gfx::FontEntry was_{};
+};
 
 constexpr ShortString kNameStatus = "Введите имя файла(можно использовать * и ?)"_s;
 // Width of the name column of a listing line: a blank and an 8.3 name.
@@ -247,8 +281,11 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
       }
       if (d.io_result != ErrorCode::Ok) break;
       windows::SetWindowTitle(d.dir + d.mask, d.list_window);
-      const std::int16_t line =
-          viewer::ChooseFromList(d.list_window, gfx::FileDialogFont, cancelled, d.listing);
+      std::int16_t line = 0;
+      {
+        const FixedCells fixed(gfx::FileDialogFont, FileDialogFontSize, gfx::ContrastColors);
+        line = viewer::ChooseFromList(d.list_window, gfx::FileDialogFont, cancelled, d.listing);
+      }
       const KeyCode key = input::LastExitKey;
       if (key == input::kKeyEnter) {
         if (line < 1 || line > d.count) {

@@ -202,6 +202,47 @@ void CloseBox(MessageBox*& box) {
   platform::DisposeRec(box);
 }
 
+ShortString WrapForBox(const ShortString& text) {
+  const gfx::GraphStateSaved saved;
+  SelectDialogFont();
+  const int room = platform::GetMaxX() - kBoxMargin;
+  const auto fits = [&](const ShortString& line) {
+    return line.Length() <= kMaxBoxLine && gfx::MarkedTextWidth(line) <= room;
+  };
+  ShortString result, line;
+  int i = 0;
+  const int n = text.Length();
+  while (i < n) {
+    // The next word with the blanks before it.
+    int end = i;
+    while (end < n && text[end] == ' ')
+      ++end;
+    while (end < n && text[end] != ' ')
+      ++end;
+    const ShortString piece = text.Copy(i + 1, end - i);
+    if (fits(line + piece)) {
+      line += piece;
+      i = end;
+      continue;
+    }
+    if (!line.Empty()) {
+      // The word starts the next line, without the blanks that separated it.
+      result += line + "\r";
+      line = ShortString();
+      while (i < n && text[i] == ' ')
+        ++i;
+      continue;
+    }
+    // A word too long for a line of its own: as much of it as fits.
+    int take = 1;
+    while (i + take < n && fits(text.Copy(i + 1, take + 1)))
+      ++take;
+    result += text.Copy(i + 1, take) + "\r";
+    i += take;
+  }
+  return result + line;
+}
+
 ShortString FitPathInLine(const ShortString& before, const ShortString& path) {
   const gfx::GraphStateSaved saved;
   SelectDialogFont();

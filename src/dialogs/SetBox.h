@@ -92,4 +92,9 @@ void CloseBox(MessageBox*& box);
 // itself loses the middle of the name, keeping its start and its end.
 ShortString FitPathInLine(const ShortString& before, const ShortString& path);
 
+// A text of one line broken into box lines (joined by CR) that each fit a box on this screen
+// in the box font: at blanks where it can, inside a word too long for a line by itself. The
+// whole text is kept, up to the 255 characters of a box text.
+ShortString WrapForBox(const ShortString& text);
+
 }  // namespace dialogs

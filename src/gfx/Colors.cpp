@@ -1,5 +1,10 @@
 #include "gfx/Colors.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/video/Video.h"
+
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "services/Params.h"
@@ -45,6 +50,34 @@ void SelectButtonColors() {
     ButtonColors = kPcButtons;
   else
     ButtonColors = kColorButtons;
+}
+
+bool ContrastColors = false;
+
+double ContrastRatio(int a, int b) {
+  const auto luminance = [](int c) {
+    const std::uint32_t rgb = platform::kEgaPalette[static_cast<std::size_t>(c & 15)];
+    const auto channel = [](std::uint32_t v) {
+      const double s = static_cast<double>(v & 0xFF) / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(rgb >> 16) + 0.7152 * channel(rgb >> 8) + 0.0722 * channel(rgb);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void ApplyContrastColors() {
+  if (!ContrastColors || platform::GetMaxColor() < 15) return;
+  // Black on a light background, white on a dark one; the lines one can choose from in blue
+  // (yellow on dark), which the inverted bar turns into yellow on black (blue on white).
+  const bool light = ContrastRatio(0, ClearColor) >= ContrastRatio(15, ClearColor);
+  const std::int16_t ink = light ? 0 : 15;
+  const std::int16_t mark = light ? 1 : 14;
+  TextColor = ListColor = ink;
+  MarkColor = ContrastRatio(mark, ClearColor) >= 4.5 ? mark : ink;
+  HotColor = kContrastHotOnDark;
+  ButtonColors = kContrastButtons;
 }
 
 void FitColor(std::int16_t& variable, std::int16_t colour) {

@@ -40,6 +40,25 @@ extern ButtonColorSet ButtonColors;
 // The monochrome set below 16 colours, else the "/pc" set with that switch, else the colour
 // set.
 void SelectButtonColors();
+
+// The readable scheme ("/CONTRAST", kept in the configuration): every text at 4.5:1 or more
+// against what is behind it, by the WCAG 2 ratio of the palette's colours. Off, the screen has
+// the colours it always had.
+extern bool ContrastColors;
+// White on a blue face whose pattern leaves black dots; inverted (the highlight) it is black
+// on yellow and white.
+inline constexpr ButtonColorSet kContrastButtons = {15, 1, 15, 0};
+// Hot letters on the blue faces and boxes (light green, magenta when inverted), and on the
+// light grey of status lines.
+inline constexpr std::int16_t kContrastHotOnDark = 10;
+inline constexpr std::int16_t kContrastHotOnLight = 1;
+// The status lines of windows: the ink on their light grey.
+inline constexpr std::int16_t kContrastStatusInk = 0;
+// The WCAG 2 contrast ratio of two colours of the 16-colour palette (1 to 21).
+double ContrastRatio(int a, int b);
+// With 16 colours and the scheme on: text, list and mark colours that read well on
+// ClearColor, the hot letters and the button faces of the scheme. Does nothing otherwise.
+void ApplyContrastColors();
 // variable := 0 when colour is ClearColor, else colour; at most the highest colour.
 void FitColor(std::int16_t& variable, std::int16_t colour);
 // The colour variables and the console attribute for the mode's number of colours.

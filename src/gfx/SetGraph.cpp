@@ -1,5 +1,6 @@
 #include "gfx/SetGraph.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -165,9 +166,14 @@ void InitGraphics(int& driver, int& mode, const ShortString& dir) {
   platform::InitGraph(driver, mode, BgiDir);
   const int result = platform::GraphResult();
   if (result != platform::grOk) {
-    platform::ConsoleWriteLn("Ошибка графики : " + platform::GraphErrorMsg(result));
+    const ShortString line = "Ошибка графики : " + platform::GraphErrorMsg(result);
+    platform::ConsoleWriteLn(line);
     if (!platform::ScreenFailure.empty()) platform::ConsoleWriteLn(ShortString::FromUtf8(platform::ScreenFailure));
-    platform::Halt(0);
+    // Said where a wrapper script looks, and ended as the failure it is: the program never ran.
+    std::fprintf(stderr, "plotix: %s\n", line.ToUtf8().c_str());
+    if (!platform::ScreenFailure.empty())
+      std::fprintf(stderr, "plotix: %s\n", platform::ScreenFailure.c_str());
+    platform::Halt(kGraphFailureExit);
   }
   GraphDriver = static_cast<std::int16_t>(driver);
   SetupColors();
@@ -189,7 +195,8 @@ void SetGraph() {
     platform::ConsoleWriteLn(msg);
     if (errors::ErrorLogOn)
       errors::ErrorLogGraphResult(static_cast<std::int16_t>(result), msg, "in SetGraph", 0);
-    platform::Halt(0);
+    std::fprintf(stderr, "plotix: %s\n", msg.ToUtf8().c_str());
+    platform::Halt(kGraphFailureExit);
   }
 
   SelectButtonColors();

@@ -87,7 +87,10 @@ void ForgetLinkedGraphics();
 // The driver and mode SetGraph asks for: detection, the mode replacements and the switches.
 // Forces the menu and dialog fonts to the bitmap font on a detected CGA.
 void ChooseGraphMode(int& driver, int& mode);
-// Enters graphics mode or ends the program (exit code 0) with the platform's message.
+// The exit code of a program whose graphics could not start.
+inline constexpr int kGraphFailureExit = 1;
+// Enters graphics mode or ends the program (exit code kGraphFailureExit) with the
+// platform's message, on standard output and standard error; GraphDriver stays 0 then.
 void SetGraph();
 // The initialisation step of SetGraph: a non-empty dir replaces BgiDir.
 void InitGraphics(int& driver, int& mode, const ShortString& dir);

@@ -1,5 +1,8 @@
 #include "services/ComFace.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "services/NetMessages.h"
 
 #include "dialogs/MsgBox.h"
@@ -16,6 +19,8 @@
 #include "input/keys/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
+#include "platform/display/Backend.h"
+#include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/netshell/NetShell.h"
@@ -26,7 +31,9 @@
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "util/FilesPaths.h"
+#include "text/TextOps.h"
 #include "util/TextBufs.h"
+#include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
 
 namespace services {
@@ -71,6 +78,15 @@ constexpr std::int16_t kIoGoOn = 1;
 constexpr std::int16_t kIoRepeat = 2;
 constexpr std::int16_t kIoEnd = 0;
 constexpr std::int16_t kIoNoError = -1;
+
+// The readable scheme on and off, and where the configuration keeps it.
+const ShortString kContrastOn = "/CONTRAST"_s;
+const ShortString kContrastOff = "/CONTRAST-"_s;
+const ShortString kScreenSection = "Screen"_s;
+const ShortString kKeyContrast = "Contrast"_s;
+// Pixels between the lines of the list viewer in the readable scheme, so that rows of the
+// bitmap font do not touch.
+constexpr std::int16_t kContrastLineGap = 2;
 
 // The longest value of "/CC" that is looked at.
 constexpr int kClearColorValueLength = 20;
@@ -178,6 +194,15 @@ void LoadFontSettings() {
     FontsConfigured = false;
   }
 
+  // The readable scheme lasts from run to run in the configuration; a switch changes it.
+  if (ParamPresent(kContrastOn))
+    gfx::ContrastColors = true;
+  else if (ParamPresent(kContrastOff))
+    gfx::ContrastColors = false;
+  else
+    gfx::ContrastColors =
+        text::UpStr(text::TrimStr(IniReadStr(kScreenSection, kKeyContrast, "No", ConfigFileName()))) == "YES"_s;
+
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
   input::MenuFontSize = kMenuCharSize;
 
@@ -239,7 +264,56 @@ void OpenDesktop(bool create) {
   } else {
     gfx::SetupColors();
   }
+  gfx::ApplyContrastColors();
+  viewer::LineGap = gfx::ContrastColors ? kContrastLineGap : 0;
 }
+
+// --- The window's size -----------------------------------------------------------------------
+
+namespace {
+
+const ShortString kKeyWindowWidth = "WindowWidth"_s;
+const ShortString kKeyWindowHeight = "WindowHeight"_s;
+const ShortString kKeyWindowMaximised = "WindowMaximised"_s;
+// Sizes outside these are not a window anyone left (a hand-edited file): the window opens as
+// it would without one.
+constexpr std::int32_t kWindowMin = 160, kWindowMax = 16384;
+
+bool YesValue(const ShortString& s) {
+  return text::UpStr(text::TrimStr(s)) == "YES"_s;
+}
+
+// The size the user left the window at in an earlier run, for the window to open at.
+void LoadWindowPlacement() {
+  platform::DisplayBackend* display = platform::Display();
+  if (display == nullptr || display->Headless()) return;
+  const ShortString f = ConfigFileName();
+  platform::WindowPlacement p;
+  const std::int32_t w = IniReadInt(kScreenSection, kKeyWindowWidth, 0, f);
+  const std::int32_t h = IniReadInt(kScreenSection, kKeyWindowHeight, 0, f);
+  if (w >= kWindowMin && w <= kWindowMax && h >= kWindowMin && h <= kWindowMax) {
+    p.width = w;
+    p.height = h;
+  }
+  p.maximised = YesValue(IniReadStr(kScreenSection, kKeyWindowMaximised, "No", f));
+  display->SetInitialWindow(p);
+}
+
+// What the user left the window at in this run; nothing when the window was left as it
+// opened (or there was none).
+void SaveWindowPlacement(const ShortString& f) {
+  const platform::DisplayBackend* display = platform::Display();
+  if (display == nullptr || display->Headless()) return;
+  const platform::WindowPlacement p = display->LastWindow();
+  if (p.width <= 0 && !p.maximised) return;
+  if (p.width > 0) {
+    IniWriteInt(kScreenSection, kKeyWindowWidth, p.width, f);
+    IniWriteInt(kScreenSection, kKeyWindowHeight, p.height, f);
+  }
+  IniWriteBool(kScreenSection, kKeyWindowMaximised, p.maximised, f);
+}
+
+}  // namespace
 
 // --- Saving -----------------------------------------------------------------------------------
 
@@ -266,6 +340,8 @@ int SaveSettings() {
 
   IniWriteInt("Screen", "ClearColor", gfx::ClearColor, f);
   IniWriteBool("Screen", "DoPattern", DoPattern, f);
+  IniWriteBool(kScreenSection, kKeyContrast, gfx::ContrastColors, f);
+  SaveWindowPlacement(f);
 
   if (FontsConfigured) {
     IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);
@@ -298,6 +374,8 @@ int SaveSettings() {
 }
 
 void SaveSettingsAtExit() {
+  // A program whose graphics never started has not run: its settings file stays as it was.
+  if (gfx::GraphDriver == 0) return;
   text::ConWrite(kSavingText);
   const int code = SaveSettings();
   if (code == 0) {
@@ -318,6 +396,26 @@ void FinalRestore() {
   // The program ends without the C library's exit handlers: the connection is given back
   // here, so that its record does not stay in the spool.
   platform::NetShellStop();
+}
+
+// --- Saved tables -----------------------------------------------------------------------------
+
+bool TablesInUtf8(std::string& bad) {
+  bad.clear();
+  std::string value, where;
+  if (const char* v = std::getenv(kTableCharsetVariable); v != nullptr && *v != '\0') {
+    value = v;
+    where = kTableCharsetVariable + std::string("=") + value;
+  } else {
+    value = IniReadStr("Таблица", "Кодировка", "cp866", ConfigFileName()).ToUtf8();
+    where = "Кодировка=" + value + " (раздел Таблица файла " + ConfigFileName().ToUtf8() + ")";
+  }
+  std::string v;
+  for (char c : value)
+    if (c != ' ' && c != '\t') v += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (v == "utf-8" || v == "utf8") return true;
+  if (v != "cp866" && v != "ibm866") bad = where + ": известны только cp866 и utf-8";
+  return false;
 }
 
 // --- Hooks ------------------------------------------------------------------------------------
@@ -379,6 +477,7 @@ void InitComFace() {
   g_comface.NormalAttr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
+  LoadWindowPlacement();
 }
 
 void StopComFace() {

@@ -14,6 +14,7 @@
 //   ApplySwitches();  SetGraph();  LoadFontSettings();  OpenDesktop(true);  ApplySwitches();
 // The module's start (InitComFace) runs last in the start order of the modules.
 #include <cstdint>
+#include <string>
 
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
@@ -119,6 +120,16 @@ std::int16_t DiskErrorHook();
 // Keystroke playback has run out: normal keys again, the observer the keyboard had at start,
 // and the credit on the status line.
 void PlaybackEndHandler();
+
+// --- Saved tables -----------------------------------------------------------------------------
+
+// The character set of saved result tables: PLOTIX_TABLE_CHARSET, else the key "Кодировка"
+// of section "Таблица" of the settings file: "cp866" (the default: CP866 with CR LF, as the
+// program always wrote them) or "utf-8" (UTF-8 with LF, for the tools of this machine),
+// letter case ignored. True for UTF-8. A value that names neither gives CP866 and the
+// reason in `bad` (UTF-8), empty otherwise.
+inline constexpr const char* kTableCharsetVariable = "PLOTIX_TABLE_CHARSET";
+bool TablesInUtf8(std::string& bad);
 
 // Module start: the disk error dialog into the memory manager, the exit procedures, the
 // playback end handler, and the broadcast mode saved and set for the program.

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "dialogs/MsgBox.h"
+#include "dialogs/SetBox.h"
 #include "platform/display/Display.h"
 #include "services/NetServices.h"
 #include "services/ValueDialogs.h"
@@ -71,7 +72,7 @@ void SendAnswer(std::int16_t connection) {
 
 // The box of one message: 2 is "answer".
 std::uint8_t ShowMessage(const NetMessageOrigin& from) {
-  const ShortString box = "От : ~"_s + BoxSafe(from.name) + "~\r" + BoxSafe(from.text) +
+  const ShortString box = "От : ~"_s + BoxSafe(from.name) + "~\r" + dialogs::WrapForBox(BoxSafe(from.text)) +
                           "\r\x0E~П~родолжить работу\x0E~О~тветить";
   return dialogs::AskBox("Сетевое сообщение"_s, box, 1);
 }

@@ -8,6 +8,7 @@
 #include "dialogs/GrEdStr.h"
 #include "dialogs/MsgBox.h"
 #include "dialogs/SetBox.h"
+#include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
@@ -131,7 +132,8 @@ bool TextToReal(const ShortString& s, Real& value) {
   int digits = 0;
   for (; i < n && IsDigit(s[i]); ++i, ++digits)
     number += static_cast<char>(s[i]);
-  if (i < n && s[i] == '.') {
+  // "2,5" as the Russian write it is 2.5.
+  if (i < n && (s[i] == '.' || s[i] == ',')) {
     number += '.';
     for (++i; i < n && IsDigit(s[i]); ++i, ++digits)
       number += static_cast<char>(s[i]);
@@ -223,10 +225,14 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     // Only a try: the old file stays whole until the new one is complete (Discard).
     file.whole = true;
     platform::RewriteText(file);
-    if (platform::IOResult() == ErrorCode::Ok) return true;
+    const ErrorCode code = platform::IOResult();
+    if (code == ErrorCode::Ok) return true;
+    // The line under the message says why, in the system's words.
     const std::uint8_t answer =
         dialogs::AskBox("Запись"_s,
-                        ShortString(kCR) + "Ошибка записи на диск !" + kCR + kCR + tail + kCR + kButton +
+                        ShortString(kCR) + "Ошибка записи на диск !" + kCR +
+                            errors::ErrorText(code) + kCR +
+                            tail + kCR + kButton +
                             "~П~ОВТОРИТЬ" + kButton + "~О~ТМЕНИТЬ",
                         1);
     if (answer == 1) continue;

@@ -1,6 +1,8 @@
 #include "text/NumText.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -50,9 +52,37 @@ void RoundDigits(Decimal& dec, int keep) {
     dec.digits.pop_back();
 }
 
+// The exact expansion the quick way, for a magnitude n / 2^k with n below 2^53 and k at most
+// 20 (every whole number, half, quarter ... of a schedule): n * 5^k in 128 bits, point k
+// places from the right. False for any other value.
+bool ExactDyadic(double magnitude, Decimal& dec) {
+  unsigned __int128 power = 1;
+  for (int k = 0; k <= 20; ++k, power *= 5) {
+    const double scaled = std::ldexp(magnitude, k);
+    if (scaled >= 9007199254740992.0) return false;
+    if (scaled != std::floor(scaled)) continue;
+    unsigned __int128 n = static_cast<unsigned __int128>(static_cast<std::uint64_t>(scaled)) * power;
+    std::string digits;
+    while (n > 0) {
+      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
+      n /= 10;
+    }
+    dec.point = static_cast<int>(digits.size()) - k;
+    while (!digits.empty() && digits.back() == '0')
+      digits.pop_back();
+    dec.digits = std::move(digits);
+    return true;
+  }
+  return false;
+}
+
 Decimal ToDecimal(double magnitude) {
   Decimal dec;
   if (magnitude == 0.0) return dec;
+  if (ExactDyadic(magnitude, dec)) {
+    RoundDigits(dec, kSignificantDigits);
+    return dec;
+  }
   // The exact binary value in decimal: a Real's value has at most about 170 significant
   // decimal digits, so this expansion is exact and the rounding below sees the true value.
   char buf[320];
@@ -74,6 +104,12 @@ std::string FixedText(Real x, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   double v = x.ToDouble();
+  // A whole number of at most 12 digits, without decimals, is its digits: nothing to round.
+  if (decimals == 0 && v == std::floor(v) && std::fabs(v) < 1e12) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    return PadLeft(std::string(buf, end), width);
+  }
   Decimal dec = ToDecimal(std::fabs(v));
   // Keep the digits down to 10^-decimals.
   RoundDigits(dec, dec.point + decimals);

@@ -18,6 +18,17 @@ std::uint8_t LoCaseRus(std::uint8_t ch) {
   return ch;
 }
 
+std::uint8_t RusLayoutChar(std::uint8_t ch) {
+  // Key by key, lower then upper case: what the Latin layout and the Russian one put there.
+  static constexpr char kLatin[] = "qwertyuiop[]asdfghjkl;'zxcvbnm,.`QWERTYUIOP{}ASDFGHJKL:\"ZXCVBNM<>~";
+  static constexpr ShortString kRussian =
+      "йцукенгшщзхъфывапролджэячсмитьбюёЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ"_s;
+  static_assert(sizeof(kLatin) - 1 == 66);
+  for (int i = 0; i < 66; ++i)
+    if (static_cast<std::uint8_t>(kLatin[i]) == ch) return kRussian[i];
+  return 0;
+}
+
 ShortString UpStr(const ShortString& s) {
   ShortString r = s;
   for (int i = 0; i < r.Length(); ++i)

@@ -44,6 +44,10 @@ inline constexpr CharSet BlankSet = {9, 10, 13, ' '};
 // Latin and Russian letters to upper or lower case; 'Ё' and 'ё' are left alone.
 std::uint8_t UpCaseRus(std::uint8_t ch);
 std::uint8_t LoCaseRus(std::uint8_t ch);
+// The Russian letter on the same key of the standard Russian layout (ЙЦУКЕН) as a Latin
+// letter or punctuation key, in the same case: 'd' gives 'в', 'D' gives 'В', ';' gives 'ж';
+// 0 for any other character. Lets a hot letter be typed while the keyboard is on Latin.
+std::uint8_t RusLayoutChar(std::uint8_t ch);
 ShortString UpStr(const ShortString& s);
 ShortString LoStr(const ShortString& s);
 

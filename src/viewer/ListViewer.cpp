@@ -19,6 +19,9 @@
 
 namespace viewer {
 
+bool (*ViewerHandOver)(KeyCode key, std::int16_t x, std::int16_t y) = nullptr;
+std::int16_t LineGap = 0;
+
 std::uint8_t ListLineColor = 14;
 
 namespace {
@@ -90,7 +93,7 @@ Real LineHeightOf(const ShortString& line) {
   Real h = gfx::MarkedTextHeight(line);
   if (h.ToDouble() < 1.0) h = gfx::MarkedTextHeight("ABC"_s);
   if (h.ToDouble() < 1.0) h = 1.0;
-  return h;
+  return h + Real(LineGap);
 }
 
 void MeasurePage(Viewer& v, const ShortString& sample) {
@@ -173,13 +176,13 @@ void DrawPage(Viewer& v, bool interruptible) {
 // drawn before wholly inside the view. Answers false, drawing nothing, where that is not so.
 // rows: the lines the page had.
 bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
-  const Real height = gfx::MarkedTextHeight("AAA"_s);
+  const Real height = gfx::MarkedTextHeight("AAA"_s) + Real(LineGap);
   const std::int64_t h = Round(height);
   if (h < 1 || height.ToDouble() != static_cast<double>(h)) return false;
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
   if (t.font != platform::DefaultFont || t.direction != platform::HorizDir || t.horiz != platform::LeftText ||
-      t.vert != platform::TopText || platform::TextHeight("A"_s) != h)
+      t.vert != platform::TopText || platform::TextHeight("A"_s) != h - LineGap)
     return false;
   if (rows < 1 || rows * h - 1 > gfx::ViewHeight()) return false;
   platform::ViewPortType view;
@@ -469,6 +472,15 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
   cancelled = false;
   if (list == nullptr) return 0;
 
+  // The hand-over belongs to this viewer alone: one opened inside it (help over the table)
+  // keeps its keys.
+  const auto hand_over = ViewerHandOver;
+  ViewerHandOver = nullptr;
+  struct HandOverBack {
+    decltype(ViewerHandOver) proc;
+    ~HandOverBack() { ViewerHandOver = proc; }
+  } back{hand_over};
+
   Viewer v;
   v.window = window;
   v.list = list;
@@ -537,6 +549,10 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       input::FlushInput();
       input::LastExitKey = k;
       HideBar(v);
+      if (k != 0 && hand_over != nullptr && hand_over(k, -1, -1)) {
+        cancelled = true;
+        break;
+      }
       next = ViewerKey(v, k);
       if (next == kEnd) break;
       if (next == kStays) ShowBar(v);
@@ -550,6 +566,11 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
     }
     input::MouseState mouse;
     input::MouseGetState(mouse);
+    if (mouse.left && hand_over != nullptr && hand_over(0, mouse.x, mouse.y)) {
+      cancelled = true;
+      input::LastExitKey = input::kKeyEsc;
+      break;
+    }
     const windows::HitResult hit = windows::DispatchClick(mouse);
     next = kStays;
     if (hit.code == windows::kHitNone) {
@@ -610,7 +631,7 @@ void WriteLineFlags(const ShortString& text, std::uint16_t flags) {
   const int x = platform::GetX();
   const int y = platform::GetY();
   gfx::WriteTextHere(text);
-  if (flags & kLineNewLine) platform::MoveTo(0, y + static_cast<int>(Round(gfx::MarkedTextHeight(text))));
+  if (flags & kLineNewLine) platform::MoveTo(0, y + static_cast<int>(Round(gfx::MarkedTextHeight(text))) + LineGap);
   if (flags & kLinePenBack) platform::MoveTo(x, y);
 }
 
@@ -627,7 +648,7 @@ void DrawListLines(LinkList* list, std::int32_t from, std::int32_t to, std::uint
                    std::int16_t column, bool& done) {
   if (list == nullptr) return;
   const bool interruptible = !done;
-  const Real height = gfx::MarkedTextHeight("AAA"_s);
+  const Real height = gfx::MarkedTextHeight("AAA"_s) + Real(LineGap);
   DrawListLine(list, from, flags, column);
   for (std::int32_t i = from + 1; i <= to; ++i) {
     if (interruptible && KeyArrived()) return;

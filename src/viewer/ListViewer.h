@@ -29,6 +29,18 @@ inline constexpr std::uint16_t kLinePenBack = 0x04;    // afterwards the pen goe
 inline constexpr std::uint16_t kLineClearView = 0x10;  // the view is cleared first
 inline constexpr std::uint16_t kLineTopLine = 0x40;    // the pen goes to y = 1 first
 
+// Pixels added below every line (0: lines one under another, as the font has them); the
+// readable colour scheme sets it so that rows stand apart.
+extern std::int16_t LineGap;
+
+// While set, asked by the viewer about every key it reads (x and y -1) and every left press
+// (key 0, the pointer's screen position) before it acts on them: when it answers true the
+// viewer ends as after Esc (cancelled, LastExitKey the key, or Esc for a press), leaving the
+// key or click to whoever set it. A viewer started while another runs (help over the table)
+// is not asked. The result table sets it so that the main menu's keys and bar reach the menu
+// from the table.
+extern bool (*ViewerHandOver)(KeyCode key, std::int16_t x, std::int16_t y);
+
 // Views the list in view mode, in ViewerFont with ViewerFontSize, with horizontal scrolling.
 // The window is read only (a handle of no window: the viewer draws into the current
 // viewport, without scroll bars or repainting). Ends on Enter, Esc, the right button or the

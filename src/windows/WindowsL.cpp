@@ -273,6 +273,12 @@ void DrawStatusLine(WindowRec& rec) {
   std::int16_t fill = 0, ink = 0;
   gfx::FitColor(fill, 7);
   gfx::FitColor(ink, 9);
+  if (gfx::ContrastColors && ColourScreen()) {
+    // The readable scheme: black with blue hot letters on light grey.
+    fill = 7;
+    ink = gfx::kContrastStatusInk;
+    gfx::HotColor = gfx::kContrastHotOnLight;
+  }
   SolidFill(fill);
   gfx::FillBox(Coord(left), Coord(top), Coord(right), Coord(bottom));
   gfx::SelectFont(2, 0, 0);

@@ -21,11 +21,13 @@ class ResultTableTest : public testing::Test {
  protected:
   void SetUp() override {
     platform::InitHeap();
-    ResetNetworkStorage();
+    net.Reset();
   }
   void TearDown() override {
     if (ResultLines != nullptr) util::ListFree(ResultLines);
   }
+  Network net;
+  void Set(int i, int j, double duration) { net.Enter(i, j).Duration = duration; }
   static std::vector<ShortString> Lines() {
     std::vector<ShortString> out;
     for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
@@ -40,10 +42,10 @@ std::string Field(const std::string& s, int width) {
 }
 
 TEST_F(ResultTableTest, SampleTableShape) {
-  ClearDurations();
-  LoadSampleNetwork();
-  ASSERT_TRUE(ComputeSchedule());
-  ASSERT_TRUE(BuildResultLines());
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule(net));
+  ASSERT_TRUE(BuildResultLines(net));
   std::vector<ShortString> lines = Lines();
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(lines[0], "                    Расчет параметров сетевого графика"_s);
@@ -58,60 +60,60 @@ TEST_F(ResultTableTest, SampleTableShape) {
 }
 
 TEST_F(ResultTableTest, NothingWithoutResults) {
-  EXPECT_FALSE(BuildResultLines());
+  EXPECT_FALSE(BuildResultLines(net));
   EXPECT_EQ(ResultLines, nullptr);
-  ClearDurations();
-  LoadSampleNetwork();
-  ASSERT_TRUE(ComputeSchedule());
-  ASSERT_TRUE(BuildResultLines());
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule(net));
+  ASSERT_TRUE(BuildResultLines(net));
   util::LinkList* first = ResultLines;
-  ClearDurations();  // entry begins: no results
-  EXPECT_FALSE(BuildResultLines());
+  net.ClearDurations();  // entry begins: no results
+  EXPECT_FALSE(BuildResultLines(net));
   EXPECT_EQ(ResultLines, first);
   EXPECT_EQ(util::ListCount(ResultLines), 21);  // untouched
 }
 
 TEST_F(ResultTableTest, RebuildingReusesTheListAndReleasesOldLines) {
-  ClearDurations();
-  LoadSampleNetwork();
-  ASSERT_TRUE(ComputeSchedule());
-  ASSERT_TRUE(BuildResultLines());
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule(net));
+  ASSERT_TRUE(BuildResultLines(net));
   util::LinkList* first = ResultLines;
   std::uint32_t free_after_first = platform::MemAvail();
-  ASSERT_TRUE(BuildResultLines());
+  ASSERT_TRUE(BuildResultLines(net));
   EXPECT_EQ(ResultLines, first);
   EXPECT_EQ(util::ListCount(ResultLines), 21);
   EXPECT_EQ(platform::MemAvail(), free_after_first);
 }
 
 TEST_F(ResultTableTest, EmptyNetworkAfterAComputationGivesFrameOnly) {
-  ClearDurations();
-  LoadSampleNetwork();
-  ASSERT_TRUE(ComputeSchedule());
-  ClearDurations();
-  ASSERT_TRUE(ComputeSchedule());
-  ASSERT_TRUE(BuildResultLines());
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule(net));
+  net.ClearDurations();
+  ASSERT_TRUE(ComputeSchedule(net));
+  ASSERT_TRUE(BuildResultLines(net));
   std::vector<ShortString> lines = Lines();
   ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[5].ToUtf8().substr(0, 3), "╚");
 }
 
 TEST_F(ResultTableTest, WorksBeyondTheFinalEventHaveNoRow) {
-  ClearDurations();
-  Durations[0][1] = 2.0;
-  Durations[0][3] = 4.0;  // n is 1: end event 3 is beyond it
-  ASSERT_TRUE(ComputeSchedule());
-  ASSERT_TRUE(BuildResultLines());
+  net.ClearDurations();
+  Set(0, 1, 2.0);
+  Set(0, 3, 4.0);  // n is 1: end event 3 is beyond it
+  ASSERT_TRUE(ComputeSchedule(net));
+  ASSERT_TRUE(BuildResultLines(net));
   EXPECT_EQ(Lines().size(), 7u);
 }
 
 TEST_F(ResultTableTest, NegativeAndFractionalValuesAreRounded) {
-  ClearDurations();
-  Durations[0][1] = 7.0;
-  Durations[1][3] = 2.0;  // TE -1: late finish -1, late start -8, total float -8
-  Workers[0][1] = 2.5;
-  ASSERT_TRUE(ComputeSchedule());
-  ShortString row = TableRow(0, 1);
+  net.ClearDurations();
+  Set(0, 1, 7.0);
+  Set(1, 3, 2.0);  // TE -1: late finish -1, late start -8, total float -8
+  net.Enter(0, 1).Workers = 2.5;
+  ASSERT_TRUE(ComputeSchedule(net));
+  ShortString row = TableRow(net, *net.Find(0, 1));
   EXPECT_EQ(row.Length(), kTableWidth);
   std::string expect = "║" + Field("0", 3) + "│" + Field("1", 3) + "│" + Field("7", 10) + "│" +
                        Field("3", 9) + "│" + Field("0", 11) + "│" + Field("7", 11) + "│" + Field("-8", 11) +
@@ -120,11 +122,11 @@ TEST_F(ResultTableTest, NegativeAndFractionalValuesAreRounded) {
 }
 
 TEST_F(ResultTableTest, AbsentValueShowsTheDash) {
-  ClearDurations();
-  LoadSampleNetwork();
-  ASSERT_TRUE(ComputeSchedule());
-  Workers[0][1] = text::NoValue;
-  std::string row = TableRow(0, 1).ToUtf8();
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(ComputeSchedule(net));
+  net.Enter(0, 1).Workers = text::NoValue;
+  std::string row = TableRow(net, *net.Find(0, 1)).ToUtf8();
   EXPECT_NE(row.find("│    -    │"), std::string::npos) << row;
 }
 

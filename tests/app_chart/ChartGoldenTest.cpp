@@ -13,11 +13,10 @@ using namespace charttest;
 
 TEST(ChartGolden, SampleNetwork) {
   StartChartScreen();
-  app::ResetNetworkStorage();
-  app::ClearDurations();
-  app::LoadSampleNetwork();
-  ASSERT_TRUE(app::ComputeSchedule());
-  ASSERT_EQ(app::PaintChart(), app::ChartOutcome::Drawn);
+  app::Network net;
+  net.LoadSampleNetwork();
+  ASSERT_TRUE(app::ComputeSchedule(net));
+  ASSERT_EQ(app::PaintChart(net), app::ChartOutcome::Drawn);
   // One pixel of the window's blue surroundings on every side shows nothing leaks out.
   EXPECT_TRUE(MatchesGolden("chart_sample", Region(kClientX1 - 1, kClientY1 - 1, kClientX2 - kClientX1 + 3,
                                                    kClientY2 - kClientY1 + 3)));
@@ -25,12 +24,12 @@ TEST(ChartGolden, SampleNetwork) {
 
 TEST(ChartGolden, NoticeForAProjectTooShort) {
   StartChartScreen();
-  app::ResetNetworkStorage();
-  app::ClearDurations();
-  app::Durations[0][1] = 0.5;
-  app::Workers[0][1] = 3.0;
-  ASSERT_TRUE(app::ComputeSchedule());
-  ASSERT_EQ(app::PaintChart(), app::ChartOutcome::TooShort);
+  app::Network net;
+  app::Work& work = net.Enter(0, 1);
+  work.Duration = 0.5;
+  work.Workers = 3.0;
+  ASSERT_TRUE(app::ComputeSchedule(net));
+  ASSERT_EQ(app::PaintChart(net), app::ChartOutcome::TooShort);
   EXPECT_TRUE(MatchesGolden("chart_notice_short", Region(kClientX1, kClientY1, 400, 20)));
 }
 

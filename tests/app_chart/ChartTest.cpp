@@ -101,33 +101,37 @@ class ChartTest : public testing::Test {
 
   void SetUp() override {
     StartChartScreen();
-    app::ResetNetworkStorage();
-    std::fill(std::begin(app::WorkforceLoad), std::end(app::WorkforceLoad), Real(-7.0));
+    net.Reset();
+    FillLoad();
   }
+  // Marks every unit of the load table, so that the units a drawing leaves alone show.
+  static void FillLoad() { net.WorkforceLoad.assign(app::kWorkforceUnits, Real(-7.0)); }
   static void LoadSample() {
-    app::ClearDurations();
-    app::LoadSampleNetwork();
-    ASSERT_TRUE(app::ComputeSchedule());
+    net.ClearDurations();
+    net.LoadSampleNetwork();
+    ASSERT_TRUE(app::ComputeSchedule(net));
   }
   // Works typed as work entry stores them, then computed.
   static void Enter(std::initializer_list<std::array<double, 4>> works) {
-    app::ClearDurations();
+    net.ClearDurations();
     for (const auto& w : works) {
-      app::Durations[static_cast<int>(w[0])][static_cast<int>(w[1])] = w[2];
-      app::Workers[static_cast<int>(w[0])][static_cast<int>(w[1])] = w[3];
+      app::Work& work = net.Enter(static_cast<int>(w[0]), static_cast<int>(w[1]));
+      work.Duration = w[2];
+      work.Workers = w[3];
     }
-    ASSERT_TRUE(app::ComputeSchedule());
+    ASSERT_TRUE(app::ComputeSchedule(net));
   }
+  static inline app::Network net;
 };
 
 TEST_F(ChartTest, SampleLoadTotalAverageAndMaximum) {
   LoadSample();
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   const std::vector<double> load = SampleLoads();
   for (int t = 0; t <= kSampleUnits; ++t)
-    EXPECT_EQ(app::WorkforceLoad[t].ToDouble(), load[t]) << "unit " << t;
+    EXPECT_EQ(net.WorkforceLoad[t].ToDouble(), load[t]) << "unit " << t;
   // Units past the project are left alone.
-  EXPECT_EQ(app::WorkforceLoad[kSampleUnits + 1].ToDouble(), -7.0);
+  EXPECT_EQ(net.WorkforceLoad[kSampleUnits + 1].ToDouble(), -7.0);
   double total = 0;
   for (const Work& w : kSample)
     total += w.d * w.w;
@@ -142,7 +146,7 @@ TEST_F(ChartTest, SampleLoadTotalAverageAndMaximum) {
 
 TEST_F(ChartTest, SampleHistogramBars) {
   LoadSample();
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   const Geometry g(kW, kH, kSampleUnits, 90, 9);
   const std::vector<double> load = SampleLoads();
   const int ya = g.BarTop(70);
@@ -182,7 +186,7 @@ TEST_F(ChartTest, SampleHistogramBars) {
 
 TEST_F(ChartTest, SampleAverageLineInRedAtItsHeight) {
   LoadSample();
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   const Geometry g(kW, kH, kSampleUnits, 90, 9);
   const int ya = g.BarTop(70);
   EXPECT_EQ(ya, 158);  // 260 - 70 * (130 / 90)
@@ -203,7 +207,7 @@ TEST_F(ChartTest, SampleAverageLineInRedAtItsHeight) {
 
 TEST_F(ChartTest, SampleTimeAxisTicksAndNumbers) {
   LoadSample();
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   const Geometry g(kW, kH, kSampleUnits, 90, 9);
   for (int x = 14; x <= g.Right(); ++x)
     ASSERT_EQ(PixelAt(x, 3), kAxis) << x;
@@ -225,7 +229,7 @@ TEST_F(ChartTest, SampleTimeAxisTicksAndNumbers) {
 
 TEST_F(ChartTest, SampleRowsCriticalChainOnTopThenOneRowPerWork) {
   LoadSample();
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   const Geometry g(kW, kH, kSampleUnits, 90, 9);
   EXPECT_EQ(g.Row(0), 19);
   // Exactly ten rows of lines in the upper half: the critical row and nine more.
@@ -264,19 +268,19 @@ TEST_F(ChartTest, SampleRowsCriticalChainOnTopThenOneRowPerWork) {
 
 TEST_F(ChartTest, WithoutAComputedNetworkTheViewportStaysCleared) {
   LoadSample();
-  app::ResultsValid = false;
-  EXPECT_EQ(app::PaintChart(), ChartOutcome::NotDrawn);
+  net.ResultsValid = false;
+  EXPECT_EQ(app::PaintChart(net), ChartOutcome::NotDrawn);
   EXPECT_EQ(CountInBox(kClear, 0, 0, kW, kH), (kW + 1) * (kH + 1));
-  EXPECT_EQ(app::WorkforceLoad[0].ToDouble(), -7.0);
+  EXPECT_EQ(net.WorkforceLoad[0].ToDouble(), -7.0);
 }
 
 TEST_F(ChartTest, NoWorkersNoHistogramNoAverageAndTheCurrentFont) {
   LoadSample();
   for (const Work& w : kSample)
-    app::Workers[w.i][w.j] = 0.0;
+    net.Enter(w.i, w.j).Workers = 0.0;
   gfx::SelectFont(0, 0, 0);
   const gfx::CharScaleType scale = gfx::CharScale;
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   EXPECT_EQ(CountInBox(kFill, 0, 0, kW, kH), 0);
   EXPECT_TRUE(RowsWithRuns(kAverage, 20, 0, kH, kW).empty());
   // The lower half stays the cleared window.
@@ -288,19 +292,19 @@ TEST_F(ChartTest, NoWorkersNoHistogramNoAverageAndTheCurrentFont) {
   EXPECT_EQ(gfx::CharScale.MultX, scale.MultX);
   EXPECT_EQ(gfx::CharScale.DivY, scale.DivY);
   for (int t = 0; t <= kSampleUnits; ++t)
-    EXPECT_EQ(app::WorkforceLoad[t].ToDouble(), 0.0);
+    EXPECT_EQ(net.WorkforceLoad[t].ToDouble(), 0.0);
 }
 
 TEST_F(ChartTest, FractionalTimesDrawAndLoadByWholeUnits) {
   // 0-2 runs 0..4 on the critical row; 0-1 ends at 1.5, so 1-2 runs 1.5..2.5 with a float.
   Enter({{0, 1, 1.5, 2}, {0, 2, 4, 3}, {1, 2, 1, 5}});
-  ASSERT_EQ(app::EarlyStart[1][2].ToDouble(), 1.5);
-  ASSERT_EQ(app::EarlyFinish[1][2].ToDouble(), 2.5);
-  ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  ASSERT_EQ(net.Find(1, 2)->EarlyStart.ToDouble(), 1.5);
+  ASSERT_EQ(net.Find(1, 2)->EarlyFinish.ToDouble(), 2.5);
+  ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   // 0-1 loads unit 0 only, 1-2 unit 1 only (trunc 1.5 .. trunc 2.5 - 1), 0-2 units 0..3.
   const double expected[] = {5, 8, 3, 3, 0};
   for (int t = 0; t <= 4; ++t)
-    EXPECT_EQ(app::WorkforceLoad[t].ToDouble(), expected[t]) << t;
+    EXPECT_EQ(net.WorkforceLoad[t].ToDouble(), expected[t]) << t;
   const Geometry g(kW, kH, 4, 8, 2);
   // 0-1 (float 2.5) on row 1, 1-2 (float 1.5) on row 2, drawn from x(1) to x(2).
   const int y = g.Row(2);
@@ -331,7 +335,7 @@ TEST_F(ChartTest, AWiderAndTallerViewportGivesAProportionallyLargerChart) {
     SCOPED_TRACE(testing::Message() << s.x2 - s.x1 << "x" << s.y2 - s.y1);
     StartChartScreen();
     SetClient(s.x1, s.y1, s.x2, s.y2);
-    ASSERT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+    ASSERT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
     const int w = s.x2 - s.x1, h = s.y2 - s.y1;
     const Geometry g(w, h, kSampleUnits, 90, 9);
     for (int t = 0; t <= kSampleUnits; ++t)
@@ -367,14 +371,14 @@ TEST_P(ChartEdgeTest, NoticeOrChartNeverABrokenPicture) {
   if (c.duration == 0) {
     // Works 0-1 and 1-3: the final event 2 has no work ending at it, so TE is -1.
     Enter({{0, 1, 7, 1}, {1, 3, 2, 1}});
-    ASSERT_EQ(app::ProjectDuration.ToDouble(), -1.0);
+    ASSERT_EQ(net.ProjectDuration.ToDouble(), -1.0);
   } else {
     Enter({{0, 1, c.duration, 3}});
   }
   SetClient(10, 40, 10 + c.view_width, 240);
-  EXPECT_EQ(app::PaintChart(), c.outcome);
+  EXPECT_EQ(app::PaintChart(net), c.outcome);
   if (c.outcome == ChartOutcome::Drawn) {
-    EXPECT_EQ(app::WorkforceLoad[0].ToDouble(), 3.0);
+    EXPECT_EQ(net.WorkforceLoad[0].ToDouble(), 3.0);
     EXPECT_GT(CountInBox(kAxis, 0, 0, c.view_width, 5), 0);
   } else {
     // The notice in red on the top line, the rest of the viewport cleared, no load computed.
@@ -383,7 +387,7 @@ TEST_P(ChartEdgeTest, NoticeOrChartNeverABrokenPicture) {
       EXPECT_GT(CountInBox(kAverage, 0, 0, c.view_width, 15), 0);
     }
     EXPECT_EQ(CountInBox(kClear, 0, 16, c.view_width, 200), (c.view_width + 1) * 185);
-    EXPECT_EQ(app::WorkforceLoad[0].ToDouble(), -7.0);
+    EXPECT_EQ(net.WorkforceLoad[0].ToDouble(), -7.0);
   }
 }
 
@@ -392,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(Chart, ChartEdgeTest,
                                          EdgeCase{"HalfAUnit", 0.5, 300, ChartOutcome::TooShort},
                                          EdgeCase{"OneUnit", 1, 300, ChartOutcome::Drawn},
                                          EdgeCase{"LongestDrawn", 639.5, 300, ChartOutcome::Drawn},
-                                         EdgeCase{"TooLong", 640, 300, ChartOutcome::TooLong},
+                                         EdgeCase{"ScaledBeyond639", 640, 300, ChartOutcome::Drawn},
                                          EdgeCase{"Narrowest", 5, 22, ChartOutcome::Drawn},
                                          EdgeCase{"TooNarrow", 5, 21, ChartOutcome::TooNarrow},
                                          EdgeCase{"NoWidthAtAll", 5, 0, ChartOutcome::TooNarrow}),
@@ -402,19 +406,19 @@ TEST_F(ChartTest, NetworksOutOfOrderAndOddWorkerCountsStayInsideTheLoadTable) {
   // 2-1 runs against the numbering (early times from the reset value -1), 0-1 ends after the
   // project in the second network, and worker counts are huge or negative.
   Enter({{0, 1, 3, 1e30}, {0, 2, 1, -5}, {2, 1, 4, 2}, {1, 3, 2, 1}});
-  EXPECT_EQ(app::PaintChart(), ChartOutcome::Drawn);
-  const int units = static_cast<int>(Trunc(app::ProjectDuration));
-  EXPECT_EQ(app::WorkforceLoad[units + 1].ToDouble(), -7.0);
+  EXPECT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
+  const int units = static_cast<int>(Trunc(net.ProjectDuration));
+  EXPECT_EQ(net.WorkforceLoad[units + 1].ToDouble(), -7.0);
 
-  std::fill(std::begin(app::WorkforceLoad), std::end(app::WorkforceLoad), Real(-7.0));
+  FillLoad();
   Enter({{0, 1, 10, 4}, {0, 2, 1, 1}, {2, 3, 1, 1}});
-  ASSERT_EQ(app::ProjectDuration.ToDouble(), 2.0);
-  EXPECT_EQ(app::PaintChart(), ChartOutcome::Drawn);
-  EXPECT_EQ(app::WorkforceLoad[2].ToDouble(), 4.0);  // 0-1 loads up to the chart's last unit
-  EXPECT_EQ(app::WorkforceLoad[3].ToDouble(), -7.0);
+  ASSERT_EQ(net.ProjectDuration.ToDouble(), 2.0);
+  EXPECT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
+  EXPECT_EQ(net.WorkforceLoad[2].ToDouble(), 4.0);  // 0-1 loads up to the chart's last unit
+  EXPECT_EQ(net.WorkforceLoad[3].ToDouble(), -7.0);
 
   Enter({{0, 1, 3, -4}, {1, 2, 2, -1}});
-  EXPECT_EQ(app::PaintChart(), ChartOutcome::Drawn);
+  EXPECT_EQ(app::PaintChart(net), ChartOutcome::Drawn);
   EXPECT_EQ(CountInBox(kFill, 0, 0, kW, kH), 0);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -42,6 +43,31 @@ TEST(WorkEntry, EventNumbersOutsideTheStorageNeverBecomeEvents) {
     EXPECT_EQ(CheckStartEvent(c.typed), c.start) << c.typed;
     EXPECT_EQ(CheckEndEvent(c.typed), c.end) << c.typed;
   }
+}
+
+TEST(WorkEntry, TheSettingRaisesTheLastEventAndNothingElse) {
+  struct Case {
+    const char* setting;
+    std::int32_t typed;
+    EventAnswer start, end;
+  };
+  const Case cases[] = {
+      {"1000", 999, EventAnswer::Accept, EventAnswer::Accept},
+      {"1000", 1000, EventAnswer::Refuse, EventAnswer::Accept},
+      {"1000", 1001, EventAnswer::EndEntry, EventAnswer::EndEntry},
+      // Below the default, not a number, or beyond the files' limit: the default, or that limit.
+      {"10", 17, EventAnswer::Refuse, EventAnswer::Accept},
+      {"many", 19, EventAnswer::EndEntry, EventAnswer::EndEntry},
+      {"99999999", 999999, EventAnswer::Refuse, EventAnswer::Accept},
+      {"99999999", 1000000, EventAnswer::EndEntry, EventAnswer::EndEntry},
+  };
+  for (const Case& c : cases) {
+    setenv("PLOTIX_ENTRY_EVENTS", c.setting, 1);
+    EXPECT_EQ(CheckStartEvent(c.typed), c.start) << c.setting << " " << c.typed;
+    EXPECT_EQ(CheckEndEvent(c.typed), c.end) << c.setting << " " << c.typed;
+  }
+  unsetenv("PLOTIX_ENTRY_EVENTS");
+  EXPECT_EQ(CheckEndEvent(19), EventAnswer::EndEntry);
 }
 
 struct EchoCase {

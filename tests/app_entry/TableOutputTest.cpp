@@ -40,7 +40,7 @@ class TableOutputTest : public e2e::ProgramMachineTest {
     machine.input = e2e::MachineInput::kNone;
     StartMachine(machine);
     platform::IOResult();
-    app::ResetNetworkStorage();
+    app::CurrentNetwork().Reset();
     app::OutputName = app::kAnyFile;
   }
   void TearDown() override {
@@ -50,15 +50,16 @@ class TableOutputTest : public e2e::ProgramMachineTest {
     ProgramMachineTest::TearDown();
   }
   void ComputeSample() {
-    app::ClearDurations();
-    app::LoadSampleNetwork();
-    ASSERT_TRUE(app::ComputeSchedule());
+    app::Network& net = app::CurrentNetwork();
+    net.ClearDurations();
+    net.LoadSampleNetwork();
+    ASSERT_TRUE(app::ComputeSchedule(net));
   }
 };
 
 TEST_F(TableOutputTest, FileHoldsTheBatchTableInCp866WithCrLf) {
   ComputeSample();
-  app::DemoMode = true;
+  app::CurrentNetwork().DemoMode = true;
   const fs::path file = dir_ / "table.txt";
   std::ofstream(file) << "an older and longer content that must not survive the writing of the table\n";
   app::OutputName = ShortString::FromUtf8(file.string());
@@ -66,7 +67,7 @@ TEST_F(TableOutputTest, FileHoldsTheBatchTableInCp866WithCrLf) {
   const std::string expected = SampleTableCp866();
   ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 21);
   EXPECT_EQ(Slurp(file), expected);
-  EXPECT_FALSE(app::DemoMode);
+  EXPECT_FALSE(app::CurrentNetwork().DemoMode);
 }
 
 TEST_F(TableOutputTest, PrinterDeviceGetsTheSameLines) {
@@ -80,13 +81,13 @@ TEST_F(TableOutputTest, PrinterDeviceGetsTheSameLines) {
 
 TEST_F(TableOutputTest, NothingIsWrittenWithoutValidResults) {
   ComputeSample();
-  app::ResultsValid = false;
-  app::DemoMode = true;
+  app::CurrentNetwork().ResultsValid = false;
+  app::CurrentNetwork().DemoMode = true;
   const fs::path file = dir_ / "table.txt";
   app::OutputName = ShortString::FromUtf8(file.string());
   app::ProduceTable(true);
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_TRUE(app::DemoMode);
+  EXPECT_TRUE(app::CurrentNetwork().DemoMode);
   const fs::path printer = dir_ / "printer.out";
   setenv("PLOTIX_PRINTER", printer.c_str(), 1);
   app::OutputName = app::kPrinterName;

@@ -229,4 +229,56 @@ TEST_F(BoxLayout, APathFitsTheBoxInTheStrokedBoxFontAndTheFontStays) {
   EXPECT_GT(gfx::MarkedTextWidth("Файл "_s + shown + "directory\\"), platform::GetMaxX() - 60);
 }
 
+// The lines of a wrapped text: each fits the box, they hold every word in order, and the
+// blanks dropped are only those at the breaks.
+TEST_F(BoxLayout, AMessageWiderThanTheBoxWrapsAtBlanksAndKeepsEveryWord) {
+  struct Case {
+    const char* name;
+    int font;
+    std::string text;
+    int min_lines;
+  };
+  const std::string eighty = "Совещание переносится на четверг, на десять утра; приходите в большой зал! Ждем.";
+  ASSERT_EQ(ShortString(eighty.c_str()).Length(), 80);
+  const Case cases[] = {
+      {"short", 0, "Обед в два?", 1},
+      {"eighty_bitmap", 0, eighty, 2},
+      {"eighty_stroked", 1, eighty, 2},
+      {"one_long_word", 0, std::string(100, 'W'), 2},
+      {"empty", 0, "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gfx::DialogFont = static_cast<std::uint8_t>(c.font);
+    const ShortString text(c.text.c_str());
+    const ShortString wrapped = WrapForBox(text);
+    gfx::SelectFont(gfx::DialogFont, 0, DialogFontSize);
+    int lines = 1;
+    ShortString joined, line;
+    for (int i = 0; i <= wrapped.Length(); ++i) {
+      if (i < wrapped.Length() && wrapped[i] != 13) {
+        line += wrapped.Copy(i + 1, 1);
+        continue;
+      }
+      EXPECT_LE(gfx::MarkedTextWidth(line) + 60, platform::GetMaxX()) << line.ToUtf8();
+      EXPECT_FALSE(line.Empty() && !text.Empty());
+      joined += line;
+      line = ShortString();
+      if (i < wrapped.Length()) ++lines;
+    }
+    EXPECT_GE(lines, c.min_lines);
+    if (c.min_lines == 1) {
+      EXPECT_EQ(wrapped, text);
+    }
+    // Every character but the blanks at the breaks.
+    ShortString no_blanks, no_blanks_joined;
+    for (int i = 0; i < text.Length(); ++i)
+      if (text[i] != ' ') no_blanks += text.Copy(i + 1, 1);
+    for (int i = 0; i < joined.Length(); ++i)
+      if (joined[i] != ' ') no_blanks_joined += joined.Copy(i + 1, 1);
+    EXPECT_EQ(no_blanks_joined, no_blanks);
+  }
+  gfx::DialogFont = 0;
+}
+
 }  // namespace

@@ -66,13 +66,14 @@ refused=(
   "2|is not a number|0 1 7 10\nx 1 7 10"
   "1|is not a number|0 1 seven 10"
   "1|is not a number|0 1 7 many"
-  "3|above 16|0 1 1 1\n# comment\n17 18 1 1"
-  "1|above 18|0 19 1 1"
+  "3|above 999998|0 1 1 1\n# comment\n999999 1000000 1 1"
+  "1|above 999999|0 1000000 1 1"
   "2|negative|0 1 1 1\n0 2 -3 1"
   "1|negative|0 1 1 -4"
   "1|missing|0 1 7"
   "4|missing|\n\n\n5"
-  "1|extra field|0 1 7 10 3"
+  "1|longer than 64 characters|0 1 7 10 $(printf 'x%.0s' {1..65})"
+  "1|too small|0 1 1e-40 10"
   "1|whole number|0 1 7 2.5"
 )
 i=0

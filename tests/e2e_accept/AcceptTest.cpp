@@ -372,9 +372,11 @@ TEST(Switches, AdapterAndHiChooseTheMode) {
 TEST(Switches, AnAdapterThatIsNotThereEndsWithTheGraphicsError) {
   for (const char* args : {"/IBM8514", "/IBM8514 /HI"}) {
     RunResult r = RunPlotix("ibm", Shot("start.png") + kLeave, args);
-    EXPECT_EQ(r.exit_code, 0) << args << r.err;
+    // The program never ran: a failure, said on standard error too.
+    EXPECT_EQ(r.exit_code, 1) << args << r.err;
     EXPECT_NE(r.out.find("Ошибка графики : "), std::string::npos) << args << "\n" << r.out;
-    EXPECT_EQ(LastLine(r.out), kNormalEnd) << args;
+    EXPECT_NE(r.err.find("plotix: Ошибка графики : "), std::string::npos) << args << "\n" << r.err;
+    EXPECT_EQ(LastLine(r.out), "Программа завершена нормально. Код завершения : 1.") << args;
     EXPECT_FALSE(fs::exists(r.dir / "start.png")) << args;
   }
 }

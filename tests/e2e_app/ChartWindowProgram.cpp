@@ -6,6 +6,7 @@
 // through the exit question.
 #include <cstdio>
 
+#include "app/Commands.h"
 #include "app/Network.h"
 #include "app/Program.h"
 #include "app/Schedule.h"
@@ -40,9 +41,10 @@ int main(int argc, char** argv) {
   platform::InitHeap();
   app::StartModules(argc, argv);
   app::SetupApplication();
-  app::ClearDurations();
-  app::LoadSampleNetwork();
-  if (!app::ComputeSchedule()) {
+  app::Network& net = app::CurrentNetwork();
+  net.ClearDurations();
+  net.LoadSampleNetwork();
+  if (!app::ComputeSchedule(net)) {
     text::ConWriteLn("the sample network was not computed");
     platform::Halt(1);
   }

@@ -161,6 +161,7 @@ std::vector<std::string> ExpectedIni(const Install& in, const std::map<std::stri
       {"[Screen]", ""},
       {"ClearColor", "15"},
       {"DoPattern", "No"},
+      {"Contrast", "No"},
       {"", ""},
   };
   if (fonts) {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -172,7 +174,7 @@ TEST(NetworkFileE2E, AFileThatCannotBeOpenedGivesAnErrorBoxAndChangesNothing) {
   };
   const Case cases[] = {
       {"bad_line", "0 1 2 3\n0 2 x 1\n"},
-      {"start_17", "0 1 2 3\n17 18 1 1\n"},
+      {"start_17", "0 1 2 3\n1000000 1000001 1 1\n"},
       {"no_works", "# nothing\n"},
       {"missing", nullptr},
   };
@@ -254,7 +256,8 @@ TEST(LoadE2E, ABadFileIsRefusedBeforeGraphicsStart) {
   const Case cases[] = {
       {"bad_line", "--load '" + (dir / "bad.txt").string() + "'", 2, "bad.txt, line 4: missing"},
       {"missing", "/demo --load '" + (dir / "none.txt").string() + "'", 2, "none.txt"},
-      {"no_name", "--load", 1, "--load"},
+      {"no_name", "--load ''", 1, "--load"},
+      {"option_for_name", "--load --load", 1, "--load"},
       {"twice", "--load a.txt --load b.txt", 1, "one network"},
   };
   for (const Case& c : cases) {
@@ -278,10 +281,11 @@ TEST(CsvE2E, BatchCsvHoldsTheUnroundedValues) {
   Write(dir / "halves.txt", "1 2 1.5 2\n0 2 3 1\n0 1 2.5 3\n");
   // Worked by hand: the project takes 4; 0-2 has 1 of float.
   const std::string expected =
-      "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,free_float\n"
-      "0,1,2.5,3,7.5,0,2.5,0,2.5,0,0\n"
-      "0,2,3,1,3,0,3,1,4,1,1\n"
-      "1,2,1.5,2,3,2.5,4,2.5,4,0,0\n";
+      "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,free_float,"
+      "name\n"
+      "0,1,2.5,3,7.5,0,2.5,0,2.5,0,0,\n"
+      "0,2,3,1,3,0,3,1,4,1,1,\n"
+      "1,2,1.5,2,3,2.5,4,2.5,4,0,0,\n";
   const RunResult csv = Batch("csv_plain", "--batch '" + (dir / "halves.txt").string() + "' --csv");
   ASSERT_EQ(csv.exit_code, 0) << csv.err;
   EXPECT_EQ(csv.out, expected);
@@ -382,8 +386,7 @@ TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
     const char* notice;
   };
   const Case cases[] = {
-      {"short", "0 1 0.5 1\n", "График не строится: продолжительность меньше 1"},
-      {"long", "0 1 700 1\n", "График не строится: продолжительность больше 639"},
+      {"short", "0 1 0.5 1\n", ": the chart cannot be drawn (the project is shorter than 1 time unit); "},
   };
   for (const Case& c : cases) {
     Write(dir / (std::string(c.name) + ".txt"), c.network);
@@ -393,6 +396,9 @@ TEST(ChartE2E, AChartThatCannotBeDrawnWritesTheNoticeAndExitsTwo) {
                                   png.string() + "'");
     EXPECT_EQ(r.exit_code, 2) << c.name;
     EXPECT_NE(r.err.find(c.notice), std::string::npos) << c.name << ": " << r.err;
+    // It names the network and the picture.
+    EXPECT_NE(r.err.find(std::string(c.name) + ".txt: the chart"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(png.string() + " is not written"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_FALSE(fs::exists(png)) << c.name;
   }
@@ -408,7 +414,11 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
     std::vector<std::string> warnings;  // in order, each the start of a stderr line
   };
   const Case cases[] = {
-      {"after_final", "0 1 2 3\n1 3 4 1\n", {"plotix: net.txt, line 2: warning: work 1-3 "}},
+      // 0-1 ends where nothing goes on, and after the end of a project that reaches no final work.
+      {"after_final",
+       "0 1 2 3\n1 3 4 1\n",
+       {"plotix: net.txt, line 1: warning: work 0-1 ends at event 1, which no work leaves",
+        "plotix: net.txt, line 2: warning: work 1-3 "}},
       {"end_zero", "0 1 1 1\n1 0 1 1\n1 2 1 1\n", {"plotix: net.txt, line 2: warning: work 1-0 "}},
       {"loop", "0 1 1 1\n# a loop\n1 1 1 1\n1 2 1 1\n", {"plotix: net.txt, line 3: warning: work 1-1 "}},
       {"against",
@@ -446,7 +456,7 @@ TEST(WarningsE2E, BatchNamesEveryLeftOutWorkAndStrictRefuses) {
   // From standard input, under that name.
   const RunResult piped = Batch("warn_stdin", "--batch -", "0 1 2 3\n1 3 4 1\n");
   EXPECT_EQ(piped.exit_code, 0);
-  EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 2: warning: work 1-3 en");
+  EXPECT_EQ(piped.err.substr(0, 52), "plotix: standard input, line 1: warning: work 0-1 en");
 }
 
 TEST(WarningsE2E, TheProgramShowsOneBoxAndKeepsTheNumbers) {
@@ -468,6 +478,287 @@ TEST(WarningsE2E, TheProgramShowsOneBoxAndKeepsTheNumbers) {
                     Shot("table.png") + KeyLine("Esc") + Shot("after.png") + kLeave);
   ASSERT_EQ(clean.exit_code, 0) << clean.err;
   EXPECT_FALSE(SamePixels(r.Shot("box.png"), clean.Shot("table.png")));
+}
+
+
+
+// --- Networks of any size, exact decimals, names, CSV read back. ---------------------------
+
+// The CSV's rows as fields.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(csv);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+      fields.push_back(line.substr(from, comma - from));
+    fields.push_back(line.substr(from));
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
+TEST(ScaleE2E, AMillionWorksThroughBatchCsvAsTheTextbookPassGivesThem) {
+  // Events in topological order, every one entered and left: from each event five works to
+  // events at most 50 further, the first to the next event.
+  constexpr int kEvents = 200'001;
+  struct W {
+    int i, j;
+    long long d, w;
+  };
+  std::vector<W> works;
+  std::mt19937 rng(25);
+  std::string text;
+  for (int i = 0; i + 1 < kEvents; ++i) {
+    std::set<int> ends{i + 1};
+    const int room = std::min(50, kEvents - 1 - i);
+    while (static_cast<int>(ends.size()) < std::min(5, room))
+      ends.insert(i + 1 + static_cast<int>(rng() % static_cast<unsigned>(room)));
+    for (int j : ends) {
+      works.push_back({i, j, 1 + static_cast<long long>(rng() % 99), static_cast<long long>(rng() % 20)});
+      text += std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(works.back().d) + " " +
+              std::to_string(works.back().w) + "\n";
+    }
+  }
+  ASSERT_GE(works.size(), 999'000u);
+  // The textbook passes: forward in start order, backward in reverse.
+  std::vector<long long> early(kEvents, 0), late;
+  for (const W& w : works)
+    early[w.j] = std::max(early[w.j], early[w.i] + w.d);
+  const long long te = early[kEvents - 1];
+  late.assign(kEvents, te);
+  for (auto it = works.rbegin(); it != works.rend(); ++it)
+    late[it->i] = std::min(late[it->i], late[it->j] - it->d);
+
+  const fs::path dir = Fresh("million");
+  Write(dir / "net.txt", text);
+  e2e::RunOptions o;
+  o.name = "million_csv";
+  o.args = e2e::Words("--batch '" + (dir / "net.txt").string() + "' --csv");
+  o.script = false;
+  const RunResult r = e2e::RunPlotix("", o);
+  ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 500);
+  EXPECT_EQ(r.err, "");
+  const auto rows = CsvRows(r.out);
+  ASSERT_EQ(rows.size(), works.size());
+  int wrong = 0;
+  for (std::size_t k = 0; k < works.size() && wrong < 5; ++k) {
+    const W& w = works[k];
+    const long long es = early[w.i], ef = es + w.d, lf = late[w.j], ls = lf - w.d;
+    const std::vector<std::string> expect = {std::to_string(w.i), std::to_string(w.j), std::to_string(w.d),
+                                             std::to_string(w.w), std::to_string(w.d * w.w), std::to_string(es),
+                                             std::to_string(ef), std::to_string(ls), std::to_string(lf),
+                                             std::to_string(lf - ef), std::to_string(early[w.j] - ef), ""};
+    if (rows[k] != expect) {
+      ++wrong;
+      ADD_FAILURE() << "row " << k + 1 << " of work " << w.i << "-" << w.j;
+    }
+  }
+}
+
+// Rows of the picture holding a horizontal run of at least `run` pixels of the colour.
+std::set<int> LineRows(const platform::IndexedImage& img, std::uint8_t color, int run, int from, int to) {
+  std::set<int> rows;
+  for (int y = std::max(from, 0); y < std::min(to, img.height); ++y) {
+    int length = 0;
+    for (int x = 0; x < img.width; ++x) {
+      length = img.pixels[static_cast<std::size_t>(y) * img.width + x] == color ? length + 1 : 0;
+      if (length >= run) {
+        rows.insert(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+// The picture of a network's chart written by --chart.
+platform::IndexedImage ChartOf(const std::string& name, const std::string& network, std::string* csv = nullptr) {
+  const fs::path dir = Fresh("chart_" + name);
+  Write(dir / "net.txt", network);
+  const RunResult r = Batch("chart_" + name, "--batch '" + (dir / "net.txt").string() + "' --csv --chart '" +
+                                                 (dir / "chart.png").string() + "'");
+  EXPECT_EQ(r.exit_code, 0) << name << ": " << r.err;
+  if (csv != nullptr) *csv = r.out;
+  platform::IndexedImage img;
+  std::string error;
+  EXPECT_TRUE(platform::ReadIndexedPng((dir / "chart.png").string(), img, &error)) << name << ": " << error;
+  return img;
+}
+
+constexpr std::uint8_t kAxisColour = 3, kLineColour = 0, kFillColour = 7;
+
+TEST(ScaleE2E, AProjectOfFiveThousandUnitsIsScaledToTheWindow) {
+  std::string net;
+  for (int i = 0; i < 50; ++i)
+    net += std::to_string(i) + " " + std::to_string(i + 1) + " 100 " + std::to_string(1 + i % 7) + "\n";
+  net += "3 9 250 4\n20 30 10 9\n";
+  const platform::IndexedImage img = ChartOf("t5000", net);
+  const platform::IndexedImage sample = ChartOf("t5000_sample", Slurp(SAMPLE_NETWORK));
+  // The same window as for a short project.
+  EXPECT_EQ(img.width, sample.width);
+  EXPECT_EQ(img.height, sample.height);
+  // The axis: its line, and above it a tick every 500 units, 0 to 5000.
+  const std::set<int> axis = LineRows(img, kAxisColour, 200, 0, img.height / 2);
+  ASSERT_FALSE(axis.empty());
+  const int tick_row = *axis.begin() - 2;
+  int ticks = 0;
+  for (int x = 0; x < img.width; ++x)
+    ticks += img.pixels[static_cast<std::size_t>(tick_row) * img.width + x] == kAxisColour &&
+             (x == 0 || img.pixels[static_cast<std::size_t>(tick_row) * img.width + x - 1] != kAxisColour);
+  EXPECT_EQ(ticks, 11);
+  // The histogram fills the lower half across the whole project.
+  int filled_columns = 0;
+  for (int x = 0; x < img.width; ++x)
+    for (int y = img.height / 2; y < img.height; ++y)
+      if (img.pixels[static_cast<std::size_t>(y) * img.width + x] == kFillColour) {
+        ++filled_columns;
+        break;
+      }
+  EXPECT_GT(filled_columns, img.width * 8 / 10);
+}
+
+TEST(ScaleE2E, ThreeHundredWorksWithAFloatMakeATallerPictureWithARowEach) {
+  // The critical chain 0-1-302 and 300 short paths beside it, of two works each.
+  std::string net = "0 1 50 2\n1 302 50 2\n";
+  for (int k = 0; k < 300; ++k)
+    net += "0 " + std::to_string(k + 2) + " " + std::to_string(1 + k % 40) + " 1\n" + std::to_string(k + 2) +
+           " 302 1 1\n";
+  const platform::IndexedImage img = ChartOf("nc300", net);
+  const platform::IndexedImage sample = ChartOf("nc300_sample", Slurp(SAMPLE_NETWORK));
+  EXPECT_EQ(img.width, sample.width);
+  ASSERT_GT(img.height, 8 * 300);
+  // The window's frame closes the picture as it closes a short one.
+  for (int y = 1; y <= 3; ++y)
+    for (int x = 0; x < img.width; ++x)
+      ASSERT_EQ(img.pixels[static_cast<std::size_t>(img.height - y) * img.width + x],
+                sample.pixels[static_cast<std::size_t>(sample.height - y) * sample.width + x])
+          << x << " " << y;
+  // A line on a row of its own every 8 pixels: no two works share one.
+  const std::set<int> rows = LineRows(img, kLineColour, 3, 30, img.height - sample.height / 2);
+  EXPECT_GT(rows.size(), 590u);
+  EXPECT_GT(LineRows(img, kFillColour, 1, img.height - sample.height / 2, img.height).size(), 10u);
+
+  // In the program the chart window scrolls over it, and the histogram is at its end.
+  const fs::path dir = Fresh("nc300_program");
+  Write(dir / "net.txt", net);
+  const RunResult r = RunPlotix("nc300_program", "--load '" + (dir / "net.txt").string() + "'",
+                                KeyLine("Esc") + Results(2) + Shot("top.png") + KeyLine("PgDn") +
+                                    Shot("page.png") + KeyLine("End") + Shot("end.png") + KeyLine("Home") +
+                                    Shot("home.png") + KeyLine("Esc") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("top.png"), r.Shot("page.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("page.png"), r.Shot("end.png")));
+  EXPECT_TRUE(SamePixels(r.Shot("top.png"), r.Shot("home.png")));
+  const platform::IndexedImage end = r.Shot("end.png"), top = r.Shot("top.png");
+  EXPECT_GT(LineRows(end, kFillColour, 1, 0, end.height).size(), LineRows(top, kFillColour, 1, 0, top.height).size());
+}
+
+TEST(ExactE2E, TheChainOfTenthsIsExactlyCriticalInTheCsvAndOnTheChart) {
+  std::string csv;
+  const platform::IndexedImage img = ChartOf("tenths", "0 1 1.1 2\n1 2 2.2 3\n2 3 3.3 4\n", &csv);
+  EXPECT_EQ(csv,
+            "start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,"
+            "free_float,name\n"
+            "0,1,1.1,2,2.2,0,1.1,0,1.1,0,0,\n"
+            "1,2,2.2,3,6.6,1.1,3.3,1.1,3.3,0,0,\n"
+            "2,3,3.3,4,13.2,3.3,6.6,3.3,6.6,0,0,\n");
+  // All three on the critical row: one row of work lines in the diagram's half.
+  const std::set<int> axis = LineRows(img, kAxisColour, 200, 0, img.height / 2);
+  ASSERT_FALSE(axis.empty());
+  const std::set<int> rows = LineRows(img, kLineColour, 20, *axis.begin() + 4, img.height / 2);
+  EXPECT_EQ(rows.size(), 1u) << (rows.empty() ? 0 : *rows.begin());
+}
+
+TEST(WarningsE2E, ADeadEndAndANetworkOfLeftOutWorksWithStrictAndLoad) {
+  const fs::path dir = Fresh("dead_end");
+  Write(dir / "dead.txt", "0 1 10 1\n0 2 1 1\n2 3 1 1\n");
+  Write(dir / "none.txt", "1 0 1 1\n0 0 2 2\n");
+  const RunResult dead = Batch("dead_end_run", "--batch '" + (dir / "dead.txt").string() + "'");
+  EXPECT_EQ(dead.exit_code, 0);
+  EXPECT_NE(dead.err.find("dead.txt, line 1: warning: work 0-1 ends at event 1, which no work leaves and which is "
+                          "not the final event 3: it finishes at 10, after the project's end 2"),
+            std::string::npos)
+      << dead.err;
+  const RunResult strict = Batch("dead_end_strict", "--strict --batch '" + (dir / "dead.txt").string() + "'");
+  EXPECT_EQ(strict.exit_code, 2);
+  EXPECT_EQ(strict.out, "");
+  for (const std::string& args : {std::string("--batch"), std::string("--strict --batch")}) {
+    const RunResult none = Batch("none_run", args + " '" + (dir / "none.txt").string() + "'");
+    EXPECT_EQ(none.exit_code, 2) << args;
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("none.txt, line 1: warning: work 1-0 ends at event 0"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("none.txt, line 2: warning: work 0-0 ends at event 0"), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("none.txt: no work can be computed"), std::string::npos) << none.err;
+  }
+  // --load refuses it before graphics start, as a bad file.
+  const RunResult load = RunPlotix("none_load", "--load '" + (dir / "none.txt").string() + "'", kLeave);
+  EXPECT_EQ(load.exit_code, 2);
+  EXPECT_NE(load.err.find("no work can be computed"), std::string::npos) << load.err;
+  // Item 6 shows the box and computes nothing.
+  const RunResult opened = RunPlotix("none_open", "",
+                                     Shot("before.png") + OpenNetworkByLetter() + Name(dir / "none.txt") +
+                                         Shot("box.png") + KeyLine("Enter") + Shot("after.png") + kLeave);
+  ASSERT_EQ(opened.exit_code, 0) << opened.err;
+  EXPECT_FALSE(SamePixels(opened.Shot("box.png"), opened.Shot("after.png")));
+}
+
+TEST(NetworkFileE2E, AByteOrderMarkIsSkipped) {
+  const fs::path dir = Fresh("bom");
+  Write(dir / "plain.txt", Slurp(SAMPLE_NETWORK));
+  Write(dir / "bom.txt", "\xEF\xBB\xBF" + Slurp(SAMPLE_NETWORK));
+  const RunResult r = Batch("bom_run", "--batch '" + (dir / "bom.txt").string() + "'");
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, Slurp(SAMPLE_TABLE));
+}
+
+TEST(NetworkFileE2E, NamesGoThroughItemFiveAndBackAndTheCsvReadsBack) {
+  const fs::path dir = Fresh("names");
+  Write(dir / "named.txt", "0 1 2 3 Фундамент\n1 2 4 1 Стены, первый этаж\n0 2 1 1\n");
+  const fs::path saved = dir / "saved.txt";
+  const RunResult r = RunPlotix("names_run", "--load '" + (dir / "named.txt").string() + "'",
+                                KeyLine("Esc") + Results(5) + Name(saved) + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(WorkLines(Slurp(saved)),
+            (std::vector<std::string>{"0 1 2 3 Фундамент", "1 2 4 1 Стены, первый этаж", "0 2 1 1"}));
+  // The CSV names them, quoted where a comma is; read back it is the same network.
+  const RunResult csv = Batch("names_csv", "--batch '" + saved.string() + "' --csv");
+  ASSERT_EQ(csv.exit_code, 0) << csv.err;
+  EXPECT_NE(csv.out.find(",Фундамент\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",\"Стены, первый этаж\"\n"), std::string::npos) << csv.out;
+  Write(dir / "back.csv", csv.out);
+  const RunResult back = Batch("names_back", "--batch '" + (dir / "back.csv").string() + "' --csv");
+  ASSERT_EQ(back.exit_code, 0) << back.err;
+  EXPECT_EQ(back.out, csv.out);
+  // The sample's CSV read back gives the sample's table.
+  Write(dir / "sample.csv", Batch("sample_csv", "--batch --demo --csv").out);
+  EXPECT_EQ(Batch("sample_back", "--batch '" + (dir / "sample.csv").string() + "'").out, Slurp(SAMPLE_TABLE));
+}
+
+TEST(ScaleE2E, TenThousandWorksOpenScrollToTheEndAndChart) {
+  const fs::path dir = Fresh("ten_thousand");
+  std::string net;
+  for (int i = 0; i < 10'000; ++i)
+    net += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(1 + i % 7) + " " +
+           std::to_string(1 + i % 5) + "\n";
+  Write(dir / "net.txt", net);
+  const std::string load = "--load '" + (dir / "net.txt").string() + "'";
+  const std::string script = Shot("first.png") + KeyLine("Ctrl-End") + Shot("end.png") + KeyLine("Up") +
+                             Shot("up.png") + KeyLine("Esc") + Results(2) + Shot("chart.png") + Results(4) +
+                             Name(dir / "table.txt") + kLeave;
+  // The default memory is too small for its table: a box says so, nothing is shown or kept.
+  const RunResult small = RunPlotix("ten_thousand_small", load, Shot("box.png") + KeyLine("Enter") + kLeave);
+  ASSERT_EQ(small.exit_code, 0) << small.err;
+  // With room for it, it opens, scrolls to its end and back a line, and is charted.
+  const RunResult r = RunPlotix("ten_thousand_run", load, script, {"PLOTIX_HEAP=4000000"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("first.png"), r.Shot("end.png")));
+  EXPECT_FALSE(SamePixels(r.Shot("end.png"), r.Shot("up.png")));
+  EXPECT_FALSE(SamePixels(small.Shot("box.png"), r.Shot("first.png")));
+  EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "net.txt"));
 }
 
 }  // namespace

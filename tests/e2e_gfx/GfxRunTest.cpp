@@ -157,7 +157,10 @@ TEST(ProbeInput, ExhaustedScriptEndsTheWait) {
 
 TEST(ProbeStartFailure, NoDisplayForTheWindowEndsWithTheGraphicsError) {
   const RunResult r = RunProbe("nodisplay", "PLOTIX_VIDEO=sdl SDL_VIDEODRIVER=nosuchdriver", "", "key Esc\n");
-  EXPECT_EQ(r.exit_code, 0) << Dump(r);
+  // A program whose graphics never started ends as a failure, said on standard error too.
+  EXPECT_EQ(r.exit_code, 1) << Dump(r);
+  EXPECT_NE(r.err.find("plotix: Ошибка графики : Graphics hardware not detected"), std::string::npos)
+      << Dump(r);
   ASSERT_FALSE(r.out.empty()) << Dump(r);
   EXPECT_EQ(r.out.front().rfind("Ошибка графики : ", 0), 0u) << Dump(r);
   EXPECT_TRUE(Has(r, "Ошибка графики : Graphics hardware not detected")) << Dump(r);

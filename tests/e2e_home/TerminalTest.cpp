@@ -1,7 +1,8 @@
 // The conventions of a terminal: --help, -h and --version answer at once, with no window and
 // no display; a word the program does not know is named in one warning line and the program
-// starts anyway; with no display at all the graphics error is reported with what works
-// instead, and the program ends (within the 5 s the runs are given).
+// starts anyway, but a mistyped "--" option stops it; with no display at all the graphics
+// error is reported with what works instead, and the program ends as the failure it is
+// (within the 5 s the runs are given), its settings untouched.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,8 +30,8 @@ const char* const kUsageWords[] = {
     "--demo",       "--cp866",       "--send",       "--help",       "-h",          "--version",
     "PLOTIX_VIDEO", "PLOTIX_INPUT",  "PLOTIX_ADAPTER", "PLOTIX_MOUSE", "PLOTIX_HEAP", "PLOTIX_XMS",
     "PLOTIX_NETSHELL", "PLOTIX_LOGIN", "PLOTIX_PRINTER", "PLOTIX_PRINTER_CHARSET", "PLOTIX_PRINTER_TIMEOUT",
-    "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME",
-    "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem",
+    "PLOTIX_DRIVE_", "TEMP", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "PLOTIX_TABLE_CHARSET",
+    "SAVE/standard.ini", "plotix.err", "plotix.HLP", "plotix.dem", ".cpn",
 };
 
 TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay) {
@@ -111,7 +112,13 @@ TEST(CommandLine, AWordThatIsNoSwitchIsNamedOnceAndTheProgramStarts) {
   }
 }
 
-TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
+TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEndsAsAFailure) {
+  // A copy of the program in a folder of its own, with settings of its own beside it.
+  const fs::path top = e2e::TestDir("copy");
+  fs::create_directories(top / "SAVE");
+  fs::copy_file(e2e::PlotixBinary(), top / "plotix");
+  const std::string settings = "[Screen]\r\nClearColor=3\r\n; mine\r\n";
+  std::ofstream(top / "SAVE" / "standard.ini", std::ios::binary) << settings;
   struct Case {
     const char* env;
     const char* reason;  // in the line under the error
@@ -130,9 +137,14 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
     run.script = false;
     run.timeout = 5s;
     run.name = "nodisplay" + std::to_string(n++);
-    const e2e::RunResult r = e2e::RunPlotix("", run);
-    // Graphics start-up halts with exit code 0 through the normal exit.
-    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const e2e::RunResult r = e2e::Run((top / "plotix").string(), "", run);
+    // Graphics start-up halts with exit code 1 through the exit path, and says why where a
+    // script looks.
+    EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.err.rfind("plotix: Ошибка графики : ", 0), 0u) << r.err;
+    EXPECT_EQ(e2e::Slurp(top / "SAVE" / "standard.ini"), settings);
+    EXPECT_EQ(r.out.find("Сохраняю файл инициализации"), std::string::npos) << r.out;
     const std::vector<std::string> lines = Lines(r.out);
     std::size_t at = 0;
     while (at < lines.size() && lines[at].rfind("Ошибка графики : ", 0) != 0)
@@ -141,9 +153,37 @@ TEST(NoDisplay, TheGraphicsErrorSaysWhatWorksAndTheProgramEnds) {
     const std::string& hint = lines[at + 1];
     EXPECT_NE(hint.find("PLOTIX_VIDEO=headless"), std::string::npos) << hint;
     EXPECT_NE(hint.find("--batch"), std::string::npos) << hint;
-    EXPECT_TRUE(r.Says(home::kNormalEnd)) << r.out;
     // SDL's own drivers stay quiet about displays they cannot have.
     EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
+    if (!HasFailure()) fs::remove_all(r.dir);
+  }
+  if (!HasFailure()) fs::remove_all(top);
+}
+
+TEST(CommandLine, AMistypedOptionStopsBeforeAnythingStarts) {
+  // Without a display: a program that went on would fail later, with another message.
+  const char* const cases[][2] = {
+      {"--bach net.txt", "--bach"}, {"--Batch net.txt", "--Batch"}, {"DEMO --loda x", "--loda"},
+      {"--batch=x", "--batch=x"},   {"/VGA --VERSION", "--VERSION"}, {"--load ''", "--load"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    e2e::RunOptions run;
+    run.args = e2e::Words(c[0]);
+    run.headless = false;
+    run.env = kNoDisplay;
+    run.script = false;
+    run.timeout = 1s;
+    run.name = "typo" + std::to_string(n++);
+    const e2e::RunResult r = e2e::RunPlotix("", run);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 1) << r.Dump();
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> lines = Lines(r.err);
+    ASSERT_GE(lines.size(), 2u) << r.err;
+    EXPECT_NE(lines[0].find(c[1]), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("usage: plotix ", 0), 0u) << r.err;
     if (!HasFailure()) fs::remove_all(r.dir);
   }
 }

@@ -1,8 +1,9 @@
 // Where a user's files go: a relative name typed in the save dialog lands in the directory the
 // program was started from, for the program in its build tree and for an installed copy
 // (cmake --install into a prefix of the test's own), while the program's own files stay
-// where they were: the settings and the error log in the program's (user) directory, the
-// help file and the fonts read from its data directory.
+// where they were: the settings and the error log in the program's (user) directory, or
+// installed in the user's configuration and state directories, the help file and the fonts
+// read from its data directory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,7 @@ struct Layout {
   const char* name;  // also the name of the run: no blanks (shot takes one word)
   fs::path program;
   fs::path user;  // the program's directory for what it writes
+  fs::path log;   // where its error log goes
   std::vector<std::string> env;
 };
 
@@ -66,11 +68,12 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
   fs::create_directories(home_dir);
   const fs::path build = fs::path(e2e::PlotixBinary()).parent_path();
   const Layout layouts[] = {
-      {"build", e2e::PlotixBinary(), build, {}},
+      {"build", e2e::PlotixBinary(), build, build, {}},
       {"installed",
        prefix / "bin/plotix",
-       home_dir / ".local/share/plotix",
-       {"-XDG_DATA_HOME", "HOME=" + home_dir.string()}},
+       home_dir / ".config/plotix",
+       home_dir / ".local/state/plotix",
+       {"-XDG_DATA_HOME", "-XDG_CONFIG_HOME", "-XDG_STATE_HOME", "HOME=" + home_dir.string()}},
   };
   const std::string table = BatchTable();
   ASSERT_FALSE(table.empty());
@@ -110,8 +113,8 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     EXPECT_TRUE(e2e::SamePixels(r.Shot("help.png"), help));
 
     // A heap too small for the memory manager's reserve writes an entry to the error log: in
-    // the program's directory, not the user's.
-    const fs::path log = l.user / "plotix.err";
+    // the program's directory (or where the desktop keeps logs), not the user's.
+    const fs::path log = l.log / "plotix.err";
     const auto log_size = fs::exists(log) ? fs::file_size(log) : 0;
     e2e::RunOptions small = run;
     small.env.push_back("PLOTIX_HEAP=40000");

@@ -175,6 +175,15 @@ TEST(MainMenu, LowerCaseCyrillicHotLettersPickTheirItems) {
   EXPECT_EQ(Commands(r), Lines({110, 102, 104, 105, 30, 110, 30})) << r.Dump();
 }
 
+TEST(MainMenu, LatinKeysOfTheRussianLettersPickTheirItems) {
+  // The keyboard on its Latin layout: h, p, d, g and [ lie where Р, З, В, П and Х are.
+  const std::string script = KeyLine("h") + KeyLine("p") + KeyLine("d") + KeyLine("Esc") + KeyLine("g") +
+                             KeyLine("Esc") + KeyLine("[") + KeyLine("Esc") + KeyLine("H") + kLeave;
+  ProbeRun r("hot_latin", "main", script);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_EQ(Commands(r), Lines({110, 102, 104, 105, 30, 110, 30})) << r.Dump();
+}
+
 TEST(MainMenu, FunctionKeysPickTheirItemsWhateverIsHighlighted) {
   // End moves the highlight to the last item; F9 still picks the version item.
   const std::string script = KeyLine("End") + KeyLine("F9") + KeyLine("Esc") + KeyLine("F5") + KeyLine("F3") +
@@ -371,6 +380,9 @@ TEST(MessageBoxes, YesNoDefaultsAndAnswers) {
        "yesno 1",
        TextLine("н") + TextLine("Д") + KeyLine("Down") + KeyLine("Enter") + KeyLine("Tab") + KeyLine("Tab") +
            KeyLine("Enter"),
+       {"answer 2", "answer 1", "answer 2", "answer 1"}},
+      // On the Latin layout y and l are the keys of Н and Д, in either case.
+      {"yesno_latin", "yesno 1", KeyLine("y") + KeyLine("L") + KeyLine("Y") + KeyLine("l"),
        {"answer 2", "answer 1", "answer 2", "answer 1"}},
   };
   for (const Case& c : cases) {

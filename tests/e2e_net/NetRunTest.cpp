@@ -361,6 +361,25 @@ TEST_F(NetRun, AMessageCannotAddLinesOrButtonsToItsBox) {
       Shows("BORIS", "message", Expect("ask", kMessageTitle, MessageBox("CARL", "yes ~О~тветить no"))));
 }
 
+TEST_F(NetRun, AMessageWiderThanItsBoxWrapsAndShowsWhole) {
+  // Eighty characters, the most a message holds: the box stays within the screen, with room
+  // beside it, and is taller than the box of a short message by the lines the text took.
+  const std::string eighty = "Совещание переносится на четверг, на десять утра; приходите в большой зал! Ждем.";
+  e2e::Running& boris = Start("BORIS", Gate("ready") + Gate("go") + Shot("message") + K("Enter") + kLeave);
+  ASSERT_TRUE(Pass("BORIS", boris, "ready")) << Output("BORIS");
+  std::string err;
+  ASSERT_EQ(SendAs("CARL", {"BORIS", eighty}, &err), 0) << err;
+  ASSERT_TRUE(Pass("BORIS", boris, "go"));
+  EXPECT_EQ(WaitExit(boris), 0) << Output("BORIS");
+  const platform::IndexedImage ready = ReadImage(dir_ / "BORIS" / "ready.png");
+  const Box shown = Difference(ready, ReadImage(dir_ / "BORIS" / "message.png"));
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_GT(shown.x1, 0);
+  EXPECT_LT(shown.x2, ready.width - 1);
+  const ExpectedBox short_box = Expect("ask", kMessageTitle, MessageBox("CARL", "Ждем."));
+  EXPECT_GE((shown.y2 - shown.y1) - (short_box.area.y2 - short_box.area.y1), 8);
+}
+
 TEST_F(NetRun, SendCommandResults) {
   // A workstation the test plays holds connection 1 while Anna's copy starts (2), then gives
   // it back, so that --send gets connection 1, below Anna's.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,15 @@ class PrivateCups {
   fs::path Output() const { return dir_ / "out" / "job.pdf"; }
   // The document of the first job as the scheduler received it.
   fs::path FirstJobDocument() const { return dir_ / "spool" / "d00001-001"; }
+  // The page log's line of job n ("queue user n [time] total pages - host job-name ..."),
+  // empty until the job has been printed.
+  std::string PageLogLine(int n) const {
+    const std::string tag = "plotix root " + std::to_string(n) + " ";
+    std::istringstream in(Slurp(dir_ / "log/page_log"));
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(tag, 0) == 0) return line;
+    return {};
+  }
   std::string Log() const {
     return Slurp(dir_ / "log/error_log") + Slurp(dir_ / "cupsd/stdout.txt") +
            Slurp(dir_ / "cupsd/stderr.txt");
@@ -222,6 +232,58 @@ TEST(PrintThroughCups, TheDemoTableIsAUtf8JobAndEachLineIsOnePrintedLine) {
   for (const std::string& l : page)
     longest = std::max(longest, CodePoints(l));
   EXPECT_GE(longest, 98u);
+
+  // The job is named: the table's title line; a network opened from a file, by the file's
+  // name. (A PDF printer makes its file name of it: no job replaces another's.)
+  ASSERT_TRUE(Eventually([&] { return !cups.PageLogLine(1).empty(); }, 30000ms)) << cups.Log();
+  EXPECT_NE(cups.PageLogLine(1).find(" localhost Расчет параметров сетевого графика "), std::string::npos)
+      << cups.PageLogLine(1);
+  std::ofstream(dir / "plan.cpn") << "0 1 2 3\n1 2 4 5\n";
+  const RunResult loaded =
+      RunPlotix(dir,
+                KeyLine("Esc") + KeyLine("F3") + KeyLine("Home") + KeyLine("Down") + KeyLine("Down") +
+                    KeyLine("Enter") + kLeave,
+                {"-PLOTIX_PRINTER", "CUPS_SERVER=" + cups.Socket()}, {"--load", (dir / "plan.cpn").string()});
+  ExpectNormalEnd(loaded);
+  ASSERT_TRUE(Eventually([&] { return !cups.PageLogLine(2).empty(); }, 30000ms)) << cups.Log();
+  EXPECT_NE(cups.PageLogLine(2).find(" localhost plan.cpn "), std::string::npos) << cups.PageLogLine(2);
+}
+
+// The title reaches the spooler's client in the way each takes it, before the user's own
+// words, and a title the user gave is kept.
+TEST(PrinterCommand, TheJobsTitleIsGivenToLpAndLpr) {
+  const fs::path dir = WorkDir("title");
+  fs::create_directories(dir / "bin");
+  for (const char* tool : {"lp", "lpr", "other"}) {
+    const fs::path p = dir / "bin" / tool;
+    std::ofstream(p) << "#!/bin/sh\nfor a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done >>'"
+                     << (dir / "args").string() << "'\necho >>'" << (dir / "args").string()
+                     << "'\ncat >/dev/null\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+  const std::string bin = (dir / "bin").string();
+  const std::string title = "[Расчет параметров сетевого графика]";
+  struct Case {
+    std::string printer;
+    std::string args;  // after the command's path
+  } cases[] = {
+      {"|lp -o cpi=14", "[-t]" + title + "[-o][cpi=14]"},
+      {"|" + bin + "/lpr -P office", "[-T]" + title + "[-P][office]"},
+      {"|lp -t mine", "[-t][mine]"},
+      {"|lpr -J mine", "[-J][mine]"},
+      {"|" + bin + "/other -x", "[-x]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    fs::remove(dir / "args");
+    const RunResult r = RunPlotix(dir, kPrint + kLeave,
+                                  {"PLOTIX_PRINTER=" + c.printer, "PATH=" + bin + ":" + std::getenv("PATH")});
+    ExpectNormalEnd(r);
+    const std::string args = Slurp(dir / "args");
+    const std::size_t end = args.find(']');
+    ASSERT_NE(end, std::string::npos) << args;
+    EXPECT_EQ(args.substr(end + 1), c.args + "\n");
+  }
 }
 
 // ---- printer commands that fail or hang --------------------------------------------------
@@ -237,7 +299,9 @@ TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgram
   const RunResult r =
       RunPlotix(WorkDir("hang"), steps, {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=1"});
   ExpectNormalEnd(r);
-  EXPECT_TRUE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
+  // A failure box, which names its own reason (not the refusal's), and then the same screen.
+  EXPECT_FALSE(e2e::SamePixels(r.Shot("error.png"), r.Shot("after.png")));
+  EXPECT_FALSE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
   // Why, on the terminal and in the error log (CP866 there).
   const std::string reason = "команда sleep не закончила работу за 1 с; программа её больше не ждёт";

@@ -313,7 +313,7 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   RunHeadless(ref,
               e2e::Script().Key("F5").Shot("viewer.png").Key("Esc").Shot("table.png") + print +
                   e2e::Script().Shot("error.png").Key("Enter").Shot("after.png").Key("Alt-X").Key("Enter"),
-              {"PLOTIX_PRINTER=|false"}, {"/demo"});
+              {"PLOTIX_PRINTER=|sleep 100", "PLOTIX_PRINTER_TIMEOUT=8"}, {"/demo"});
   const platform::IndexedImage viewer = ShotIn(ref, "viewer.png"), table = ShotIn(ref, "table.png"),
                                error = ShotIn(ref, "error.png"), after = ShotIn(ref, "after.png");
   ASSERT_FALSE(e2e::SamePixels(table, error));
@@ -389,6 +389,76 @@ TEST(XClient, WhileThePrinterCommandRunsTheBusyPointerFollowsTheMouse) {
   const e2e::RunResult r = program.Wait(20000ms);
   EXPECT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_NE(r.err.find("команда sleep не закончила работу за 8 с"), std::string::npos) << r.err;
+}
+
+// A size the user gives the window is kept: resized to 1000x750 and left, the window opens at
+// 1000x750 the next time. The program runs as a copy of its own, so that the settings it
+// keeps beside itself are no other run's.
+TEST(XClient, AWindowResizedAndLeftOpensAtThatSizeNextTime) {
+  if (!e2e::Have("Xvfb") || !e2e::Have("xdotool"))
+    GTEST_SKIP() << "Xvfb or xdotool is not installed (Debian packages xvfb, xdotool): skipped";
+  const fs::path dir = WorkDir("window_size");
+  const fs::path program_dir = dir / "program";
+  fs::create_directories(program_dir / "tmp");
+  const fs::path built(e2e::PlotixBinary());
+  fs::copy_file(built, program_dir / "plotix");
+  for (const auto& e : fs::directory_iterator(built.parent_path()))
+    if (e.path().extension() == ".ZUL") fs::copy_file(e.path(), program_dir / e.path().filename());
+  PrivateX x(dir);
+  ASSERT_FALSE(x.Display().empty()) << "Xvfb did not start: " << x.Log();
+  const auto start = [&] {
+    e2e::RunOptions o;
+    o.in_dir = program_dir;
+    o.headless = false;
+    o.script = false;
+    o.env = {"DISPLAY=" + x.Display(), "SDL_AUDIODRIVER=dummy"};
+    return e2e::Start((program_dir / "plotix").string(), "", o);
+  };
+  const auto window_of = [&] {
+    const std::string found = x.Xdotool("search --sync --name '^plotix$'");
+    return found.substr(0, found.find('\n'));
+  };
+  const auto leave = [&](e2e::Running& program, const std::string& id) {
+    x.Xdotool("key --window " + id + " alt+x");
+    std::this_thread::sleep_for(500ms);
+    x.Xdotool("key --window " + id + " Return");
+    return program.Wait(20000ms);
+  };
+
+  e2e::Running first = start();
+  ASSERT_GT(first.Pid(), 0);
+  const std::string id = window_of();
+  const Geometry opened = WindowGeometry(x, id);
+  ASSERT_GT(opened.width, 0);
+  ASSERT_NE(opened.width, 1000) << "the window opened at the size the test gives it";
+  x.Xdotool("windowsize " + id + " 1000 750");
+  Geometry g;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        g = WindowGeometry(x, id);
+        return g.width == 1000 && g.height == 750;
+      },
+      10000ms))
+      << g.width << "x" << g.height;
+  std::this_thread::sleep_for(300ms);  // the window's events reach the program
+  const e2e::RunResult r1 = leave(first, id);
+  ASSERT_EQ(r1.exit_code, 0) << r1.Dump();
+  const std::string ini = e2e::Slurp(program_dir / "SAVE" / "standard.ini");
+  EXPECT_NE(ini.find("WindowWidth=1000"), std::string::npos) << ini;
+
+  e2e::Running second = start();
+  ASSERT_GT(second.Pid(), 0);
+  const std::string id2 = window_of();
+  Geometry again;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        again = WindowGeometry(x, id2);
+        return again.width == 1000 && again.height == 750;
+      },
+      10000ms))
+      << "the window opened at " << again.width << "x" << again.height;
+  const e2e::RunResult r2 = leave(second, id2);
+  EXPECT_EQ(r2.exit_code, 0) << r2.Dump();
 }
 
 }  // namespace

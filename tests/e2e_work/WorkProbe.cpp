@@ -10,8 +10,10 @@
 // view ..."). "DEMO", "/DEMO" or "/D" on the command line sets the demonstration mode;
 // "/COMPUTED" computes the sample network before the menu starts, as if a calculation had
 // been made and its table never viewed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "app/Program.h"
@@ -53,15 +55,19 @@ void Print(const std::string& line) {
 }
 
 void Report() {
-  Print("demo " + std::to_string(app::DemoMode) + " valid " + std::to_string(app::ResultsValid) + " output " +
+  const app::Network& net = app::CurrentNetwork();
+  Print("demo " + std::to_string(net.DemoMode) + " valid " + std::to_string(net.ResultsValid) + " output " +
         app::OutputName.ToUtf8());
-  for (int i = 0; i < app::kEventRows; ++i)
-    for (int j = 0; j < app::kEventColumns; ++j)
-      // Column 0 is never cleared: zero there is no work, anything else was stored by mistake.
-      if (j == 0 ? !(app::Durations[i][0] == Real(0)) : app::HasWork(i, j))
-        Print("work " + std::to_string(i) + " " + std::to_string(j) + " " +
-              text::FixStr(app::Durations[i][j], 0, 2).ToUtf8() + " " +
-              text::FixStr(app::Workers[i][j], 0, 2).ToUtf8());
+  // By start event, then end event; a work ending at event 0 shows unless its duration is 0.
+  std::vector<const app::Work*> works;
+  for (const app::Work& w : net.Works())
+    if (w.End == 0 ? !(w.Duration == Real(0)) : app::Network::HasWork(w)) works.push_back(&w);
+  std::sort(works.begin(), works.end(), [](const app::Work* a, const app::Work* b) {
+    return a->Start != b->Start ? a->Start < b->Start : a->End < b->End;
+  });
+  for (const app::Work* w : works)
+    Print("work " + std::to_string(w->Start) + " " + std::to_string(w->End) + " " +
+          text::FixStr(w->Duration, 0, 2).ToUtf8() + " " + text::FixStr(w->Workers, 0, 2).ToUtf8());
 }
 
 void HandleCommand(std::uint16_t code) {
@@ -110,13 +116,13 @@ int main(int argc, char** argv) {
 
   gfx::SaveBack = false;
   gfx::ReDrawAll = true;
-  app::ResultsValid = false;
+  app::CurrentNetwork().ResultsValid = false;
   input::KeyClickOn = false;
   gfx::ClearColor = 15;
   gfx::SetGraph();
   dialogs::YesText = "~Д~а";
   dialogs::NoText = "~Н~ет";
-  app::DemoMode =
+  app::CurrentNetwork().DemoMode =
       services::ParamPresent("DEMO") || services::ParamPresent("/DEMO") || services::ParamPresent("/D");
   if (input::MouseInit()) input::ShowMouse();
 
@@ -147,8 +153,8 @@ int main(int argc, char** argv) {
             std::to_string(v.x2) + " " + std::to_string(v.y2));
     }
   if (services::ParamPresent("/COMPUTED")) {
-    app::LoadSampleNetwork();
-    app::ComputeSchedule();
+    app::CurrentNetwork().LoadSampleNetwork();
+    app::ComputeSchedule(app::CurrentNetwork());
   }
 
   input::MenuDef menu = MainMenu();

@@ -263,9 +263,15 @@ TEST_F(HelpCompiler, ShippedHelpShowsEveryTopicFromTopicZero) {
     Lines own = Load(number);
     ASSERT_FALSE(own.empty()) << "topic " << number;
     bool found = false;
-    for (std::size_t at = 0; !found && at + own.size() <= all.size(); ++at)
+    std::size_t at = 0;
+    for (; !found && at + own.size() <= all.size(); ++at)
       found = std::equal(own.begin(), own.end(), all.begin() + static_cast<std::ptrdiff_t>(at));
     EXPECT_TRUE(found) << "topic " << number << " is not reachable from topic 0";
+    // A topic included in another one stands apart from what comes before it.
+    if (found && number != 0 && at > 1) {
+      EXPECT_EQ(all[at - 2].find_first_not_of(' '), std::string::npos)
+          << "no blank line before topic " << number << ": " << all[at - 2];
+    }
   }
   // The help submenu's subjects: using help, work, modes, results, exit.
   for (std::int32_t n = 0; n <= 5; ++n)
@@ -304,7 +310,10 @@ TEST_F(HelpCompiler, ShippedHelpFitsTheHelpWindowAndNamesTheSwitches) {
                            "/MCGA",       "/IBM8514",
                            "Scroll Lock", "Еще ?",
                            "от 0 до 16",  "18",
-                           "PRN",         "Свободный резерв"})
+                           "PRN",         "Свободный резерв",
+                           "/CONTRAST",   "F9",
+                           "2,5",         "Записать сеть на диск",
+                           "Открыть сеть с диска", "Файл не найден"})
     EXPECT_NE(text.find(word), std::string::npos) << word;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "errors/Errors.h"
 #include "gfx/SetGraph.h"
@@ -74,9 +75,13 @@ class LayoutTest : public testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
-    old_xdg_ = Env("XDG_DATA_HOME");
+    for (const char* v : kXdgVariables)
+      old_xdg_.push_back(Env(v));
     old_home_ = Env("HOME");
-    setenv("XDG_DATA_HOME", (root_ / "xdg").c_str(), 1);
+    // Settings below xdg/, the error log below state/, and where settings were kept before.
+    setenv("XDG_CONFIG_HOME", (root_ / "xdg").c_str(), 1);
+    setenv("XDG_STATE_HOME", (root_ / "state").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root_ / "olddata").c_str(), 1);
     setenv("HOME", (root_ / "home").c_str(), 1);
     // Started from a directory of the user's, neither the program's nor its data's.
     fs::create_directories(root_ / "work");
@@ -85,7 +90,8 @@ class LayoutTest : public testing::Test {
   }
   void TearDown() override {
     fs::current_path(start_);
-    Restore("XDG_DATA_HOME", old_xdg_);
+    for (std::size_t i = 0; i < old_xdg_.size(); ++i)
+      Restore(kXdgVariables[i], old_xdg_[i]);
     Restore("HOME", old_home_);
     fs::remove_all(root_);
     IOResult();
@@ -116,7 +122,9 @@ class LayoutTest : public testing::Test {
   }
   fs::path start_ = fs::current_path();
   fs::path root_, data_, user_;
-  std::pair<bool, std::string> old_xdg_, old_home_;
+  static constexpr const char* kXdgVariables[] = {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"};
+  std::vector<std::pair<bool, std::string>> old_xdg_;
+  std::pair<bool, std::string> old_home_;
 };
 
 TEST_F(LayoutTest, TheLayoutFollowsWhereTheProgramLives) {
@@ -126,25 +134,31 @@ TEST_F(LayoutTest, TheLayoutFollowsWhereTheProgramLives) {
   fs::create_directories(root_ / "build");
   struct Case {
     fs::path exe;
-    const char* xdg;  // nullptr: unset
-    fs::path data, user;
+    const char* xdg;           // XDG_CONFIG_HOME and XDG_STATE_HOME; nullptr: unset
+    fs::path data, user, log;  // log: empty when the log is in user
   } cases[] = {
-      {root_ / "inst/bin/plotix", "X", root_ / "inst/share/plotix", root_ / "xdg/plotix"},
-      {root_ / "inst/bin/plotix", nullptr, root_ / "inst/share/plotix", root_ / "home/.local/share/plotix"},
-      {root_ / "inst/bin/plotix", "relative/dir", root_ / "inst/share/plotix",
-       root_ / "home/.local/share/plotix"},
-      {root_ / "bare/bin/plotix", "X", root_ / "bare/bin", root_ / "bare/bin"},
-      {root_ / "build/plotix", "X", root_ / "build", root_ / "build"},
+      {root_ / "inst/bin/plotix", "X", root_ / "inst/share/plotix", root_ / "xdg/plotix",
+       root_ / "state/plotix"},
+      {root_ / "inst/bin/plotix", nullptr, root_ / "inst/share/plotix", root_ / "home/.config/plotix",
+       root_ / "home/.local/state/plotix"},
+      {root_ / "inst/bin/plotix", "relative/dir", root_ / "inst/share/plotix", root_ / "home/.config/plotix",
+       root_ / "home/.local/state/plotix"},
+      {root_ / "bare/bin/plotix", "X", root_ / "bare/bin", root_ / "bare/bin", ""},
+      {root_ / "build/plotix", "X", root_ / "build", root_ / "build", ""},
   };
   for (const Case& c : cases) {
     if (c.xdg == nullptr) {
-      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CONFIG_HOME");
+      unsetenv("XDG_STATE_HOME");
     } else {
-      setenv("XDG_DATA_HOME", std::string(c.xdg) == "X" ? (root_ / "xdg").c_str() : c.xdg, 1);
+      const bool ours = std::string(c.xdg) == "X";
+      setenv("XDG_CONFIG_HOME", ours ? (root_ / "xdg").c_str() : c.xdg, 1);
+      setenv("XDG_STATE_HOME", ours ? (root_ / "state").c_str() : c.xdg, 1);
     }
     dos_internal::ProgramFiles l = dos_internal::ChooseLayout(c.exe.string());
     EXPECT_EQ(l.data, c.data.string()) << c.exe;
     EXPECT_EQ(l.user, c.user.string()) << c.exe << " " << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_EQ(l.log, c.log.string()) << c.exe << " " << (c.xdg ? c.xdg : "(unset)");
     EXPECT_EQ(l.name, "plotix");
   }
 }
@@ -157,6 +171,7 @@ TEST_F(LayoutTest, AFolderTheUserMayNotWriteSendsTheWritesToTheXdgDirectory) {
   fs::permissions(root_ / "opt/plotix", fs::perms::owner_all);
   EXPECT_EQ(l.data, (root_ / "opt/plotix").string());
   EXPECT_EQ(l.user, (root_ / "xdg/plotix").string());
+  EXPECT_EQ(l.log, (root_ / "state/plotix").string());
 }
 
 TEST_F(LayoutTest, ABuildTreeReadsAndWritesBesideTheProgram) {
@@ -305,9 +320,45 @@ TEST_F(LayoutTest, TheModulesFindTheirFilesInstalled) {
   EXPECT_EQ(gfx::BgiDir, util::ProgramDir);
   EXPECT_TRUE(util::FileFound(gfx::BgiDir + "egavga" + gfx::DriverExt));
   EXPECT_TRUE(util::FileFound(gfx::BgiDir + "*" + gfx::FontExt));
+  // The error log is kept where logs are, in a directory made for the user alone.
   errors::ErrorLog(ErrorCode::Ok, "a note", "test", 0);
-  EXPECT_NE(Read(user_ / "plotix.err").find("a note"), std::string::npos);
+  EXPECT_NE(Read(root_ / "state/plotix/plotix.err").find("a note"), std::string::npos);
+  EXPECT_FALSE(fs::exists(user_ / "plotix.err"));
   EXPECT_FALSE(fs::exists(data_ / "plotix.err"));
+  struct stat st;
+  ASSERT_EQ(stat((root_ / "state/plotix").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(ProgramLogDir(), (root_ / "state/plotix").string());
+}
+
+TEST_F(LayoutTest, SettingsKeptWithTheDataBeforeMoveOnceWithTheirLog) {
+  Write(root_ / "olddata/plotix/SAVE/standard.ini", "[Old]\r\n");
+  Write(root_ / "olddata/plotix/plotix.err", "old entry\r\n");
+  Write(root_ / "olddata/plotix/plotix.INI", "[User]\r\n");
+  Install();
+  const std::string said = MoveOldSettings();
+  EXPECT_NE(said.find((root_ / "olddata/plotix/SAVE/standard.ini").string()), std::string::npos) << said;
+  EXPECT_NE(said.find((user_ / "SAVE/standard.ini").string()), std::string::npos) << said;
+  EXPECT_EQ(Read(user_ / "SAVE/standard.ini"), "[Old]\r\n");
+  EXPECT_EQ(Read(root_ / "state/plotix/plotix.err"), "old entry\r\n");
+  EXPECT_EQ(Read(user_ / "plotix.INI"), "[User]\r\n");
+  // Nothing is left at the old place, and a second start has nothing to say.
+  EXPECT_FALSE(fs::exists(root_ / "olddata/plotix"));
+  EXPECT_EQ(MoveOldSettings(), "");
+  // Settings at the new place are never replaced by old ones.
+  Write(root_ / "olddata/plotix/SAVE/standard.ini", "[Older]\r\n");
+  EXPECT_EQ(MoveOldSettings(), "");
+  EXPECT_EQ(Read(user_ / "SAVE/standard.ini"), "[Old]\r\n");
+  EXPECT_EQ(Read(root_ / "olddata/plotix/SAVE/standard.ini"), "[Older]\r\n");
+}
+
+TEST_F(LayoutTest, ABuildTreeMovesNothing) {
+  Write(root_ / "olddata/plotix/SAVE/standard.ini", "[Old]\r\n");
+  fs::create_directories(root_ / "build");
+  SetProgramPath((root_ / "build/plotix").string());
+  EXPECT_EQ(MoveOldSettings(), "");
+  EXPECT_TRUE(fs::exists(root_ / "olddata/plotix/SAVE/standard.ini"));
+  EXPECT_FALSE(fs::exists(root_ / "build/SAVE"));
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ expected_files() {
   printf '%s\n' bin/plotix share/applications/plotix.desktop \
     share/icons/hicolor/scalable/apps/plotix.svg share/man/man1/plotix.1.gz \
     share/doc/plotix/copyright share/doc/plotix/changelog.Debian.gz \
-    share/plotix/plotix.HLP share/plotix/SAVE/standard.ini
+    share/plotix/plotix.HLP share/plotix/SAVE/standard.ini share/mime/packages/plotix.xml
   for f in TRIP LITT SANS GOTH SCRI SIMP TSCR LCOM EURO BOLD CGA EGAVGA IBM8514; do
     echo "share/plotix/$f.ZUL"
   done
@@ -58,10 +58,12 @@ run_installed() {
   local prefix=$1 name=$2
   local home=$work/$name-home
   mkdir -p "$home" "$work/$name-tmp" "$work/$name-cwd"
+  # The user's directories where the desktop keeps them (no XDG variables set).
+  local noxdg=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_STATE_HOME)
   snapshot "$prefix" >"$work/$name.before"
 
   # Batch mode, started through PATH from another directory.
-  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" PATH="$prefix/bin:$PATH" \
+  (cd "$work/$name-cwd" && "${noxdg[@]}" HOME="$home" PATH="$prefix/bin:$PATH" \
     plotix --batch --demo >"$work/$name.table" 2>"$work/$name.table.err")
   local rc=$?
   [[ $rc == 0 ]] || fail "$name: plotix --batch --demo exit status $rc: $(cat "$work/$name.table.err")"
@@ -71,7 +73,7 @@ run_installed() {
   # ends through its normal exit path, writing only below the user's home and the
   # temporary directory. (Until the interactive program is built, it says so and stops.)
   printf '# nothing is typed\n' >"$work/$name.script"
-  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+  (cd "$work/$name-cwd" && "${noxdg[@]}" HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
     PLOTIX_INPUT="$work/$name.script" "$prefix/bin/plotix" >"$work/$name.start" 2>&1)
   rc=$?
   if ! grep -q 'interactive program is not part of this build' "$work/$name.start"; then
@@ -82,13 +84,14 @@ run_installed() {
 
   # A headless start of the modules that find the program's files.
   cp "$probe" "$prefix/bin/install_probe"
-  (cd "$work/$name-cwd" && env -u XDG_DATA_HOME HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+  (cd "$work/$name-cwd" && "${noxdg[@]}" HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
     "$prefix/bin/install_probe" >"$work/$name.probe" 2>&1)
   rc=$?
   rm -f "$prefix/bin/install_probe"
-  local data user
+  local data user state
   data=$(cd "$prefix/share/plotix" && pwd -P)
-  user=$(cd "$home" && pwd -P)/.local/share/plotix
+  user=$(cd "$home" && pwd -P)/.config/plotix
+  state=$(cd "$home" && pwd -P)/.local/state/plotix
   cat >"$work/$name.probe.expected" <<EOF
 data $data
 user $user
@@ -101,8 +104,12 @@ log
 EOF
   [[ $rc == 0 ]] || fail "$name: the probe's exit status $rc"
   diff "$work/$name.probe.expected" "$work/$name.probe" >&2 || fail "$name: the headless start found other files"
-  # What it wrote is in the user's directory: the log, and the settings made from the defaults.
-  grep -q "install probe" "$user/plotix.err" 2>/dev/null || fail "$name: no error log in $user"
+  # What it wrote is in the user's directories: the log where logs are kept, the settings
+  # (made from the defaults) where settings are.
+  grep -q "install probe" "$state/plotix.err" 2>/dev/null || fail "$name: no error log in $state"
+  [[ ! -e $user/plotix.err ]] || fail "$name: an error log among the settings in $user"
+  [[ ! -e $home/.local/share/plotix ]] || fail "$name: files written to the old place $home/.local/share/plotix"
+  [[ $(stat -c %a "$state") == 700 ]] || fail "$name: $state is not the user's alone"
   iconv -f CP866 -t UTF-8 "$user/SAVE/standard.ini" 2>/dev/null | tr -d '\r' >"$work/$name.ini"
   grep -qx 'Шрифт помощи=5' "$work/$name.ini" || fail "$name: the user's settings lack the installed defaults"
   grep -qx 'Run=1' "$work/$name.ini" || fail "$name: the user's settings lack what the run wrote"
@@ -111,13 +118,50 @@ EOF
   snapshot "$prefix" >"$work/$name.after"
   diff "$work/$name.before" "$work/$name.after" >&2 || fail "$name: a run changed the installed files"
 
-  # XDG_DATA_HOME, when set, is the user directory.
+  # XDG_CONFIG_HOME and XDG_STATE_HOME, when set, are where the settings and the log go.
   cp "$probe" "$prefix/bin/install_probe"
-  XDG_DATA_HOME="$work/$name-xdg" HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
-    "$prefix/bin/install_probe" >"$work/$name.xdg" 2>&1
+  XDG_CONFIG_HOME="$work/$name-config" XDG_STATE_HOME="$work/$name-state" HOME="$home" TEMP="$work/$name-tmp" \
+    PLOTIX_VIDEO=headless "$prefix/bin/install_probe" >"$work/$name.xdg" 2>&1
   rm -f "$prefix/bin/install_probe"
-  grep -qx "user $work/$name-xdg/plotix" "$work/$name.xdg" || fail "$name: XDG_DATA_HOME not used: $(head -2 "$work/$name.xdg")"
-  [[ -f $work/$name-xdg/plotix/plotix.err ]] || fail "$name: nothing written below XDG_DATA_HOME"
+  grep -qx "user $work/$name-config/plotix" "$work/$name.xdg" || fail "$name: XDG_CONFIG_HOME not used: $(head -2 "$work/$name.xdg")"
+  [[ -f $work/$name-config/plotix/SAVE/standard.ini ]] || fail "$name: no settings below XDG_CONFIG_HOME"
+  [[ -f $work/$name-state/plotix/plotix.err ]] || fail "$name: no error log below XDG_STATE_HOME"
+
+  # Settings an earlier version kept below XDG_DATA_HOME move at the first start, said once.
+  local old=$work/$name-old
+  mkdir -p "$old/plotix/SAVE"
+  printf '[Mine]\r\nKept=1\r\n' >"$old/plotix/SAVE/standard.ini"
+  local moved=$work/$name-moved n
+  for n in 1 2; do
+    (cd "$work/$name-cwd" && XDG_DATA_HOME="$old" XDG_CONFIG_HOME="$moved" XDG_STATE_HOME="$work/$name-state" \
+      HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless PLOTIX_INPUT="$work/$name.script" \
+      "$prefix/bin/plotix" >"$work/$name.move$n" 2>"$work/$name.move$n.err")
+  done
+  grep -q "перенесены из $old/plotix/SAVE/standard.ini в $moved/plotix/SAVE/standard.ini" "$work/$name.move1.err" ||
+    fail "$name: the move of the old settings was not said: $(cat "$work/$name.move1.err")"
+  ! grep -q "перенесены" "$work/$name.move2.err" || fail "$name: the move was said again"
+  [[ ! -e $old/plotix ]] || fail "$name: the old settings are still there"
+  iconv -f CP866 -t UTF-8 "$moved/plotix/SAVE/standard.ini" 2>/dev/null | grep -qx $'Kept=1\r' ||
+    fail "$name: the moved settings lost what they held"
+
+  # A network saved by the program (the documented name ending, and a name without one) is
+  # of the type the package installs, by its name and by its first line.
+  local mime=$work/$name-mime
+  mkdir -p "$mime/mime/packages"
+  cp "$prefix/share/mime/packages/plotix.xml" "$mime/mime/packages/"
+  update-mime-database "$mime/mime" >/dev/null 2>&1 || fail "$name: update-mime-database refused plotix.xml"
+  local f
+  for f in plan.cpn plan; do
+    printf '%s\n' 'key F5' 'key Esc' 'key F3' 'text с' 'key Ctrl-Y' "text $work/$name-cwd/$f" 'key Enter' \
+      'key Alt-X' 'key Enter' >"$work/$name.save"
+    (cd "$work/$name-tmp" && "${noxdg[@]}" HOME="$home" TEMP="$work/$name-tmp" PLOTIX_VIDEO=headless \
+      PLOTIX_INPUT="$work/$name.save" "$prefix/bin/plotix" /demo >"$work/$name.save.out" 2>&1) ||
+      fail "$name: saving the network as $f: $(tail -3 "$work/$name.save.out")"
+    local type
+    type=$(XDG_DATA_HOME="$mime" XDG_DATA_DIRS="$mime" xdg-mime query filetype "$work/$name-cwd/$f" 2>&1)
+    [[ $type == application/x-plotix-network ]] || fail "$name: a network saved as $f is of type '$type'"
+    rm -f "$work/$name-cwd/$f"
+  done
 }
 
 # ---- cmake --install ----
@@ -141,18 +185,28 @@ fi
 for word in DEMO /DEMO /D /DD /NoHalt /XMS- /XMS+ /SaveBack- /SaveBack+ /ReDraw+ /ReDraw- /Pages+ \
   /Pages- /CC /FONT /pc /HI /NoMouse /VGA /EGA /CGA /MCGA /IBM8514 --batch --demo --cp866 --send \
   PLOTIX_VIDEO PLOTIX_INPUT PLOTIX_ADAPTER PLOTIX_MOUSE PLOTIX_HEAP PLOTIX_XMS PLOTIX_NETSHELL \
-  PLOTIX_LOGIN PLOTIX_PRINTER PLOTIX_DRIVE_ XDG_DATA_HOME plotix.HLP .ZUL SAVE/standard.ini \
+  PLOTIX_LOGIN PLOTIX_PRINTER PLOTIX_DRIVE_ PLOTIX_TABLE_CHARSET XDG_DATA_HOME XDG_CONFIG_HOME \
+  XDG_STATE_HOME .cpn application/x-plotix-network plotix.HLP .ZUL SAVE/standard.ini \
   plotix.err plotix.dem .mem plotix-XXXXXX; do
   grep -qF -- "$word" "$work/man.txt" || fail "the manual page does not mention $word"
 done
 desktop=$root/usr/local/share/applications/plotix.desktop
-for line in '[Desktop Entry]' Type=Application Exec=plotix Icon=plotix Terminal=false; do
+for line in '[Desktop Entry]' Type=Application 'Exec=plotix --load %f' 'MimeType=application/x-plotix-network;' \
+  Icon=plotix Terminal=false; do
   grep -qxF "$line" "$desktop" || fail "desktop entry: no line $line"
 done
 grep -qx 'Categories=.*;' "$desktop" || fail "desktop entry: no categories"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" >&2 || fail "desktop-file-validate"
+else
+  fail "desktop-file-validate is not installed (Debian package desktop-file-utils)"
 fi
+# The network files' type, as shared-mime-info reads it.
+if command -v xmllint >/dev/null; then
+  xmllint --noout "$root/usr/local/share/mime/packages/plotix.xml" || fail "plotix.xml is not well-formed XML"
+fi
+grep -q '<mime-type type="application/x-plotix-network">' "$root/usr/local/share/mime/packages/plotix.xml" ||
+  fail "plotix.xml does not define application/x-plotix-network"
 svg=$root/usr/local/share/icons/hicolor/scalable/apps/plotix.svg
 if command -v xmllint >/dev/null; then
   xmllint --noout "$svg" || fail "the icon is not well-formed XML"

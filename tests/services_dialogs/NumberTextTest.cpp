@@ -57,7 +57,10 @@ const RealCase kRealCases[] = {
     {"7", true, 7.0},    {"5.", true, 5.0},   {".5", true, 0.5},      {"+1.25E+1", true, 12.5},
     {"1e", false, 0},    {"1e+", false, 0},   {"12a", false, 0},      {"", false, 0},
     {".", false, 0},     {"1.2.3", false, 0}, {"1E39", false, 0},     {"-", false, 0},
-    {"1,5", false, 0},   {"2.5 ", false, 0},
+    {"2.5 ", false, 0},
+    // The decimal comma reads as the point; still one of them only.
+    {"1,5", true, 1.5},  {"2,50", true, 2.5}, {",5", true, 0.5},      {"1,5,0", false, 0},
+    {"1.5,0", false, 0}, {",", false, 0},
 };
 
 TEST(TextToReal, StandardConversion) {

@@ -65,6 +65,10 @@ Running Start(const std::string& program, const std::string& script, const RunOp
   }
   env["HOME"] = d + "/home";
   env["TEMP"] = env["TMP"] = env["TMPDIR"] = d + "/tmp";
+  // The user's directories below that home, and a terminal of UTF-8, whatever the machine's.
+  for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "LANG", "LC_CTYPE"})
+    env.erase(v);
+  env["LC_ALL"] = "C.UTF-8";
   env.erase("PLOTIX_INPUT");
   if (options.script) env["PLOTIX_INPUT"] = options.cwd.empty() ? "input.txt" : d + "/input.txt";
   if (options.headless) {

@@ -27,6 +27,24 @@ TEST(CaseFolding, RussianAndLatin) {
   EXPECT_EQ(LoCaseRus('@'), '@');
 }
 
+TEST(RusLayoutChar, GivesTheRussianLetterOnTheSameKey) {
+  struct Case {
+    char latin;
+    const char* russian;
+  };
+  // The hot letters of the program's menus and boxes, and the keys at the row ends.
+  const Case cases[] = {{'d', "в"}, {'D', "В"}, {'l', "д"}, {'y', "н"}, {'Y', "Н"}, {'n', "т"},
+                        {'g', "п"}, {'p', "з"}, {'P', "З"}, {'c', "с"}, {'j', "о"}, {'h', "р"},
+                        {'q', "й"}, {'m', "ь"}, {'[', "х"}, {'}', "Ъ"}, {';', "ж"}, {'"', "Э"},
+                        {',', "б"}, {'>', "Ю"}, {'`', "ё"}, {'~', "Ё"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(RusLayoutChar(static_cast<std::uint8_t>(c.latin)), ShortString(c.russian)[0]) << c.latin;
+  // Keys that carry no letter there, and Russian letters themselves, give nothing.
+  for (std::uint8_t ch : {std::uint8_t{'1'}, std::uint8_t{' '}, std::uint8_t{13}, std::uint8_t{'/'},
+                          ShortString("В")[0], std::uint8_t{0}})
+    EXPECT_EQ(RusLayoutChar(ch), 0) << int(ch);
+}
+
 TEST(Recoding, RoundTripKeepsEveryLetterButYo) {
   ShortString letters = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
   EXPECT_EQ(RecodeStr(RecodeStr(letters, kRecodeToWin), kRecodeFromWin), letters);

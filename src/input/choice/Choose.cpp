@@ -205,6 +205,13 @@ std::int16_t Choose(util::LinkList* zones, const KeySet& keys, const KeySet& ext
         else if (k < 0 && z->key == k)
           picked = i;
       }
+      // A Latin key that no zone has as its own letter stands for the Russian letter on the
+      // same key, so the hot letters work whichever layout the keyboard is on.
+      const std::uint8_t rus = k > 0 && k < 256 ? text::RusLayoutChar(static_cast<std::uint8_t>(k)) : 0;
+      for (std::int16_t i = 1; i <= count && picked == 0 && rus != 0; ++i) {
+        const ChoiceZone* z = ZoneAt(zones, i);
+        if (z != nullptr && z->hot != 0 && text::UpCaseRus(z->hot) == text::UpCaseRus(rus)) picked = i;
+      }
       if (picked != 0) {
         result = picked;
         FlashZone(zones, 100, 0, current, picked);

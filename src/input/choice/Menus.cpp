@@ -222,6 +222,21 @@ void OpenMenu(MenuDef& menu) {
   }
 }
 
+std::int16_t MenuItemAt(const MenuDef& menu, std::int16_t x, std::int16_t y) {
+  const windows::WindowRec* rec = windows::FindWindow(menu.Window);
+  if (rec == nullptr || !windows::PointInRect(x, y, windows::WindowRect(*rec))) return 0;
+  Rect view;
+  if (!windows::GetInnerView(menu.Window, view)) return 0;
+  const std::int32_t count = util::ListCount(menu.Zones);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::int16_t zx, zy, w, h;
+    ZoneRect(menu.Zones, i, zx, zy, w, h);
+    if (w > 0 && x >= view.x1 + zx && x < view.x1 + zx + w && y >= view.y1 + zy && y < view.y1 + zy + h)
+      return static_cast<std::int16_t>(i);
+  }
+  return -1;
+}
+
 void CloseMenu(MenuDef& menu) {
   windows::CloseWindow(menu.Window);
   menu.Window = WindowHandle::None;
@@ -250,7 +265,9 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
     f.height = Menu.ItemHeight;
     f.icon = it.Icon;
     f.centred = MenuCentred != 0;
-    gfx::HotColor = menu.HotColor;
+    // The readable scheme has hot letters of its own on its faces.
+    const std::int16_t hot = gfx::ContrastColors ? gfx::kContrastHotOnDark : menu.HotColor;
+    gfx::HotColor = hot;
     if (menu.FacesOff == 0) DrawButtonFace(f);
 
     const int mark = it.Label.Pos('~');
@@ -263,7 +280,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
       const int offset = MenuCentred ? (zw - 4 - 8 * gfx::StripMarks(it.Label).Length()) / 2 : 3;
       const int x1 = zx + offset + before;
       const int y = zy + Menu.ItemHeight - 3;
-      platform::SetColor(menu.HotColor);
+      platform::SetColor(hot);
       gfx::DrawLine(static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y),
                     static_cast<std::int16_t>(x1 + letter), static_cast<std::int16_t>(y));
     }

@@ -77,6 +77,10 @@ void RunMenu(MenuDef& menu, CommandProc handler);
 // the command, 0 when none was picked.
 std::uint16_t PickMenu(MenuDef& menu, CommandProc handler);
 
+// The item whose zone holds the screen point x, y, 0 when none does; -1 when the point is
+// on the open menu's window but on no item.
+std::int16_t MenuItemAt(const MenuDef& menu, std::int16_t x, std::int16_t y);
+
 // The window, the credit on the status line and the zones.
 void OpenMenu(MenuDef& menu);
 void CloseMenu(MenuDef& menu);

@@ -8,6 +8,14 @@
 
 namespace platform {
 
+// A window's size in host pixels (width 0: none given, the backend's own) and whether it is
+// maximised.
+struct WindowPlacement {
+  int width = 0, height = 0;
+  bool maximised = false;
+  friend bool operator==(const WindowPlacement&, const WindowPlacement&) = default;
+};
+
 class DisplayBackend {
  public:
   virtual ~DisplayBackend() = default;
@@ -27,6 +35,12 @@ class DisplayBackend {
   virtual void Pump(int timeout_ms, bool deliver_input) = 0;
   // The speaker tone changed (0: silent).
   virtual void Speaker(unsigned hz) = 0;
+  // The size the window opens at, given before it first opens (kept from an earlier run).
+  virtual void SetInitialWindow(const WindowPlacement&) {}
+  // What the user left the window at: the placement given above, or what they made it by
+  // resizing or maximising; also after the window closed. Width 0 and not maximised: the
+  // window was left as the backend opened it.
+  virtual WindowPlacement LastWindow() const { return {}; }
 };
 
 // PLOTIX_VIDEO=headless gives the headless backend; anything else (default "sdl") the window.

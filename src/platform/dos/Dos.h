@@ -23,10 +23,11 @@
 //     (help file, driver and font files, default settings) and which a run only reads, and
 //     the user directory, where everything the program writes there goes (settings, error
 //     log). An installed program (PREFIX/bin/plotix beside PREFIX/share/plotix) has its data
-//     in PREFIX/share/plotix and writes to $XDG_DATA_HOME/plotix (~/.local/share/plotix by
-//     default), made for the user alone when first written. A program elsewhere (a build
-//     tree, a copy in a folder) has both beside it, unless the user may not write there:
-//     then the user directory is the XDG one. The program's path is the user directory and
+//     in PREFIX/share/plotix and writes to $XDG_CONFIG_HOME/plotix (~/.config/plotix by
+//     default), made for the user alone when first written, except the error log, which goes
+//     to $XDG_STATE_HOME/plotix (~/.local/state/plotix). A program elsewhere (a build tree,
+//     a copy in a folder) has both beside it, unless the user may not write there: then the
+//     user directories are the XDG ones. The program's path is the user directory and
 //     the executable's name; reading a name the user directory lacks reads the data
 //     directory's file, creating one makes it (and the directories the data directory has
 //     on its way) in the user directory, appending to or opening for writing a data file
@@ -74,6 +75,15 @@ ShortString ProgramPath();
 // program writes beside its data).
 std::string ProgramDataDir();
 std::string ProgramUserDir();
+// Where the error log (the program's name with ".err" in the user directory) is kept: the
+// user directory, or the user's state directory when the settings are in the user's
+// configuration directory.
+std::string ProgramLogDir();
+// Moves a settings file an earlier version left in the user's data directory
+// ($XDG_DATA_HOME/plotix) to the user directory, when that is elsewhere and has none yet,
+// with the error log beside it; answers what was done in a line for the user (UTF-8),
+// empty when there was nothing to move.
+std::string MoveOldSettings();
 
 // ---- files ----
 inline constexpr std::uint16_t fmClosed = 0xD7B0;
@@ -166,6 +176,10 @@ inline constexpr const char* kPrinterCharsetVariable = "PLOTIX_PRINTER_CHARSET";
 inline constexpr const char* kPrinterTimeoutVariable = "PLOTIX_PRINTER_TIMEOUT";
 inline constexpr const char* kDefaultPrinter = "|lp -o cpi=14";
 inline constexpr double kDefaultPrinterTimeout = 30;
+// The title of the jobs opened from now on (UTF-8; empty: none): a printer command "lp" gets
+// it as "-t TITLE", "lpr" as "-T TITLE", unless its words already give one, so that queues
+// and PDF printers name the job.
+void SetPrinterJobTitle(const std::string& title);
 // Called over and over while the program waits for a printer command, with the milliseconds
 // it may take each time (it keeps the screen alive); unset, the wait only sleeps.
 inline void (*PrinterWaitProc)(int ms) = nullptr;

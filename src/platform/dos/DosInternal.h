@@ -26,14 +26,24 @@ struct ProgramFiles {
   std::string data;  // read: help file, driver and font files, default settings
   std::string user;  // written: settings, error log; the same as data when they are one
   std::string name;  // the program's file name
+  std::string log;   // where the error log goes instead of user; empty: in user
 };
+// The settings file, relative to the user directory.
+inline constexpr const char* kSettingsFile = "SAVE/standard.ini";
 // The choice for an executable at exe_path, from where it lives and the environment.
 ProgramFiles ChooseLayout(const std::string& exe_path);
 // The choice in force (made when the program's path is first needed).
 const ProgramFiles& CurrentLayout();
-// The user's data directory for the program: $XDG_DATA_HOME/plotix, else
-// ~/.local/share/plotix; empty when there is no home directory.
+// The user's directories for the program, empty when there is no home directory: data
+// ($XDG_DATA_HOME/plotix, else ~/.local/share/plotix: where settings were kept before),
+// settings ($XDG_CONFIG_HOME/plotix, else ~/.config/plotix) and the error log
+// ($XDG_STATE_HOME/plotix, else ~/.local/state/plotix).
 std::string UserDataHome();
+std::string UserConfigHome();
+std::string UserStateHome();
+// path itself, or the error log's place when path is the error log in the user directory
+// and the layout keeps the log elsewhere.
+std::string LogSideOf(const std::string& path);
 // The Linux path a DOS path names, before the data directory is looked at.
 std::string LogicalPath(const ShortString& dos_path);
 // The same name in the data directory when path lies in the user directory and the two

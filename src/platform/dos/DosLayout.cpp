@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -65,28 +67,89 @@ bool Below(const std::string& path, const std::string& dir, std::string& rest) {
 
 }  // namespace
 
-std::string UserDataHome() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x != nullptr && x[0] == '/')
-    return std::string(x) + "/plotix";
-  std::string home;
+namespace {
+
+// The user's home directory without a trailing slash ("" for the root), or false when there
+// is none.
+bool HomeDir(std::string& home) {
+  home.clear();
   if (const char* h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
     home = h;
   } else if (const passwd* pw = getpwuid(geteuid());
              pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
     home = pw->pw_dir;
   }
-  if (home.empty()) return {};
+  if (home.empty()) return false;
   while (home.size() > 1 && home.back() == '/')
     home.pop_back();
-  return (home == "/" ? "" : home) + "/.local/share/plotix";
+  if (home == "/") home.clear();
+  return true;
+}
+
+// $VARIABLE/plotix when the variable holds an absolute path, else ~/FALLBACK/plotix; empty
+// without a home directory.
+std::string XdgDir(const char* variable, const char* fallback) {
+  if (const char* x = std::getenv(variable); x != nullptr && x[0] == '/') return std::string(x) + "/plotix";
+  std::string home;
+  if (!HomeDir(home)) return {};
+  return home + "/" + fallback + "/plotix";
+}
+
+std::string CanonicalOrEmpty(const std::string& p) {
+  return p.empty() ? p : Canonical(p);
+}
+
+bool MakePrivateDirs(const std::string& dir) {
+  std::size_t i = 1;
+  while (i <= dir.size()) {
+    std::size_t j = dir.find('/', i);
+    if (j == std::string::npos) j = dir.size();
+    const std::string path = dir.substr(0, j);
+    i = j + 1;
+    if (!IsDir(path) && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return true;
+}
+
+// Moves a file to a new place on this or another file system; false when it stayed.
+bool MoveFile(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV) return false;
+  {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out) return false;
+    out << in.rdbuf();
+    out.close();
+    if (!out) {
+      unlink(to.c_str());
+      return false;
+    }
+  }
+  return unlink(from.c_str()) == 0;
+}
+
+}  // namespace
+
+std::string UserDataHome() {
+  return XdgDir("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserConfigHome() {
+  return XdgDir("XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserStateHome() {
+  return XdgDir("XDG_STATE_HOME", ".local/state");
 }
 
 ProgramFiles ChooseLayout(const std::string& exe_path) {
   ProgramFiles l;
   std::string exe_dir = ParentOf(exe_path);
   l.name = BaseOf(exe_path);
-  std::string user = UserDataHome();
-  if (!user.empty()) user = Canonical(user);
+  // The settings go where the desktop keeps settings, the error log where it keeps logs.
+  const std::string user = CanonicalOrEmpty(UserConfigHome());
+  const std::string state = CanonicalOrEmpty(UserStateHome());
   std::string prefix = ParentOf(exe_dir);
   std::string installed = (prefix == "/" ? "" : prefix) + kInstalledDataDir;
   if (BaseOf(exe_dir) == "bin" && IsDir(installed)) {
@@ -94,13 +157,25 @@ ProgramFiles ChooseLayout(const std::string& exe_path) {
     // also when the user may write there (root, or a prefix of the user's own).
     l.data = Canonical(installed);
     l.user = user.empty() ? l.data : user;
+    if (!user.empty()) l.log = state;
   } else {
     // A build tree or a copy in a directory of its own: the files are beside the program,
     // and so are the ones it writes unless the user may not write there.
     l.data = exe_dir;
     l.user = access(exe_dir.c_str(), W_OK) == 0 || user.empty() ? exe_dir : user;
+    if (l.user != exe_dir) l.log = state;
   }
   return l;
+}
+
+std::string LogSideOf(const std::string& path) {
+  const ProgramFiles& l = CurrentLayout();
+  if (l.log.empty()) return path;
+  std::string stem = l.name;
+  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  const std::string name = stem + ".err";
+  if (path != l.user + "/" + name) return path;
+  return l.log + "/" + name;
 }
 
 std::string DataSideOf(const std::string& path) {
@@ -123,6 +198,7 @@ bool OnlyInData(const std::string& path) {
 
 bool PrepareUserDir(const std::string& dir) {
   const ProgramFiles& l = CurrentLayout();
+  if (!l.log.empty() && dir == l.log) return MakePrivateDirs(dir);
   std::string rest;
   if (l.user == l.data || !Below(dir, l.user, rest)) return true;
   if (IsDir(dir)) return true;
@@ -154,7 +230,9 @@ bool PrepareUserDir(const std::string& dir) {
 }
 
 std::string WriteSide(const std::string& path) {
-  if (!DataSideOf(path).empty()) PrepareUserDir(ParentOf(path));
+  const ProgramFiles& l = CurrentLayout();
+  if (!DataSideOf(path).empty() || (!l.log.empty() && ParentOf(path) == l.log))
+    PrepareUserDir(ParentOf(path));
   return path;
 }
 
@@ -177,3 +255,38 @@ ErrorCode CopyUp(const std::string& path) {
 }
 
 }  // namespace platform::dos_internal
+
+namespace platform {
+
+std::string MoveOldSettings() {
+  using namespace dos_internal;
+  const ProgramFiles& l = CurrentLayout();
+  const std::string old_dir = CanonicalOrEmpty(UserDataHome());
+  if (old_dir.empty() || old_dir == l.user || old_dir == l.data || l.user == l.data) return {};
+  const std::string from = old_dir + "/" + kSettingsFile;
+  const std::string to = l.user + "/" + kSettingsFile;
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Present(to)) return {};
+  if (!MakePrivateDirs(l.user) || !MakePrivateDirs(ParentOf(to)) || !MoveFile(from, to))
+    return "настройки " + from + " не перенесены в " + to + ": " + std::strerror(errno);
+  std::string said = "настройки перенесены из " + from + " в " + to;
+  std::string stem = l.name;
+  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  // The program's own INI file goes with them, and the old error log to where logs are kept.
+  const std::string old_ini = old_dir + "/" + stem + ".INI";
+  const std::string new_ini = l.user + "/" + stem + ".INI";
+  if (lstat(old_ini.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !Present(new_ini) &&
+      MoveFile(old_ini, new_ini))
+    said += ", " + stem + ".INI - туда же";
+  const std::string old_log = old_dir + "/" + stem + ".err";
+  const std::string new_log = LogSideOf(l.user + "/" + stem + ".err");
+  if (Present(old_log) && !Present(new_log) && MakePrivateDirs(ParentOf(new_log)) &&
+      MoveFile(old_log, new_log))
+    said += ", журнал ошибок - в " + new_log;
+  // The old folders go when nothing else is left in them.
+  rmdir(ParentOf(from).c_str());
+  rmdir(old_dir.c_str());
+  return said;
+}
+
+}  // namespace platform

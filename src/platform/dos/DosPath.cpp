@@ -177,7 +177,7 @@ std::string LogicalPath(const ShortString& dos_path) {
     out = ResolveComponent(out, part);
   }
   if (!s.empty() && s.back() == '/' && out.back() != '/') out += '/';
-  return out;
+  return LogSideOf(out);
 }
 
 const ProgramFiles& CurrentLayout() {
@@ -230,6 +230,11 @@ std::string ProgramDataDir() {
 std::string ProgramUserDir() {
   EnsureDirs();
   return layout.user;
+}
+
+std::string ProgramLogDir() {
+  EnsureDirs();
+  return layout.log.empty() ? layout.user : layout.log;
 }
 
 namespace dos_internal {

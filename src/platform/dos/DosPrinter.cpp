@@ -6,6 +6,7 @@
 //     standard error kept as the reason of a failure. The command line is split at blanks;
 //     single and double quotes group words, a backslash takes the next character as it is.
 //   - anything else: a file path of this machine, appended to like paper in a printer.
+// A job has the title SetPrinterJobTitle gave, as "lp -t" or "lpr -T" take it.
 // The program writes CP866 with CR LF, as a DOS printer took it. A print spooler of this
 // machine (CUPS) reads text as UTF-8, so a command gets UTF-8 with LF line ends unless
 // PLOTIX_PRINTER_CHARSET=cp866 asks for the bytes as written (a raw queue of a printer with
@@ -47,6 +48,7 @@ namespace {
 
 struct PrinterJob {
   bool command = false;
+  std::string title;              // the job's title, for the spooler
   bool utf8 = false;              // the job goes out as UTF-8 text
   std::vector<std::string> argv;  // for a command
   int file = -1;                  // a printer file a spooled job is appended to at the end
@@ -57,6 +59,28 @@ struct PrinterJob {
 std::map<int, PrinterJob>& Jobs() {
   static std::map<int, PrinterJob> jobs;
   return jobs;
+}
+
+std::string& JobTitle() {
+  static std::string title;
+  return title;
+}
+
+// The command's words with the job's title given the way the spooler's client takes it:
+// "lp -t TITLE", "lpr -T TITLE" (after the command's name, so that the words the user gave
+// come after it), unless the user's words name one already.
+std::vector<std::string> WithTitle(const std::vector<std::string>& argv, const std::string& title) {
+  if (argv.empty() || title.empty()) return argv;
+  const std::string& path = argv[0];
+  const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  const char* option = name == "lp" ? "-t" : name == "lpr" ? "-T" : nullptr;
+  if (option == nullptr) return argv;
+  for (std::size_t i = 1; i < argv.size(); ++i)
+    if (argv[i].compare(0, 2, option) == 0 || (name == "lpr" && argv[i].compare(0, 2, "-J") == 0))
+      return argv;
+  std::vector<std::string> out{argv[0], option, title};
+  out.insert(out.end(), argv.begin() + 1, argv.end());
+  return out;
 }
 
 std::string& Failure() {
@@ -243,8 +267,9 @@ ErrorCode RunCommand(const PrinterJob& job, int spool) {
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   if (messages >= 0) posix_spawn_file_actions_adddup2(&actions, messages, STDERR_FILENO);
+  const std::vector<std::string> words = WithTitle(job.argv, job.title);
   std::vector<char*> argv;
-  for (const std::string& a : job.argv)
+  for (const std::string& a : words)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -265,6 +290,17 @@ ErrorCode RunCommand(const PrinterJob& job, int spool) {
 }
 
 }  // namespace
+
+void SetPrinterJobTitle(const std::string& title) {
+  // One line of printable text: a spooler shows it in one line, and a PDF printer makes a
+  // file name of it.
+  std::string t;
+  for (const char c : title)
+    t += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  const auto first = t.find_first_not_of(' ');
+  const auto last = t.find_last_not_of(' ');
+  JobTitle() = first == std::string::npos ? std::string() : t.substr(first, last - first + 1);
+}
 
 const std::string& PrinterFailure() {
   return Failure();
@@ -330,6 +366,7 @@ int OpenPrinter() {
   int fd = -1;
   if (job.command) {
     job.argv = SplitCommandLine(setting.substr(1));
+    job.title = JobTitle();
     if (job.argv.empty()) {
       Failure() = std::string(kPrinterVariable) + " не называет команду";
       return -CodeNumber(ErrorCode::DriveNotReady);

@@ -130,6 +130,8 @@ class SdlBackend final : public DisplayBackend {
   ~SdlBackend() override { Close(); }
 
   bool Headless() const override { return false; }
+  void SetInitialWindow(const WindowPlacement& p) override { initial_ = last_ = p; }
+  WindowPlacement LastWindow() const override { return last_; }
 
   bool Open(VideoMemory& video) override {
     video_ = &video;
@@ -145,8 +147,11 @@ class SdlBackend final : public DisplayBackend {
     if (window_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
       SDL_SetWindowSize(window_, pic_w_ * scale, pic_h_ * scale);  // a new mode, a new picture size
     if (!window_) {
-      window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pic_w_ * scale,
-                                 pic_h_ * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+      const bool kept = initial_.width > 0;  // the size the user left it at last time
+      window_ = SDL_CreateWindow("plotix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 kept ? initial_.width : pic_w_ * scale, kept ? initial_.height : pic_h_ * scale,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                     (initial_.maximised ? SDL_WINDOW_MAXIMIZED : 0));
       if (!window_) {
         ScreenFailure = std::string("Окно не открылось (") + SDL_GetError() +
                         "); без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
@@ -224,14 +229,12 @@ class SdlBackend final : public DisplayBackend {
     }
     SDL_Surface* screen = SDL_GetWindowSurface(window_);
     if (!screen) return;
-    const SDL_Rect dst = Picture();
+    SDL_Rect dst = Picture();
     FillBorders(screen, dst);
     if (screen->format->format == frame_->format->format || screen->format->format == SDL_PIXELFORMAT_RGB888)
       ScaleInto(screen, dst);
-    else {
-      SDL_Rect to = dst;  // SDL clips it
-      SDL_BlitScaled(frame_, nullptr, screen, &to);
-    }
+    else
+      SDL_BlitScaled(frame_, nullptr, screen, &dst);  // SDL clips it; not needed after
     SDL_UpdateWindowSurface(window_);
   }
 
@@ -465,6 +468,12 @@ class SdlBackend final : public DisplayBackend {
           close_seen_ = true;
         }
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseModifiers();
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+          if (ev.window.event == SDL_WINDOWEVENT_RESIZED && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED))
+            last_.width = ev.window.data1, last_.height = ev.window.data2;
+          if (ev.window.event == SDL_WINDOWEVENT_MAXIMIZED || ev.window.event == SDL_WINDOWEVENT_RESTORED)
+            last_.maximised = ev.window.event == SDL_WINDOWEVENT_MAXIMIZED;
+        }
         if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Present();
         break;
@@ -626,6 +635,7 @@ class SdlBackend final : public DisplayBackend {
   std::uint8_t unread_presses_ = 0;  // buttons pressed since the program's read number below
   std::uint32_t press_reads_ = 0;
   bool close_seen_ = false;  // a window close whose SDL_QUIT has not come yet
+  WindowPlacement initial_, last_;  // the size to open at, and the one the user left
   SpeakerWave speaker_;
 };
 
