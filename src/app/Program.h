@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
 #include "platform/types/Types.h"
 #include "windows/ScreenStates.h"
 

@@ -12,7 +12,7 @@
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/dos/Dos.h"
 #include "services/ComFace.h"
 #include "text/TextOps.h"

@@ -8,7 +8,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"

@@ -9,8 +9,8 @@
 // under it, picked with the choice loop.
 #include <cstdint>
 
-#include "help/reader/HelpFile.h"
-#include "input/choice/Choose.h"
+#include "help/HelpFile.h"
+#include "choice/Choose.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "util/LinkList.h"

@@ -7,7 +7,7 @@
 
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
-#include "services/Params.h"
+#include "params/Params.h"
 
 namespace gfx {
 

@@ -7,14 +7,14 @@
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/video/Video.h"
-#include "services/Params.h"
+#include "params/Params.h"
 #include "util/FilesPaths.h"
 
 namespace gfx {

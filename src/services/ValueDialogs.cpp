@@ -12,7 +12,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"

@@ -7,7 +7,7 @@
 #include "app/Program.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"

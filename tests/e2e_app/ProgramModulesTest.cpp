@@ -8,7 +8,7 @@
 
 #include "app/Program.h"
 #include "errors/Errors.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/heap/Heap.h"

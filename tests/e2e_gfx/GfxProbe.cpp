@@ -17,7 +17,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"

@@ -22,7 +22,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
-#include "services/Params.h"
+#include "params/Params.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"

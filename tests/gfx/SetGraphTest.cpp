@@ -12,7 +12,7 @@
 #include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"

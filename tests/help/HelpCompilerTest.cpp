@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "support/HelpImage.h"
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
 #include "support/Run.h"

@@ -1,7 +1,7 @@
 // Key fetch, key clicks, lock keys, idle procedures and the mouse operations over the
 // machine's BIOS keyboard and mouse driver.
-#include "input/keys/KeyMouse.h"
-#include "input/keys/Recording.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/choice/Choose.h"
+#include "choice/Choose.h"
 #include "platform/graph/Graph.h"
 #include "platform/video/Video.h"
 

@@ -1,6 +1,6 @@
 // Keystroke recording and playback, the stopwatch and BigArray, in the process: the machine's
 // virtual clock moves only when the test lets time pass, so pauses come out exact.
-#include "input/keys/Recording.h"
+#include "input/Recording.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"

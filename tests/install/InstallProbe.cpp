@@ -18,7 +18,7 @@
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpLoader.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/display/Display.h"

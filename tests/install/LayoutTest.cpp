@@ -12,7 +12,7 @@
 
 #include "errors/Errors.h"
 #include "gfx/SetGraph.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpLoader.h"
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/heap/Heap.h"

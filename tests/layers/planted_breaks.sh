@@ -16,9 +16,9 @@ tar -C "$top" --exclude=./.git --exclude='./build*' --exclude=./.cache -cf - . |
 configure() { "$cmake" -S "$src" -B "$bin" -DPLOTIX_TESTS=ON -DPLOTIX_BENCH=OFF >"$scratch/log" 2>&1; }
 build() { "$cmake" --build "$bin" -j"$jobs" --target "$@" >"$scratch/log" 2>&1; }
 
-# The targets the breaks are tried on: a low library and one above it, a low test and the
-# test binary of the lowest library.
-targets=(layers_plotix_text layers_plotix_errors layers_memory_test text_test)
+# The targets the breaks are tried on: low libraries, a low test and the test binary of the
+# lowest library.
+targets=(layers_plotix_text layers_plotix_errors layers_plotix_memory_xms layers_memory_test text_test)
 if ! configure || ! build "${targets[@]}"; then
   echo "the untouched copy does not build:"; tail -40 "$scratch/log"; exit 1
 fi
@@ -63,12 +63,12 @@ plant "an include in angle brackets" src/text/TextOps.cpp "build layers_plotix_t
   "src/text/TextOps.cpp (plotix_text) uses src/app/Chart.h (plotix_app)" <<<'#include <app/Chart.h>'
 plant "a path through a lower folder" src/text/TextOps.cpp "build layers_plotix_text" \
   "src/text/TextOps.cpp (plotix_text) uses src/app/Chart.h (plotix_app)" <<<'#include "gfx/../app/Chart.h"'
-printf '#pragma once\ninline int PlantedHeaderOnly() { return 1; }\n' >"$src/src/services/PlantedHeaderOnly.h"
-plant "a header-only file in a folder of two layers" src/errors/Errors.cpp "build layers_plotix_errors" \
-  "uses src/services/PlantedHeaderOnly.h (plotix_services), a layer above" <<CODE
-#include "services/PlantedHeaderOnly.h"
+printf '#pragma once\ninline int PlantedHeaderOnly() { return 1; }\n' >"$src/src/memory/PlantedHeaderOnly.h"
+plant "a header-only file in a folder of two layers" src/memory/Xms.cpp "build layers_plotix_memory_xms" \
+  "uses src/memory/PlantedHeaderOnly.h (plotix_memory), a layer above" <<CODE
+#include "memory/PlantedHeaderOnly.h"
 CODE
-rm -f "$src/src/services/PlantedHeaderOnly.h"
+rm -f "$src/src/memory/PlantedHeaderOnly.h"
 plant "a link through \$<BUILD_INTERFACE:...>" src/text/CMakeLists.txt configure \
   "plotix_text links plotix_app, which is not in a layer below its own" \
   <<<'target_link_libraries(plotix_text PUBLIC $<BUILD_INTERFACE:plotix_app>)'

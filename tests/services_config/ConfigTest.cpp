@@ -8,7 +8,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/dos/Dos.h"
 #include "platform/keyboard/Keyboard.h"

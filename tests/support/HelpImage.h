@@ -58,8 +58,8 @@ inline std::string MakeImage(const std::vector<TopicDef>& topics, double version
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/dos/Dos.h"

@@ -9,7 +9,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/dos/Dos.h"

@@ -17,8 +17,8 @@
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/keys/KeyMouse.h"
-#include "input/keys/Recording.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"

@@ -6,7 +6,7 @@
 // fetches the block's address afresh, because any heap allocation may move it.
 #include <cstdint>
 
-#include "help/reader/HelpFormat.h"
+#include "help/HelpFormat.h"
 #include "platform/types/Real.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"

@@ -1,4 +1,4 @@
-#include "services/Params.h"
+#include "params/Params.h"
 
 #include "platform/dos/Dos.h"
 #include "text/TextOps.h"

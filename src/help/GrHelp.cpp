@@ -1,6 +1,6 @@
-#include "help/reader/GrHelp.h"
+#include "help/GrHelp.h"
 
-#include "help/reader/HelpFile.h"
+#include "help/HelpFile.h"
 
 namespace help {
 

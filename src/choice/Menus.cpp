@@ -1,4 +1,4 @@
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/choice/Choose.h"
-#include "input/keys/KeyMouse.h"
+#include "choice/Choose.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/TextOps.h"
 #include "windows/ScreenStates.h"

@@ -1,10 +1,10 @@
-#include "help/reader/HelpLoader.h"
+#include "help/HelpLoader.h"
 
 #include <vector>
 
 #include "errors/ExitChain.h"
-#include "help/reader/HelpFile.h"
-#include "help/reader/private/HelpBlock.h"
+#include "help/HelpFile.h"
+#include "help/private/HelpBlock.h"
 #include "platform/dos/Dos.h"
 #include "util/FilesPaths.h"
 

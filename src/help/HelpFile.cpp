@@ -1,9 +1,9 @@
-#include "help/reader/HelpFile.h"
+#include "help/HelpFile.h"
 
 #include <cstring>
 #include <vector>
 
-#include "help/reader/private/HelpBlock.h"
+#include "help/private/HelpBlock.h"
 #include "platform/heap/Heap.h"
 #include "text/TextOps.h"
 

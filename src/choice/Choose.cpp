@@ -1,10 +1,10 @@
-#include "input/choice/Choose.h"
+#include "choice/Choose.h"
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/graph/Graph.h"
 #include "text/TextOps.h"

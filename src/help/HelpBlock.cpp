@@ -2,7 +2,7 @@
 // swappable; the reader fetches its address afresh after every allocation it makes.
 #include <cstring>
 
-#include "help/reader/private/HelpBlock.h"
+#include "help/private/HelpBlock.h"
 #include "memory/VMM.h"
 
 namespace help::detail {

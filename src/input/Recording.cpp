@@ -1,11 +1,11 @@
-#include "input/keys/Recording.h"
+#include "input/Recording.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/dos/Dos.h"

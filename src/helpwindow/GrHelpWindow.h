@@ -5,10 +5,10 @@
 // opens it for the zone under the pointer.
 //
 // This stands above the window manager, the list viewer and the message boxes, so it is a
-// library of its own (plotix_grhelp) over the help reader.
+// library of its own (plotix_helpwindow) over the help reader.
 #include <cstdint>
 
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 

@@ -1,4 +1,4 @@
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 
 #include "errors/ExitChain.h"
 #include "platform/clock/Clock.h"
