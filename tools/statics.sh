@@ -12,8 +12,11 @@ verbose=0
 [[ ${1:-} == -v ]] && { verbose=1; shift; }
 build=${1:-build}
 platform_libs=" runtime types heap clock video keyboard mouse sound console dos xms netshell graph png script display "
-list=$(for a in $(find "$build/src" -name 'libplotix_*.a' | sort); do
-  lib=$(basename "$a" .a); lib=${lib#libplotix_}
+# The libraries of the layer list (a build tree may keep archives of libraries since removed).
+libs=$(sed -n 's/^set(rank_plotix_\([a-z_0-9]*\) .*/\1/p' "$build/layers/owners.cmake")
+list=$(for lib in $libs; do
+  a=$(find "$build/src" -name "libplotix_$lib.a" | head -1)
+  [[ -n $a ]] || { echo "no archive for plotix_$lib in $build (build it first)" >&2; exit 1; }
   nm -f sysv --defined-only "$a" | awk -F'|' -v lib="$lib" '
     /^Symbols from / { obj=$0; sub(/.*\[/, "", obj); sub(/\].*/, "", obj); next }
     NF < 7 { next }

@@ -61,10 +61,14 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog tries the file in it; the table is then
-// written by name, so the try is given up at once (the old file stays until then).
-platform::FileVar OutputFile;
-platform::FileVar NetworkFile;
+// The module's own state.
+struct CommandFiles {
+  // The save dialog's file variable: the dialog tries the file in it; the table is then
+  // written by name, so the try is given up at once (the old file stays until then).
+  platform::FileVar output;
+  platform::FileVar network;
+};
+CommandFiles g_files;
 
 const ShortString kErrorTitle = "Ошибка !";
 
@@ -191,9 +195,9 @@ void SaveNetworkCommand() {
                                        "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
     return;
   }
-  if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
+  if (!services::CreateOutputFile(NetworkName, g_files.network, kNetworkNotSavedNote, true)) return;
   // As for the table: the dialog's try is given up, the file is then written whole by name.
-  platform::Discard(NetworkFile);
+  platform::Discard(g_files.network);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
@@ -248,8 +252,8 @@ void ResultsCommand(input::CommandProc handler) {
         SaveWithoutResults();
         break;
       }
-      if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Discard(OutputFile);
+      if (services::CreateOutputFile(OutputName, g_files.output, kNotSavedNote, true)) {
+        platform::Discard(g_files.output);
         platform::IOResult();
         ProduceTable(true);
       }

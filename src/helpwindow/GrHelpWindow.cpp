@@ -17,18 +17,22 @@ namespace help {
 
 namespace {
 
-// The filter in front of which ours is chained; nil until the module starts.
-input::KeyFilterProc PreviousFilter = nullptr;
-bool Started = false;
-// Help is on the screen: an F1 typed inside it would only stack the same topic again, and a
-// user holding F1 down must not be able to pile windows up until memory runs out.
-bool Showing = false;
+// The module's own state.
+struct HelpWindowState {
+  // The filter in front of which ours is chained; nil until the module starts.
+  input::KeyFilterProc previous_filter = nullptr;
+  bool started = false;
+  // Help is on the screen: an F1 typed inside it would only stack the same topic again, and a
+  // user holding F1 down must not be able to pile windows up until memory runs out.
+  bool showing = false;
+};
+HelpWindowState g_help;
 
 // Marks a help window (or its failure box) as shown for its lifetime.
 class ShowingHelp {
  public:
-  ShowingHelp() : was_(Showing) { Showing = true; }
-  ~ShowingHelp() { Showing = was_; }
+  ShowingHelp() : was_(g_help.showing) { g_help.showing = true; }
+  ~ShowingHelp() { g_help.showing = was_; }
   ShowingHelp(const ShowingHelp&) = delete;
   ShowingHelp& operator=(const ShowingHelp&) = delete;
 
@@ -37,7 +41,7 @@ class ShowingHelp {
 };
 
 KeyCode PassOn(KeyCode key) {
-  return PreviousFilter != nullptr ? PreviousFilter(key) : key;
+  return g_help.previous_filter != nullptr ? g_help.previous_filter(key) : key;
 }
 
 // The message-box text of the failure box: its three lines and one button.
@@ -91,7 +95,7 @@ bool ShowHelp(const ShortString& title, std::int32_t topic) {
 KeyCode HelpKeyFilter(KeyCode key) {
   if (key != kHelpKey) return PassOn(key);
   if (input::KeyClickOn) input::KeyClick(kHelpClickHz, kHelpClickMs);
-  if (HelpSettings.enabled && !Showing) {
+  if (HelpSettings.enabled && !g_help.showing) {
     const std::int32_t context = HelpSettings.HelpContext;
     if (!ShowHelp(HelpTitle, context)) {
       ShowingHelp showing;
@@ -106,7 +110,7 @@ KeyCode HelpKeyFilter(KeyCode key) {
 }
 
 void ZoneHelp(std::int32_t topic) {
-  if (Showing) return;
+  if (g_help.showing) return;
   ShowHelp(HelpTitle, topic);
 }
 
@@ -115,26 +119,26 @@ void SetHelpContext(std::int32_t topic) {
 }
 
 bool HelpShowing() {
-  return Showing;
+  return g_help.showing;
 }
 
 void InitGrHelp() {
   if (gfx::TraceInit) platform::ConsoleWrite("Init GrHelp"_s);
-  if (Started) return;
-  Started = true;
-  PreviousFilter = input::KeyFilter;
+  if (g_help.started) return;
+  g_help.started = true;
+  g_help.previous_filter = input::KeyFilter;
   input::KeyFilter = HelpKeyFilter;
   input::ZoneHelpProc = ZoneHelp;
   input::ZoneTopicProc = SetHelpContext;
 }
 
 void DoneGrHelp() {
-  if (!Started) return;
-  Started = false;
-  if (input::KeyFilter == HelpKeyFilter) input::KeyFilter = PreviousFilter;
+  if (!g_help.started) return;
+  g_help.started = false;
+  if (input::KeyFilter == HelpKeyFilter) input::KeyFilter = g_help.previous_filter;
   if (input::ZoneHelpProc == ZoneHelp) input::ZoneHelpProc = nullptr;
   if (input::ZoneTopicProc == SetHelpContext) input::ZoneTopicProc = nullptr;
-  PreviousFilter = nullptr;
+  g_help.previous_filter = nullptr;
 }
 
 }  // namespace help

@@ -25,8 +25,8 @@ constexpr std::uint32_t kDemoChunkBytes = 400;
 // The module's own state.
 struct RecordingState {
   // The recording's stopwatch, and the one WaitMs keeps for itself.
-  Real DemoWatch;
-  Real WaitWatch;
+  Real demo_watch;
+  Real wait_watch;
 };
 RecordingState g_recording;
 
@@ -104,7 +104,7 @@ std::uint32_t BigArraySize(const BigArrayRec* a) {
 void ClearDemo() {
   KeyMode = kKeysNormal;
   BigArrayFree(Demo.events);
-  Stopwatch(g_recording.DemoWatch, true);
+  Stopwatch(g_recording.demo_watch, true);
   Demo.limit = 0;
   Demo.counter = 0;
   DemoFile = ShortString();
@@ -237,12 +237,12 @@ Real Stopwatch(Real& mark, bool restart) {
 }
 
 void WaitMs(std::uint16_t ms) {
-  Stopwatch(g_recording.WaitWatch, true);
+  Stopwatch(g_recording.wait_watch, true);
   // The clock reads in steps, so a wait may need a second, shorter sleep to reach ms on it;
   // the cap ends the wait should the time of day stand still or be set back.
   std::uint64_t slept = 0;
   for (;;) {
-    const std::int64_t done = WaitedMs(g_recording.WaitWatch);
+    const std::int64_t done = WaitedMs(g_recording.wait_watch);
     if (done >= ms || slept >= std::uint64_t{ms} + 1000) return;
     const auto rest = static_cast<unsigned>(ms - done);
     platform::Delay(rest);
@@ -291,7 +291,7 @@ bool StartDemo(const ShortString& name, std::uint8_t mode) {
     ClearDemo();
     return false;
   }
-  Stopwatch(g_recording.DemoWatch, true);
+  Stopwatch(g_recording.demo_watch, true);
   DemoFile = name.Copy(1, kDemoNameLength);
   KeyMode = mode;
   Demo.counter = 0;
@@ -302,13 +302,13 @@ void RecordKey(KeyCode key) {
   if (KeyMode != kKeysRecording || Demo.counter >= Demo.limit) return;
   ++Demo.counter;
   // A pause across midnight reads negative; it is kept as no pause at all.
-  const std::int64_t ms = ElapsedMs(g_recording.DemoWatch);
+  const std::int64_t ms = ElapsedMs(g_recording.demo_watch);
   DemoEvent e{key, static_cast<std::uint16_t>(std::clamp<std::int64_t>(ms, 0, kDemoMaxPause))};
   KeyObserver(key);
   std::uint8_t rec[4];
   PackDemoEvent(e, rec);
   BigArrayPut(Demo.events, 1, Demo.counter, rec);
-  Stopwatch(g_recording.DemoWatch, true);
+  Stopwatch(g_recording.demo_watch, true);
 }
 
 KeyCode PlaybackKey() {
@@ -320,12 +320,12 @@ KeyCode PlaybackKey() {
     BigArrayGet(Demo.events, 1, Demo.counter, rec);
     const DemoEvent e = UnpackDemoEvent(rec);
     // The time the program spent since the previous key counts towards the pause.
-    const std::int64_t elapsed = WaitedMs(g_recording.DemoWatch);
+    const std::int64_t elapsed = WaitedMs(g_recording.demo_watch);
     KeyObserver(e.key);
     const std::int64_t wait =
         Round(Real(static_cast<double>(std::max<std::int64_t>(0, e.pause - elapsed))) * PlaybackSpeed);
     WaitMs(static_cast<std::uint16_t>(std::clamp<std::int64_t>(wait, 0, UINT16_MAX)));
-    Stopwatch(g_recording.DemoWatch, true);
+    Stopwatch(g_recording.demo_watch, true);
     if (KeyClickOn) KeyClick(KeyClickHz, KeyClickMs);
     return e.key;
   }

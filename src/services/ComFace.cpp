@@ -95,8 +95,8 @@ constexpr int kClearColorValueLength = 20;
 struct ComFaceState {
   // The console attribute and key observer found when the module started: put back at the end
   // and when playback runs out.
-  std::uint8_t NormalAttr = 7;
-  input::KeyObserverProc DefaultObserver = nullptr;
+  std::uint8_t normal_attr = 7;
+  input::KeyObserverProc default_observer = nullptr;
 };
 ComFaceState g_comface;
 
@@ -391,7 +391,7 @@ void SaveSettingsAtExit() {
 }
 
 void FinalRestore() {
-  platform::TextAttr() = g_comface.NormalAttr;
+  platform::TextAttr() = g_comface.normal_attr;
   NetRestoreBroadcastMode();
   // The program ends without the C library's exit handlers: the connection is given back
   // here, so that its record does not stay in the spool.
@@ -460,7 +460,7 @@ std::int16_t DiskErrorHook() {
 
 void PlaybackEndHandler() {
   input::KeyMode = input::kKeysNormal;
-  if (g_comface.DefaultObserver != nullptr) input::KeyObserver = g_comface.DefaultObserver;
+  if (g_comface.default_observer != nullptr) input::KeyObserver = g_comface.default_observer;
   input::ShowStatus(input::kCreditText);
 }
 
@@ -472,9 +472,9 @@ void InitComFace() {
   errors::InsertExitProc(FinalRestore, 1);
   errors::AddExitProc(SaveSettingsAtExit);
   input::AddIdleProc(PollNetMessagesIdle);
-  g_comface.DefaultObserver = input::KeyObserver;
+  g_comface.default_observer = input::KeyObserver;
   input::PlaybackEnd = PlaybackEndHandler;
-  g_comface.NormalAttr = platform::TextAttr();
+  g_comface.normal_attr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
   LoadWindowPlacement();
@@ -482,10 +482,10 @@ void InitComFace() {
 
 void StopComFace() {
   if (memory::MemIOErrorProc == DiskErrorHook) memory::MemIOErrorProc = memory::MemIOErrorFunc;
-  if (g_comface.DefaultObserver != nullptr) input::KeyObserver = g_comface.DefaultObserver;
-  g_comface.DefaultObserver = nullptr;
+  if (g_comface.default_observer != nullptr) input::KeyObserver = g_comface.default_observer;
+  g_comface.default_observer = nullptr;
   NetRestoreBroadcastMode();
-  g_comface.NormalAttr = 7;
+  g_comface.normal_attr = 7;
   DiskErrorChoice = 2;
   DesktopWindow = WindowHandle::None;
   FontsConfigured = false;
