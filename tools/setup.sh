@@ -6,7 +6,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev console-data hershey-fonts-data xvfb xauth lintian strace
           xdotool cups-daemon cups-client cups-filters poppler-utils
-          desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl)
+          desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,8 @@
 #include "app/Batch.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -189,6 +191,9 @@ bool ParseFields(const std::string_view* fields, std::string_view name, ReadWork
   if (Utf8Length(name) > kMaxWorkName)
     return fault.Set("the name " + Quote(name) + " is longer than " + std::to_string(kMaxWorkName) + " characters",
                      "название " + QuoteRu(name) + "\rдлиннее " + std::to_string(kMaxWorkName) + " знаков");
+  if (name.size() > kMaxWorkNameBytes)
+    return fault.Set("the name " + Quote(name) + " is longer than " + std::to_string(kMaxWorkNameBytes) + " bytes",
+                     "название " + QuoteRu(name) + "\rдлиннее " + std::to_string(kMaxWorkNameBytes) + " байт");
   work.start = static_cast<std::int32_t>(whole[0]);
   work.end = static_cast<std::int32_t>(whole[1]);
   work.duration = duration;
@@ -431,20 +436,72 @@ bool TakeLoadSwitch(std::vector<std::string>& args, std::string& file, std::stri
   return true;
 }
 
-bool ReadNetworkFile(const std::string& file, Network& network, std::string& error) {
-  if (file == "-") return ParseNetwork(std::cin, "standard input", network, error);
-  // A pipe is read as it comes; a directory or a device is no network file.
-  struct stat st;
-  if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
-    error = file + " is not a regular file";
-    return false;
+namespace {
+
+// A network file read through its descriptor, in pieces (the reader bounds its lines).
+class FdInput : public std::streambuf {
+ public:
+  explicit FdInput(int fd) : fd_(fd) {}
+  ~FdInput() override { close(fd_); }
+  FdInput(const FdInput&) = delete;
+  FdInput& operator=(const FdInput&) = delete;
+  bool Failed() const { return failed_; }
+
+ protected:
+  int_type underflow() override {
+    ssize_t n;
+    do {
+      n = read(fd_, buf_, sizeof buf_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      failed_ = n < 0;
+      return traits_type::eof();
+    }
+    setg(buf_, buf_, buf_ + n);
+    return traits_type::to_int_type(buf_[0]);
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+
+ private:
+  int fd_;
+  bool failed_ = false;
+  char buf_[8192];
+};
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "unknown";
+}
+
+}  // namespace
+
+bool ReadNetworkFile(const std::string& file, Network& network, std::string& error) {
+  // Standard input is read as it comes (a pipe included).
+  if (file == "-") return ParseNetwork(std::cin, "standard input", network, error);
+  // A named file is a regular file: opened without waiting, so that a FIFO without a writer
+  // or a device is refused at once instead of hanging the start.
+  int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     error = "cannot read " + file + ": " + std::strerror(errno);
     return false;
   }
-  return ParseNetwork(in, file, network, error);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = file + " is not a regular file (" + KindOf(st.st_mode) + ")";
+    close(fd);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FdInput buf(fd);
+  std::istream in(&buf);
+  const bool ok = ParseNetwork(in, file, network, error);
+  if (ok && buf.Failed()) {
+    error = file + ": cannot be read";
+    return false;
+  }
+  return ok;
 }
 
 std::vector<std::string> LeftOutWarnings(const std::string& name, const Network& network) {

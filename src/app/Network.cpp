@@ -118,7 +118,12 @@ bool Network::HasWorks() const {
 }
 
 void Network::SetName(Work& work, std::string_view name) {
-  name = name.substr(0, kMaxWorkName);
+  if (name.size() > kMaxWorkNameBytes) {
+    std::size_t cut = kMaxWorkNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+      --cut;
+    name = name.substr(0, cut);
+  }
   work.NameAt = static_cast<std::uint32_t>(names_.size());
   work.NameLength = static_cast<std::uint8_t>(name.size());
   names_.append(name);

@@ -28,6 +28,8 @@ inline constexpr std::int32_t kMaxFileEvent = 999'999;
 inline constexpr std::int32_t kMaxFileStartEvent = kMaxFileEvent - 1;
 // A work's name: the rest of its line after the four numbers, at most this many characters.
 inline constexpr std::size_t kMaxWorkName = 64;
+// ... and at most this many bytes (a name's length is kept in a byte).
+inline constexpr std::size_t kMaxWorkNameBytes = 255;
 
 // Time units the chart shows one pixel column apart at most: longer projects are scaled.
 inline constexpr int kWorkforceUnits = 640;
@@ -67,7 +69,8 @@ class Network {
   Work& Enter(std::int32_t start, std::int32_t end);
   // The fifteen works of the sample network over events 0..9; sets ResultsValid.
   void LoadSampleNetwork();
-  // Gives the work a name (at most kMaxWorkName bytes are kept; empty: none).
+  // Gives the work a name (at most kMaxWorkNameBytes bytes are kept, never half a UTF-8
+  // character; empty: none).
   void SetName(Work& work, std::string_view name);
   std::string_view Name(const Work& work) const;
 

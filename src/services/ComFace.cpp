@@ -22,6 +22,7 @@
 #include "platform/display/Backend.h"
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
+#include "platform/dos/WholeFile.h"
 #include "platform/graph/Graph.h"
 #include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
@@ -30,11 +31,20 @@
 #include "services/private/WholeNumber.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
+#include "text/TextOps.h"
 #include "util/FilesPaths.h"
 #include "text/TextOps.h"
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace services {
 
@@ -131,6 +141,8 @@ constexpr std::uint16_t kSmallFont = 2;
 // --- Switches ---------------------------------------------------------------------------------
 
 void ApplySwitches() {
+  // The settings before the first switch are where this session starts from.
+  if (!SettingsNoted()) NoteSettingsAtStart();
   // Said at once: a user who asked for a recording must not find out only when it is missing.
   if (ParamPresent("/DD") && !ParamPresent("/DEMO") && input::KeyMode != input::kKeysRecording &&
       !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
@@ -179,7 +191,7 @@ void LoadFontSettings() {
   const int max_y = platform::GetMaxY();
   if (max_y > 200) {
     const ShortString f = ConfigFileName();
-    util::TextBufOpen(f, util::OF_CREATE);
+    util::TextBufOpen(f, util::OF_CREATE | util::TB_UTF8);
     gfx::ViewerFont = ReadFont(kKeyViewerFont, 0, f);
     gfx::HelpFont = ReadFont(kKeyHelpFont, 5, f);
     gfx::EditorFont = ReadFont(kKeyEditorFont, 0, f);
@@ -188,6 +200,7 @@ void LoadFontSettings() {
     gfx::DialogFont = ReadFont(kKeyDialogFont, 1, f);
     gfx::TitleFont = ReadFont(kKeyTitleFont, gfx::TitleFont, f);
     FontsConfigured = true;
+    NoteFileAtStart(f);
     util::TextBufClose(f);
   } else {
     gfx::DialogFont = gfx::HelpFont = gfx::MenuFont = gfx::TitleFont = 0;
@@ -199,9 +212,11 @@ void LoadFontSettings() {
     gfx::ContrastColors = true;
   else if (ParamPresent(kContrastOff))
     gfx::ContrastColors = false;
-  else
+  else {
     gfx::ContrastColors =
         text::UpStr(text::TrimStr(IniReadStr(kScreenSection, kKeyContrast, "No", ConfigFileName()))) == "YES"_s;
+    NoteReadAtStart(kScreenSection, kKeyContrast);
+  }
 
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
   input::MenuFontSize = kMenuCharSize;
@@ -317,59 +332,281 @@ void SaveWindowPlacement(const ShortString& f) {
 
 // --- Saving -----------------------------------------------------------------------------------
 
+namespace {
+
+// One setting as the settings file keeps it: section, key, the text of its value, and what
+// a text must look like to be used (a file where one does not is repaired).
+enum class Form : std::uint8_t { Text, Bool, Number, Decimal, Comment };
+struct Entry {
+  ShortString section, key, value;
+  Form form = Form::Text;
+  std::int32_t min = 0, max = 0;  // Number
+};
+
+ShortString NumberText(std::int32_t v) {
+  return ShortString::FromBytes(std::to_string(v));
+}
+
+// Everything the settings file gets, in the order it is written.
+std::vector<Entry> CurrentEntries(const ShortString& f) {
+  std::vector<Entry> e;
+  auto str = [&](const ShortString& section, const ShortString& key, const ShortString& value) {
+    e.push_back({section, key, value, Form::Text});
+  };
+  auto flag = [&](const ShortString& section, const ShortString& key, bool value) {
+    e.push_back({section, key, BoolText(value), Form::Bool});
+  };
+  auto num = [&](const ShortString& section, const ShortString& key, std::int32_t value, std::int32_t min,
+                 std::int32_t max) { e.push_back({section, key, NumberText(value), Form::Number, min, max}); };
+  auto comment = [&](const ShortString& section, const ShortString& text) {
+    e.push_back({section, ShortString(), text, Form::Comment});
+  };
+  constexpr std::int32_t kWord = 65535, kByte = 255, kLong = 2147483647;
+  str("Пользователь", "Файл конфигурации", f);
+  str("Каталоги", "Картинки", PicturesDir);
+  flag("VMM", "HaltOnMemError", memory::HaltOnMemError);
+  flag("VMM", "MsgOnMemError", memory::MsgOnMemError);
+  num("VMM", "MinReserve", memory::MinReserve, 0, kWord);
+  num("VMM", "ReservedMemory", static_cast<std::int32_t>(memory::ReservedMemory), 0, kLong);
+  flag("VMM", "UseXMS", memory::MemPolicy == memory::MemoryPolicy::ExtendedAllowed);
+  flag("GDI", "SaveBack", gfx::SaveBack);
+  flag("GDI", "ReDrawAll", gfx::ReDrawAll);
+  flag("GDI", "UsePages", gfx::UsePages);
+  flag("Звук", "Звук", input::KeyClickOn);
+  num("Звук", "Длительность", input::KeyClickMs, 0, kWord);
+  num("Звук", "Частота", input::KeyClickHz, 0, kWord);
+  num("Screen", "ClearColor", gfx::ClearColor, -32768, 32767);
+  flag("Screen", "DoPattern", DoPattern);
+  flag(kScreenSection, kKeyContrast, gfx::ContrastColors);
+  if (FontsConfigured) {
+    flag(kFontSection, kKeyProportional, gfx::ProportionalFonts);
+    num(kFontSection, kKeyViewerFont, gfx::OwnViewerFont(), 0, kByte);
+    num(kFontSection, kKeyHelpFont, gfx::HelpFont, 0, kByte);
+    num(kFontSection, kKeyEditorFont, gfx::EditorFont, 0, kByte);
+    num(kFontSection, kKeyMenuFont, gfx::MenuFont, 0, kByte);
+    num(kFontSection, kKeyFileDialogFont, gfx::FileDialogFont, 0, kByte);
+    num(kFontSection, kKeyDialogFont, gfx::DialogFont, 0, kByte);
+    num(kFontSection, kKeyTitleFont, gfx::TitleFont, 0, kByte);
+    str(kFontSection, "FontExt", gfx::FontExt);
+  }
+  num("Помощь", "Ширина окна", help::HelpWidth, -32768, 32767);
+  num("Помощь", "Высота окна", help::HelpHeight, -32768, 32767);
+  num("Помощь", "Пол", help::HelpGender, 0, kByte);
+  str("Помощь", "Заголовок окна", help::HelpTitle);
+  e.push_back({"Математика", "Точность вывода чисел", text::RealStr(text::NumberPrecision, -18), Form::Decimal});
+  num("Принтер", "Тип", static_cast<std::int32_t>(PrinterType), 0, kByte);
+  comment("Принтер", "Пока поддерживается только Epson");
+  comment("Принтер", "Epson=" + text::NumStr(Real(1), 1));
+  comment("Принтер", "DeskJet=" + text::NumStr(Real(2), 1));
+  comment("Принтер", "LaserJet=" + text::NumStr(Real(3), 1));
+  if (NetShellVersion != 0) str("Netware", "Use", "Yes");
+  return e;
+}
+
+// What a missing key reads as (no value text of the program has this byte).
+const ShortString kMissing = ShortString::FromBytes("\x01");
+
+// The settings as this session found them: the values before it changed any (taken at the
+// module's start; the fonts when they are read) and the file's texts of their keys then.
+struct StartState {
+  bool taken = false;  // the values
+  bool known = false;  // and the file's texts
+  std::vector<Entry> values;
+  std::vector<ShortString> file_texts;  // by the index of values
+};
+StartState& Start() {
+  static StartState s;
+  return s;
+}
+
+const Entry* FindEntry(const std::vector<Entry>& entries, const Entry& e, std::size_t* index = nullptr) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].form != Form::Comment && entries[i].section == e.section && entries[i].key == e.key) {
+      if (index) *index = i;
+      return &entries[i];
+    }
+  return nullptr;
+}
+
+bool ValidText(const Entry& e, const ShortString& v) {
+  switch (e.form) {
+    case Form::Bool: {
+      const ShortString t = text::UpStr(text::TrimStr(v));
+      for (const BoolWordPair& w : BoolWords)
+        if (t == text::UpStr(w.false_word) || t == text::UpStr(w.true_word)) return true;
+      return false;
+    }
+    case Form::Number: {
+      const std::string t = text::TrimStr(v).Bytes();
+      if (t.empty() || t.size() > 11) return false;
+      char* end = nullptr;
+      errno = 0;
+      const long long n = std::strtoll(t.c_str(), &end, 10);
+      return errno == 0 && *end == '\0' && n >= e.min && n <= e.max;
+    }
+    case Form::Decimal: {
+      const std::string t = text::TrimStr(v).Bytes();
+      char* end = nullptr;
+      const double d = std::strtod(t.c_str(), &end);
+      return !t.empty() && *end == '\0' && std::isfinite(d);
+    }
+    default:
+      return true;
+  }
+}
+
+// The file as it is on the disk, at most max bytes (more: the rest is not read); false when
+// it cannot be read (missing).
+bool ReadRaw(const ShortString& name, std::string& bytes, std::uint32_t max) {
+  bytes.clear();
+  platform::IOResult();
+  const int saved_mode = platform::FileMode;
+  platform::FileMode = 0;
+  platform::FileVar file;
+  platform::Assign(file, name);
+  platform::Reset(file, 1);
+  platform::FileMode = saved_mode;
+  if (platform::IOResult() != ErrorCode::Ok) return false;
+  bytes.resize(max);
+  std::uint32_t got = 0;
+  platform::BlockRead(file, bytes.data(), max, &got);
+  platform::IOResult();
+  platform::Close(file);
+  platform::IOResult();
+  bytes.resize(got);
+  return true;
+}
+
+// Why the settings file has to be repaired, empty when it need not: binary bytes, a line the
+// store cannot take or does not understand, a section twice, a value of the wrong form. The
+// buffer of f is open (its values are read from it).
+std::string DamageOf(const ShortString& f, const std::string& raw, bool whole, const std::vector<Entry>& entries) {
+  if (!whole) return "файл больше 1 МБ";
+  for (unsigned char c : raw)
+    if (c < 0x20 && c != '\t' && c != '\r' && c != '\n' && c != 0x1A) return "в нём двоичные данные";
+  std::vector<std::string> sections;
+  int number = 0;
+  for (std::size_t pos = 0; pos < raw.size();) {
+    std::size_t eol = raw.find('\n', pos);
+    if (eol == std::string::npos) eol = raw.size();
+    std::string line = raw.substr(pos, eol - pos);
+    pos = eol + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    if (line.size() > 255) return "строка " + std::to_string(number) + " длиннее 255 знаков";
+    const std::string t = text::TrimStr(ShortString::FromBytes(line)).Bytes();
+    if (t.empty() || t[0] == ';' || t == "\x1A") continue;
+    if (t[0] == '[' && t.find(']') != std::string::npos) {
+      const std::string name = text::UpStr(ShortString::FromBytes(t.substr(1, t.find(']') - 1))).Bytes();
+      if (std::find(sections.begin(), sections.end(), name) != sections.end())
+        return "раздел [" + ShortString::FromBytes(t.substr(1, t.find(']') - 1)).ToUtf8() + "] повторяется";
+      sections.push_back(name);
+      continue;
+    }
+    if (t.find('=') == std::string::npos) return "строка " + std::to_string(number) + " не разобрана";
+  }
+  for (const Entry& e : entries) {
+    if (e.form == Form::Comment) continue;
+    const ShortString v = IniReadStr(e.section, e.key, kMissing, f);
+    if (v != kMissing && !ValidText(e, v))
+      return "неверное значение \"" + e.key.ToUtf8() + "=" + v.ToUtf8() + "\"";
+  }
+  return {};
+}
+
+// A damaged file is kept beside itself as NAME.bak (replaced whole) before it is repaired,
+// and one line on the terminal's error output and in the log says so.
+void KeepDamaged(const ShortString& f, const std::string& raw, const std::string& why) {
+  const ShortString bak = f + ".bak";
+  const ErrorCode code = platform::WriteWholeFile(bak, raw);
+  const std::string line = "файл настроек " + f.ToUtf8() + " испорчен (" + why + "); " +
+                           (code == ErrorCode::Ok ? "копия: " + bak.ToUtf8() : "копию " + bak.ToUtf8() + " записать не удалось") +
+                           "; неверные значения заменены";
+  std::fprintf(stderr, "plotix: %s\n", line.c_str());
+  if (errors::ErrorLogOn)
+    errors::ErrorLog(ErrorCode::Ok, ShortString::FromUtf8(line), "SaveSettings from module ComFace", 0);
+}
+
+constexpr std::uint32_t kMaxLookedAt = 1024 * 1024;
+
+}  // namespace
+
+void ForgetSettingsAtStart() {
+  Start() = StartState();
+}
+
+void NoteSettingsAtStart() {
+  StartState& st = Start();
+  st = StartState();
+  // The file's name is not looked for yet (that reads the program's own INI file): the entry
+  // naming it is written at every save.
+  st.values = CurrentEntries(ShortString());
+  st.taken = true;
+}
+
+void NoteReadAtStart(const ShortString& section, const ShortString& key) {
+  StartState& st = Start();
+  for (const Entry& e : CurrentEntries(ShortString()))
+    if (e.section == section && e.key == key)
+      for (Entry& v : st.values)
+        if (v.section == section && v.key == key) v.value = e.value;
+}
+
+bool SettingsNoted() {
+  return Start().taken;
+}
+
+void NoteFileAtStart(const ShortString& f) {
+  StartState& st = Start();
+  // The fonts were read from the file just now: their start values are those.
+  for (const Entry& e : CurrentEntries(f)) {
+    std::size_t i = 0;
+    if (FindEntry(st.values, e, &i) == nullptr)
+      st.values.push_back(e);
+    else if (e.section == kFontSection)
+      st.values[i] = e;
+  }
+  st.file_texts.clear();
+  for (const Entry& e : st.values)
+    st.file_texts.push_back(e.form == Form::Comment ? ShortString() : IniReadStr(e.section, e.key, kMissing, f));
+  st.known = true;
+}
+
 int SaveSettings() {
   const ShortString f = ConfigFileName();
-  util::TextBufOpen(f, util::OF_CREATE);
-
-  IniWriteStr("Пользователь", "Файл конфигурации", f, f);
-  IniWriteStr("Каталоги", "Картинки", PicturesDir, f);
-
-  IniWriteBool("VMM", "HaltOnMemError", memory::HaltOnMemError, f);
-  IniWriteBool("VMM", "MsgOnMemError", memory::MsgOnMemError, f);
-  IniWriteInt("VMM", "MinReserve", memory::MinReserve, f);
-  IniWriteInt("VMM", "ReservedMemory", static_cast<std::int32_t>(memory::ReservedMemory), f);
-  IniWriteBool("VMM", "UseXMS", memory::MemPolicy == memory::MemoryPolicy::ExtendedAllowed, f);
-
-  IniWriteBool("GDI", "SaveBack", gfx::SaveBack, f);
-  IniWriteBool("GDI", "ReDrawAll", gfx::ReDrawAll, f);
-  IniWriteBool("GDI", "UsePages", gfx::UsePages, f);
-
-  IniWriteBool("Звук", "Звук", input::KeyClickOn, f);
-  IniWriteInt("Звук", "Длительность", input::KeyClickMs, f);
-  IniWriteInt("Звук", "Частота", input::KeyClickHz, f);
-
-  IniWriteInt("Screen", "ClearColor", gfx::ClearColor, f);
-  IniWriteBool("Screen", "DoPattern", DoPattern, f);
-  IniWriteBool(kScreenSection, kKeyContrast, gfx::ContrastColors, f);
-  SaveWindowPlacement(f);
-
-  if (FontsConfigured) {
-    IniWriteBool(kFontSection, kKeyProportional, gfx::ProportionalFonts, f);
-    IniWriteInt(kFontSection, kKeyViewerFont, gfx::OwnViewerFont(), f);
-    IniWriteInt(kFontSection, kKeyHelpFont, gfx::HelpFont, f);
-    IniWriteInt(kFontSection, kKeyEditorFont, gfx::EditorFont, f);
-    IniWriteInt(kFontSection, kKeyMenuFont, gfx::MenuFont, f);
-    IniWriteInt(kFontSection, kKeyFileDialogFont, gfx::FileDialogFont, f);
-    IniWriteInt(kFontSection, kKeyDialogFont, gfx::DialogFont, f);
-    IniWriteInt(kFontSection, kKeyTitleFont, gfx::TitleFont, f);
-    IniWriteStr(kFontSection, "FontExt", gfx::FontExt, f);
+  std::string raw;
+  const bool had_file = ReadRaw(f, raw, kMaxLookedAt + 1);
+  const int opened = util::TextBufOpen(f, util::OF_CREATE | util::TB_UTF8);
+  util::TextBuf* buf = nullptr;
+  // Short of memory the file may have been read only in part: writing it back would lose the
+  // rest, so nothing is written then.
+  if (!util::FindTextBuf(f, buf) || opened == util::kTbLowMemory) {
+    util::TextBufClose(f);
+    return util::kTbLowMemory;
   }
-
-  IniWriteInt("Помощь", "Ширина окна", help::HelpWidth, f);
-  IniWriteInt("Помощь", "Высота окна", help::HelpHeight, f);
-  IniWriteInt("Помощь", "Пол", help::HelpGender, f);
-  IniWriteStr("Помощь", "Заголовок окна", help::HelpTitle, f);
-
-  IniWriteReal("Математика", "Точность вывода чисел", text::NumberPrecision, f);
-
-  IniWriteInt("Принтер", "Тип", static_cast<std::int32_t>(PrinterType), f);
-  IniWriteComment("Принтер", "Пока поддерживается только Epson", f);
-  IniWriteComment("Принтер", "Epson=" + text::NumStr(Real(1), 1), f);
-  IniWriteComment("Принтер", "DeskJet=" + text::NumStr(Real(2), 1), f);
-  IniWriteComment("Принтер", "LaserJet=" + text::NumStr(Real(3), 1), f);
-
-  if (NetShellVersion != 0) IniWriteStr("Netware", "Use", "Yes", f);
-
+  const std::vector<Entry> entries = CurrentEntries(f);
+  if (had_file) {
+    const std::string why = DamageOf(f, raw, raw.size() <= kMaxLookedAt, entries);
+    if (!why.empty()) KeepDamaged(f, raw, why);
+  }
+  const StartState& st = Start();
+  for (const Entry& e : entries) {
+    if (e.form == Form::Comment) {
+      IniWriteComment(e.section, e.value, f);
+      continue;
+    }
+    // A setting this session did not change, whose text another copy of the program changed in
+    // the file meanwhile, keeps that copy's change.
+    std::size_t i = 0;
+    const Entry* at_start = st.known ? FindEntry(st.values, e, &i) : nullptr;
+    if (at_start != nullptr && at_start->value == e.value) {
+      const ShortString now = IniReadStr(e.section, e.key, kMissing, f);
+      if (now != st.file_texts[i] && (now == kMissing || ValidText(e, now))) continue;
+    }
+    IniWriteStr(e.section, e.key, e.value, f);
+  }
+  SaveWindowPlacement(f);
   return util::TextBufClose(f);
 }
 
@@ -477,6 +714,7 @@ void InitComFace() {
   g_comface.normal_attr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
+  ForgetSettingsAtStart();
   LoadWindowPlacement();
 }
 

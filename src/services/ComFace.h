@@ -105,6 +105,16 @@ void PaintDesktop(windows::ScreenState& state, std::int16_t x, std::int16_t y, s
 // that the file is written once.
 // Returns 0, or the code of the failure as WriteTextLines gives it.
 int SaveSettings();
+// What the session's settings were before it changed any (before the first switch) and, with
+// the fonts read from the file f, what the file said then: a save at the end writes over the
+// file's current content only what this session changed, so that another copy's changes
+// made meanwhile stay. A settings file that has to be repaired is kept as NAME.bak first.
+void NoteSettingsAtStart();
+bool SettingsNoted();
+// A setting just read from the file at start: its start value is what was read.
+void NoteReadAtStart(const ShortString& section, const ShortString& key);
+void ForgetSettingsAtStart();
+void NoteFileAtStart(const ShortString& f);
 // The exit procedure: the saving between "Сохраняю файл инициализации..." and " Ok!".
 void SaveSettingsAtExit();
 // The final exit procedure: the console's normal attribute and the broadcast mode found at

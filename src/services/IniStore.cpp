@@ -208,11 +208,15 @@ std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, con
   return ini.Save();
 }
 
-std::int16_t IniWriteBool(const ShortString& section, const ShortString& key, bool value,
-                          const ShortString& file) {
+ShortString BoolText(bool value) {
   const int style = static_cast<int>(BoolStyle);
   const BoolWordPair& words = BoolWords[(style >= 1 && style <= 4 ? style : 3) - 1];
-  return IniWriteStr(section, key, value ? words.true_word : words.false_word, file);
+  return value ? words.true_word : words.false_word;
+}
+
+std::int16_t IniWriteBool(const ShortString& section, const ShortString& key, bool value,
+                          const ShortString& file) {
+  return IniWriteStr(section, key, BoolText(value), file);
 }
 
 std::int16_t IniWriteInt(const ShortString& section, const ShortString& key, std::int32_t value,

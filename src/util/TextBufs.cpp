@@ -1,5 +1,8 @@
 #include "util/TextBufs.h"
 
+#include <string>
+#include <string_view>
+
 #include "platform/heap/Heap.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
@@ -13,8 +16,32 @@ namespace {
 
 constexpr std::uint16_t kReadBufferSize = 10240;
 
+// Whether bytes are well-formed UTF-8; a sequence cut by the end counts as well-formed.
+bool WellFormedUtf8(const std::string& b, bool& beyond_ascii) {
+  beyond_ascii = false;
+  for (std::size_t i = 0; i < b.size();) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    beyond_ascii = true;
+    const int n = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : -1;
+    if (n < 0) return false;
+    for (int k = 1; k <= n; ++k) {
+      if (i + static_cast<std::size_t>(k) >= b.size()) return true;
+      if ((static_cast<unsigned char>(b[i + static_cast<std::size_t>(k)]) & 0xC0) != 0x80) return false;
+    }
+    i += static_cast<std::size_t>(n) + 1;
+  }
+  return true;
+}
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
 // The flags applied to a line as it is read.
 ShortString ReadTransform(ShortString s, std::uint32_t mode) {
+  if (mode & TB_UTF8_IN) s = ShortString::FromUtf8(s.View());
   if (mode & TB_UPPER) s = text::UpStr(s);
   if (mode & TB_LOWER) s = text::LoStr(s);
   if (mode & TB_TRIMRIGHT) s = text::TrimRight(s);
@@ -78,10 +105,13 @@ int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode)
   platform::FileVar f;
   int code = -CodeNumber(OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ));
   if (code != 0) return code;
+  bool first = true;
   while (!platform::TextEof(f)) {
     if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != ErrorCode::Ok) break;
     ShortString line;
     platform::ReadLine(f, line);
+    if (first && (mode & TB_UTF8_IN) && line.View().substr(0, kBom.size()) == kBom) line = line.Copy(4, 255);
+    first = false;
     line = ReadTransform(line, mode);
     if (StripComment(line, mode)) continue;
     if (line.Empty() && (mode & TB_SKIPEMPTY)) continue;
@@ -112,6 +142,7 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
   int code = -CodeNumber(OpenFile(f, 0, name, open_mode));
   if (code != 0) return code;
   std::int32_t count = ListCount(lines);
+  if (mode & TB_BOM) platform::WriteText(f, ShortString::FromBytes(kBom));
   for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == ErrorCode::Ok; ++i) {
     ShortString s = ListGetStr(lines, i);
     if (mode & TB_UPPER) s = text::UpStr(s);
@@ -123,7 +154,15 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
     if (mode & TB_TO866) s = text::RecodeStr(s, text::kRecodeFromWin);
     bool drop = StripComment(s, mode);
     if (s.Empty() && (drop || (mode & TB_SKIPEMPTY))) continue;
-    platform::WriteLine(f, s);
+    if (mode & TB_UTF8_OUT) {
+      // A CP866 line of 255 letters takes up to 765 bytes in UTF-8: written in pieces.
+      const std::string utf8 = s.ToUtf8();
+      for (std::size_t at = 0; at < utf8.size(); at += 255)
+        platform::WriteText(f, ShortString::FromBytes(std::string_view(utf8).substr(at, 255)));
+    } else {
+      platform::WriteText(f, s);
+    }
+    platform::WriteText(f, (mode & TB_LF) ? "\n"_s : "\r\n"_s);
   }
   return Finish(f);
 }
@@ -134,14 +173,46 @@ bool FindTextBuf(const ShortString& name, TextBuf*& buf) {
   return buf != nullptr;
 }
 
+std::uint32_t DetectTextForm(const ShortString& name) {
+  // The first 64 KB decide: enough for any settings file, and bounded for any other.
+  constexpr std::uint32_t kLook = 64 * 1024;
+  platform::IOResult();
+  const int saved_mode = platform::FileMode;
+  platform::FileMode = 0;
+  platform::FileVar f;
+  platform::Assign(f, name);
+  platform::Reset(f, 1);
+  platform::FileMode = saved_mode;
+  if (platform::IOResult() != ErrorCode::Ok) return 0;
+  std::string bytes(kLook, '\0');
+  std::uint32_t got = 0;
+  platform::BlockRead(f, bytes.data(), kLook, &got);
+  platform::Close(f);
+  platform::IOResult();
+  bytes.resize(got);
+  const bool bom = bytes.compare(0, kBom.size(), kBom) == 0;
+  bool beyond_ascii = false;
+  if (!bom && !(WellFormedUtf8(bytes, beyond_ascii) && beyond_ascii)) return 0;
+  std::uint32_t form = TB_UTF8_OUT | (bom ? TB_BOM : 0u);
+  if (bytes.find('\r') == std::string::npos && bytes.find('\n') != std::string::npos) form |= TB_LF;
+  return form;
+}
+
 int TextBufOpen(const ShortString& name, std::uint32_t mode) {
   auto* b = platform::NewRec<TextBuf>();
   if (b == nullptr) return kTbNoList;
   b->name = text::UpStr(name);
   b->path = name;
-  int code = ReadTextLines(b->path, b->lines, mode);
+  std::uint32_t read_mode = mode & ~TB_UTF8, write_mode = mode & ~TB_UTF8;
+  if (mode & TB_UTF8) {
+    const std::uint32_t form = DetectTextForm(name);
+    if (form & TB_UTF8_OUT) read_mode |= TB_UTF8_IN;
+    write_mode |= form;
+  }
+  int code = ReadTextLines(b->path, b->lines, read_mode);
   b->prefix = ShortString();
-  b->read_mode = b->write_mode = mode;
+  b->read_mode = read_mode;
+  b->write_mode = write_mode;
   b->dirty = false;
   ListAdd(TextBufs, b, sizeof(TextBuf));
   return code;

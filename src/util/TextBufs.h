@@ -22,6 +22,15 @@ inline constexpr std::uint32_t TB_TRIMLEFT = 0x20;
 inline constexpr std::uint32_t TB_SKIPEMPTY = 0x40;
 inline constexpr std::uint32_t TB_NOCOMMENT = 0x80;  // drop from the first ";" on
 inline constexpr std::uint32_t TB_DIRECT = 0x10000;  // bypass the registry
+// TextBufOpen: a file in UTF-8 (with a byte order mark, or valid UTF-8 with letters beyond
+// ASCII) is read as UTF-8 into CP866 lines and written back as it came: UTF-8, the mark when
+// it had one, LF line ends when it had no CR. Other files are CP866 as always.
+inline constexpr std::uint32_t TB_UTF8 = 0x20000;
+// Set by TextBufOpen for such a file (read and write modes); usable with the functions below.
+inline constexpr std::uint32_t TB_UTF8_IN = 0x40000;   // read: UTF-8 lines, a mark dropped
+inline constexpr std::uint32_t TB_UTF8_OUT = 0x80000;  // write: UTF-8 lines
+inline constexpr std::uint32_t TB_BOM = 0x100000;      // write: the mark first
+inline constexpr std::uint32_t TB_LF = 0x200000;       // write: LF line ends
 
 // One registered file.
 struct TextBuf {
@@ -56,6 +65,9 @@ void StopTextBufs();
 int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode);
 int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& prefix, std::uint32_t mode);
 bool FindTextBuf(const ShortString& name, TextBuf*& buf);
+// How the file is written (the TB_UTF8_OUT, TB_BOM and TB_LF bits that fit it); 0 for CP866
+// with CR LF, also for a missing file.
+std::uint32_t DetectTextForm(const ShortString& name);
 int TextBufOpen(const ShortString& name, std::uint32_t mode);
 int TextBufClose(const ShortString& name);
 // The exit procedure: writes back every changed buffer and frees the registry.

@@ -152,6 +152,22 @@ TEST(BatchParse, NamesAByteOrderMarkAndLargeEventNumbers) {
   EXPECT_TRUE(net.Name(net.Works()[2]).empty());
 }
 
+// A name of 64 letters is kept whole whatever its letters take in UTF-8 (a Cyrillic one is
+// 128 bytes); one beyond the 255 bytes a name keeps is refused, not cut.
+TEST(BatchParse, ANameOfSixtyFourLettersIsKeptWhole) {
+  std::string cyrillic, wide;
+  for (int i = 0; i < 64; ++i) {
+    cyrillic += "ж";
+    wide += "\xF0\x9F\x98\x80";  // four bytes each
+  }
+  Network net;
+  std::string error;
+  ASSERT_TRUE(Parse("0 1 2 3 " + cyrillic + "\n", net, error)) << error;
+  EXPECT_EQ(net.Name(net.Works()[0]), cyrillic);
+  EXPECT_FALSE(Parse("0 1 2 3 " + wide + "\n", net, error));
+  EXPECT_NE(error.find("is longer than 255 bytes"), std::string::npos) << error;
+}
+
 TEST(BatchParse, TheCsvThatCsvWritesReadsAsTheNetwork) {
   // Only the first four columns and the name count; the computed ones are not read.
   for (const bool named : {true, false}) {

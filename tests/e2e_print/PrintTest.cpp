@@ -304,10 +304,60 @@ TEST(PrinterCommand, OneThatNeverEndsGivesTheFailureBoxAfterItsTimeAndTheProgram
   EXPECT_FALSE(e2e::SamePixels(r.Shot("error.png"), refused.Shot("error.png")));
   EXPECT_TRUE(e2e::SamePixels(r.Shot("after.png"), refused.Shot("after.png")));
   // Why, on the terminal and in the error log (CP866 there).
-  const std::string reason = "команда sleep не закончила работу за 1 с; программа её больше не ждёт";
+  const std::string reason = "команда sleep не закончила работу за 1 с и остановлена";
   EXPECT_NE(r.err.find("plotix: печать не удалась: " + reason), std::string::npos) << r.err;
   const std::string log = LogSince(log_before);
   EXPECT_NE(log.find(ShortString::FromUtf8(reason).View()), std::string::npos);
+}
+
+// Alive and not a zombie.
+bool Running(pid_t pid) {
+  if (pid <= 0 || kill(pid, 0) != 0) return false;
+  const std::string stat = Slurp("/proc/" + std::to_string(pid) + "/stat");
+  const auto close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'Z';
+}
+
+// A command that never ends is ended after the timeout with everything it started: on TERM,
+// or by KILL a few seconds later when it ignores TERM; nothing of it outlives the run.
+TEST(PrinterCommand, OneThatNeverEndsIsEndedWithItsProcessGroup) {
+  struct Case {
+    const char* name;
+    const char* trap;  // what the command does about TERM
+  };
+  for (const Case c : {Case{"term", ""}, Case{"ignores_term", "trap '' TERM; "}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = WorkDir(std::string("group_") + c.name);
+    const std::string command = std::string("|sh -c \"") + c.trap + "echo $$ > " + (dir / "leader").string() +
+                                "; sleep 100 & echo $! > " + (dir / "child").string() + "; wait\"";
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult r = RunPlotix(dir, kPrint + KeyLine("Enter") + kLeave,
+                                  {"PLOTIX_PRINTER=" + command, "PLOTIX_PRINTER_TIMEOUT=1"});
+    const auto took = std::chrono::steady_clock::now() - start;
+    ExpectNormalEnd(r);
+    EXPECT_NE(r.err.find("команда sh не закончила работу за 1 с и остановлена"), std::string::npos) << r.err;
+    const pid_t leader = std::atoi(Slurp(dir / "leader").c_str());
+    const pid_t child = std::atoi(Slurp(dir / "child").c_str());
+    ASSERT_GT(leader, 0);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(Running(leader));
+    EXPECT_FALSE(Running(child)) << "the command's own child outlived it";
+    EXPECT_LT(took, 20s);
+  }
+}
+
+// A timeout that is not a positive number of seconds is warned about, and the default holds.
+TEST(PrinterCommand, ATimeoutThatIsNoPositiveNumberIsWarnedAbout) {
+  for (const char* value : {"0", "-1", "abc", "nan"}) {
+    SCOPED_TRACE(value);
+    const fs::path dir = WorkDir(std::string("timeout_") + (value[0] == '-' ? "minus" : value));
+    const RunResult r = RunPlotix(dir, kPrint + kLeave, {"PLOTIX_PRINTER=|cat", std::string("PLOTIX_PRINTER_TIMEOUT=") + value});
+    ExpectNormalEnd(r);
+    EXPECT_NE(r.err.find(std::string("plotix: PLOTIX_PRINTER_TIMEOUT=") + value +
+                         ": не положительное число секунд (до 86400); команду печати ждут 30 с"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 TEST(PrinterCommand, WithoutLpTheReasonIsOnTheTerminalAndInTheLog) {

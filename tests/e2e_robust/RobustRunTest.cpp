@@ -10,14 +10,23 @@
 //   goes on to its normal end; a settings file that cannot be written says so and why;
 // - a recording is never written through a link planted in a temporary directory others may
 //   write in; an emergency exit leaves no private swap directory behind;
-// - the network spool: the connection record is removed at a normal exit.
+// - the network spool: the connection record is removed at a normal exit;
+// - what another user (made by the test) plants in a shared directory catches nothing: a FIFO
+//   under the name of a recording or a chart, a spool's conn/ or msg/ made open to all; their
+//   temporary files and swap directories stay theirs;
+// - a FIFO or a device to --load or --batch is refused at once;
+// - what killed runs leave (temporary settings files, swap directories) the next run removes;
+// - a damaged settings file is kept as .bak and the repair said; a UTF-8 one keeps its values
+//   and its form; two copies changing different settings keep both.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -345,7 +354,7 @@ TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
     for (std::size_t i = 0; i < batch.size(); ++i)
       runs[start + i] = batch[i].get();
   }
-  int shortages = 0, halted = 0;
+  int shortages = 0, halted = 0, unsaved = 0;
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const Outcome& r = runs[i];
@@ -365,7 +374,15 @@ TEST(Memory, AHeapSweepEndsNormallyOrWithTheShortageMessage) {
       EXPECT_EQ(r.exit_code, 0) << "a shortage halts with exit code 0";
     }
     EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+    // A save that failed short of memory says so, not some other reason.
+    const std::string not_saved = "Настройки не записаны в ";
+    if (const auto at = r.out.find(not_saved); at != std::string::npos) {
+      ++unsaved;
+      const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+      EXPECT_NE(line.find(": Недостаточно памяти"), std::string::npos) << line;
+    }
   }
+  EXPECT_GT(unsaved, 0) << "no save failed short of memory";
   // The sweep reaches both sides: heaps too small for the session and heaps that carry it.
   EXPECT_GT(shortages, 0);
   EXPECT_LT(shortages, static_cast<int>(cases.size()));
@@ -533,6 +550,331 @@ TEST(Spool, ANormalEndRemovesTheConnectionRecord) {
   for (const auto& e : fs::directory_iterator(spool / "conn"))
     if (e.path().extension() == ".info") records.push_back(e.path().filename().string());
   EXPECT_TRUE(records.empty()) << records.front();
+}
+
+// --- Another user's traps in a shared directory ---------------------------------------------------
+
+// A directory for the other user alone, where what its traps catch is kept.
+fs::path OwnDirOf(const e2e::OtherUser& u, const fs::path& where) {
+  fs::create_directories(where);
+  if (chown(where.c_str(), u.Uid(), u.Gid()) != 0) ADD_FAILURE() << "chown " << where;
+  return where;
+}
+
+std::string Quoted(const fs::path& p) {
+  return "'" + p.string() + "'";
+}
+
+// Another user's FIFO under the recording's name in a shared TEMP takes nothing: the run says
+// it could not record, and the FIFO's reader got no byte.
+TEST(OtherUser, AFifoUnderTheRecordingsNameReceivesNothing) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("fifo_dem");
+  fs::permissions(in.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  const fs::path fifo = in.dir / "tmp" / "plotix.dem";
+  const fs::path caught = OwnDirOf(mallory, in.dir / "mallory") / "caught";
+  ASSERT_EQ(mallory.Sh("mkfifo -m 666 " + Quoted(fifo)), 0);
+  // The reader waits on the FIFO for as long as the run takes.
+  const pid_t reader = mallory.Start("cat " + Quoted(fifo) + " > " + Quoted(caught));
+  const Outcome r = RunPlotix(in, kDemoTable + kLeave, {"DEMO /DD"});
+  e2e::OtherUser::Stop(reader);
+  ASSERT_TRUE(r.Exited()) << r.Dump();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("Запись нажатий клавиш не сохранена"), std::string::npos) << r.out;
+  EXPECT_EQ(fs::file_size(caught), 0u) << "the FIFO's reader got the keys";
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// The same for a chart picture: another user's FIFO under its name refuses the run (exit 2,
+// the file named), and the reader gets nothing; so does another user's plain file, which
+// stays as it was.
+TEST(OtherUser, AChartToAnotherUsersFifoOrFileIsRefused) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("fifo_chart");
+  const fs::path shared = in.dir / "shared";
+  fs::create_directories(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const fs::path caught = OwnDirOf(mallory, in.dir / "mallory") / "caught";
+  const fs::path fifo = shared / "chart.png";
+  const fs::path theirs = shared / "theirs.png";
+  ASSERT_EQ(mallory.Sh("mkfifo -m 666 " + Quoted(fifo) + " && echo mine > " + Quoted(theirs) + " && chmod 666 " +
+                       Quoted(theirs)),
+            0);
+  const pid_t reader = mallory.Start("cat " + Quoted(fifo) + " > " + Quoted(caught));
+  for (const fs::path& target : {fifo, theirs}) {
+    SCOPED_TRACE(target.filename().string());
+    Options o{"--batch --demo --chart " + target.string()};
+    o.script = false;
+    o.timeout_s = 30;
+    const Outcome r = RunPlotix(in, "", o);
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(target.string()), std::string::npos) << r.err;
+  }
+  e2e::OtherUser::Stop(reader);
+  EXPECT_EQ(fs::file_size(caught), 0u) << "the FIFO's reader got the picture";
+  EXPECT_EQ(Slurp(theirs), "mine\n");
+}
+
+// --load and --batch of a FIFO without a writer, or of a device, are refused at once with the
+// reason; standard input still reads a pipe.
+TEST(Input, AFifoOrADeviceToLoadIsRefusedAtOnce) {
+  Install in("load_fifo");
+  const fs::path fifo = in.dir / "net.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"load_fifo", "--load " + fifo.string(), fifo.string() + " is not a regular file (a FIFO)"},
+      {"batch_fifo", "--batch " + fifo.string(), fifo.string() + " is not a regular file (a FIFO)"},
+      {"load_device", "--load /dev/zero", "/dev/zero is not a regular file (a device)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options o{c.args};
+    o.script = false;
+    o.timeout_s = 10;
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome r = RunPlotix(in, "", o);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(r.timed_out) << "still waiting for a writer";
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
+}
+
+// A spool whose conn/ and msg/ another user made first, open to all and not sticky (or sticky
+// but theirs, which lets them remove anything in it), is refused: the program says which
+// folder and why, attaches nothing, and no message goes into that user's folders.
+TEST(OtherUser, ASpoolFolderAnotherUserPreparedIsRefused) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  struct Case {
+    const char* name;
+    bool spool_theirs;  // the spool itself is the other user's
+    const char* mode;   // of the conn/ and msg/ they made
+    const char* why;
+  };
+  for (const Case c : {Case{"open_in_ours", false, "777", "belongs to another user"},
+                       Case{"sticky_in_ours", false, "1777", "belongs to another user"},
+                       Case{"open_in_theirs", true, "777", "may be written by others and is not sticky"}}) {
+    SCOPED_TRACE(c.name);
+    Install in(std::string("spool_") + c.name);
+    const fs::path spool = in.dir / "spool";
+    fs::create_directories(spool);
+    fs::permissions(spool, fs::perms::all | fs::perms::sticky_bit);
+    if (c.spool_theirs) {
+      ASSERT_EQ(chown(spool.c_str(), mallory.Uid(), mallory.Gid()), 0);
+    }
+    ASSERT_EQ(mallory.Sh("mkdir -m " + std::string(c.mode) + " " + Quoted(spool / "conn") + " " + Quoted(spool / "msg")), 0);
+    const std::string env = "PLOTIX_NETSHELL='" + spool.string() + "' PLOTIX_LOGIN=ann";
+    const Outcome receiver = RunPlotix(in, kLeave, {"", env});
+    ASSERT_TRUE(receiver.Exited()) << receiver.Dump();
+    EXPECT_EQ(receiver.exit_code, 0) << receiver.err;
+    const std::string folder = "the spool folder " + (spool / "conn").string() + " ";
+    EXPECT_NE(receiver.err.find(folder + c.why), std::string::npos) << receiver.err;
+    Options send{"--send ann hello", env};
+    send.script = false;
+    const Outcome sender = RunPlotix(in, "", send);
+    ASSERT_TRUE(sender.Exited()) << sender.Dump();
+    EXPECT_EQ(sender.exit_code, 1) << sender.err;
+    EXPECT_NE(sender.err.find(folder + c.why), std::string::npos) << sender.err;
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(spool))
+      left.push_back(e.path().lexically_relative(spool).string());
+    EXPECT_EQ(left.size(), 2u) << "nothing but the two folders: " << ::testing::PrintToString(left);
+  }
+}
+
+// Runs killed at every write of a session that saves the settings at its end leave their
+// temporary settings file and their swap directory behind; the next run removes all of them
+// (they are this user's, and no living run holds them), and leaves another user's alone.
+TEST(TempFiles, WhatKilledRunsLeftIsRemovedByTheNextRun) {
+  if (!e2e::Have("strace"))
+    GTEST_SKIP() << "strace is not installed (tools/setup.sh installs it): kills not injected";
+  Install in("litter");
+  fs::create_directories(in.dir / "SAVE");
+  auto temps = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(in.dir / "SAVE"))
+      n += e.path().filename().string().rfind(".standard.ini.", 0) == 0;
+    return n;
+  };
+  auto swaps = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(in.dir / "tmp"))
+      n += e.path().filename().string().rfind("plotix-", 0) == 0;
+    return n;
+  };
+  // Heap short enough that the session swaps, so that its directory holds files.
+  const std::string env = "PLOTIX_HEAP=120000 PLOTIX_XMS=0";
+  const std::string script = kDemoTable + Results(2) + kLeave;
+  int kills = 0, temps_seen = 0, swaps_seen = 0;
+  for (int k = 1; k <= 400; ++k) {
+    Options o{"DEMO", env};
+    o.wrap = "strace -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" + std::to_string(k);
+    const Outcome r = RunPlotix(in, script, o);
+    ASSERT_FALSE(r.timed_out) << "write " << k;
+    if (!Killed(r)) break;
+    ++kills;
+    const int t = temps(), w = swaps();
+    if (t == 0 && w == 0) continue;
+    temps_seen += t;
+    swaps_seen += w;
+    // The next run, killed nowhere, finds them and removes them.
+    const Outcome next = RunPlotix(in, script, {"DEMO", env});
+    ASSERT_TRUE(next.Exited()) << next.Dump();
+    EXPECT_EQ(next.exit_code, 0) << next.err;
+    EXPECT_EQ(temps(), 0) << "after the kill at write " << k;
+    EXPECT_EQ(swaps(), 0) << "after the kill at write " << k;
+  }
+  EXPECT_GT(kills, 0);
+  EXPECT_GT(temps_seen, 0) << "no kill fell between the temporary file and its rename";
+  EXPECT_GT(swaps_seen, 0) << "no killed run left its swap directory";
+  std::printf("%d kills left %d temporary settings files and %d swap directories\n", kills, temps_seen, swaps_seen);
+}
+
+// Another user's file of the temporary form beside the target, and their swap directory, stay.
+TEST(OtherUser, TheirTemporaryFilesAndSwapDirectoriesStay) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  Install in("litter_theirs");
+  fs::create_directories(in.dir / "SAVE");
+  fs::permissions(in.dir / "SAVE", fs::perms::all | fs::perms::sticky_bit);
+  fs::permissions(in.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+  const fs::path temp = in.dir / "SAVE" / ".standard.ini.AbC123";
+  const fs::path swap = in.dir / "tmp" / "plotix-XyZ789";
+  ASSERT_EQ(mallory.Sh("echo theirs > " + Quoted(temp) + " && mkdir -m 700 " + Quoted(swap)), 0);
+  const Outcome r = RunPlotix(in, kDemoTable + kLeave, {"DEMO"});
+  ASSERT_TRUE(r.Exited()) << r.Dump();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(Slurp(temp), "theirs\n");
+  EXPECT_TRUE(fs::is_directory(swap));
+}
+
+// --- Settings repaired aloud, kept in the form they came in, and shared ------------------------
+
+std::string Cp(const std::string& utf8) {
+  return cp866::FromUtf8(utf8);
+}
+
+// A damaged settings file is kept as standard.ini.bak (its bytes as they were) before the save
+// at the end repairs it, and one line on the error output says what was wrong; a sound file
+// leaves no copy and no line.
+TEST(Settings, ADamagedFileIsKeptAsBakAndTheRepairIsSaid) {
+  std::string random(1 << 20, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : random) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  const std::string fonts = Cp("[Шрифты]\r\nШрифт меню=3\r\n");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string why;  // empty: a sound file
+  };
+  const std::vector<Case> cases = {
+      {"sound", fonts + "\r\n[GDI]\r\nSaveBack=Yes\r\n", ""},
+      {"truncated", fonts + Cp("[Помощь]\r\nШирина окна="), "неверное значение \"Ширина окна=\""},
+      {"cut_header", fonts + Cp("[Пом"), "строка 3 не разобрана"},
+      {"binary", fonts + std::string("\0\0\x01\x02", 4), "в нём двоичные данные"},
+      {"huge", fonts + "[VMM]\r\nMinReserve=99999999999\r\n", "неверное значение \"MinReserve=99999999999\""},
+      {"negative", Cp("[Шрифты]\r\nШрифт меню=-3\r\n"), "неверное значение \"Шрифт меню=-3\""},
+      {"random_1mb", random, "в нём двоичные данные"},
+      {"twice", fonts + fonts, "раздел [Шрифты] повторяется"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Install in(std::string("damaged_") + c.name);
+    WriteFile(in.Ini(), c.bytes);
+    const Outcome r = RunPlotix(in, kLeave);
+    ASSERT_TRUE(r.Exited()) << r.Dump();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const fs::path bak = in.dir / "SAVE" / "standard.ini.bak";
+    if (c.why.empty()) {
+      EXPECT_FALSE(fs::exists(bak));
+      EXPECT_EQ(r.err.find("испорчен"), std::string::npos) << r.err;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(bak));
+    EXPECT_EQ(Slurp(bak), c.bytes) << "the copy is the file as it was";
+    EXPECT_NE(r.err.find("файл настроек "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("испорчен (" + c.why + "); копия: "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_NE(Slurp(in.Ini()), c.bytes) << "repaired";
+  }
+}
+
+// A settings file in UTF-8 (as the source tree keeps dist/standard.ini), with or without a
+// byte order mark, is read as UTF-8 and written back in that form: its values hold.
+TEST(Settings, AUtf8FileKeepsItsValuesAndItsForm) {
+  const std::string body = "; настройки\n[Шрифты]\nШрифт меню=3\nШрифт помощи=7\n";
+  for (const bool bom : {false, true}) {
+    SCOPED_TRACE(bom ? "with BOM" : "without BOM");
+    Install in(std::string("utf8_") + (bom ? "bom" : "plain"));
+    const std::string original = (bom ? "\xEF\xBB\xBF" : "") + body;
+    WriteFile(in.Ini(), original);
+    for (int run = 0; run < 2; ++run) {
+      const Outcome r = RunPlotix(in, kLeave);
+      ASSERT_TRUE(r.Exited()) << r.Dump();
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_FALSE(fs::exists(in.dir / "SAVE" / "standard.ini.bak")) << r.err;
+    }
+    const std::string after = Slurp(in.Ini());
+    EXPECT_EQ(after.compare(0, 3, "\xEF\xBB\xBF") == 0, bom);
+    EXPECT_NE(after.find("\nШрифт меню=3\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nШрифт помощи=7\n"), std::string::npos) << after;
+    EXPECT_EQ(std::count(after.begin(), after.end(), '['), std::count(after.begin(), after.end(), ']'));
+    std::size_t sections = 0;
+    for (std::size_t at = after.find("[Шрифты]"); at != std::string::npos; at = after.find("[Шрифты]", at + 1))
+      ++sections;
+    EXPECT_EQ(sections, 1u) << after;
+    EXPECT_EQ(after.find('\r'), std::string::npos) << "LF line ends, as it came";
+    EXPECT_NE(after.find("\n[GDI]\n"), std::string::npos) << "the rest written in UTF-8 too\n" << after;
+  }
+}
+
+// Two copies in one directory, each changing one setting (by a switch), both keep their change:
+// the one that ends last writes only what it changed over what the other wrote meanwhile.
+TEST(Settings, TwoCopiesChangingDifferentKeysKeepBoth) {
+  Install in("two_copies");
+  ASSERT_EQ(RunPlotix(in, kLeave).exit_code, 0);  // the file with every key
+  const std::string before = Slurp(in.Ini());
+  ASSERT_NE(before.find("UseXMS=Yes"), std::string::npos) << before;
+  ASSERT_NE(before.find("UsePages=Yes"), std::string::npos) << before;
+  // The first copy waits inside a print until the second has ended.
+  const fs::path started = in.dir / "started", go = in.dir / "go";
+  e2e::RunOptions first;
+  first.in_dir = in.dir;
+  first.name = "first";
+  first.args = {"DEMO", "/XMS-"};
+  first.env = {"PLOTIX_PRINTER=|sh -c \"touch " + started.string() + "; while [ ! -e " + go.string() +
+                   " ]; do sleep 0.05; done; cat >/dev/null\"",
+               "PLOTIX_PRINTER_TIMEOUT=60"};
+  first.timeout = std::chrono::seconds(60);
+  e2e::Running a = e2e::Start((in.dir / "plotix").string(), kDemoTable + Results(3) + kLeave, first);
+  for (int i = 0; i < 400 && !fs::exists(started); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_TRUE(fs::exists(started)) << "the first copy never printed";
+  Options second{"/Pages-"};
+  const Outcome b = RunPlotix(in, kLeave, second);
+  EXPECT_EQ(b.exit_code, 0) << b.err;
+  EXPECT_NE(Slurp(in.Ini()).find("UsePages=No"), std::string::npos);
+  WriteFile(go, "");
+  const Outcome ra = a.Wait(std::chrono::seconds(60));
+  ASSERT_TRUE(ra.Exited()) << ra.Dump();
+  EXPECT_EQ(ra.exit_code, 0) << ra.err;
+  const std::string after = Slurp(in.Ini());
+  EXPECT_NE(after.find("UseXMS=No"), std::string::npos) << after;
+  EXPECT_NE(after.find("UsePages=No"), std::string::npos) << "the second copy's change was lost\n" << after;
 }
 
 }  // namespace

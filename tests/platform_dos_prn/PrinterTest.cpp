@@ -285,7 +285,7 @@ void CountWait(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-TEST_F(PrinterTest, ACommandThatTakesTooLongIsLeftToFinishOnItsOwn) {
+TEST_F(PrinterTest, ACommandThatTakesTooLongIsEndedWithWhatItStarted) {
   TableLines();
   const fs::path out = root_ / "late.txt";
   const fs::path done = root_ / "done";
@@ -303,11 +303,11 @@ TEST_F(PrinterTest, ACommandThatTakesTooLongIsLeftToFinishOnItsOwn) {
       << platform::PrinterFailure();
   EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
   EXPECT_EQ(util::ListCount(util::OpenFiles), 0);
-  // It was not killed: it finishes the job it was given.
-  for (int i = 0; i < 200 && !fs::exists(done); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(fs::exists(done));
-  EXPECT_EQ(Read(out), Utf8());
+  EXPECT_NE(platform::PrinterFailure().find("и остановлена"), std::string::npos) << platform::PrinterFailure();
+  // It was ended, its sleep with it: it never finishes the job.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_FALSE(fs::exists(done));
+  EXPECT_FALSE(fs::exists(out));
 
   // Within its time a slow command is waited for.
   fs::remove(done);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -15,6 +16,7 @@
 
 #include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
+#include "support/OtherUser.h"
 
 namespace {
 
@@ -202,6 +204,34 @@ TEST(SpoolAttack, AnotherUsersQueueIsNeitherTakenNorCleared) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Connection(), 2);
   EXPECT_EQ(Names(queue).size(), 1u);
+}
+
+// A queue folder that is not the receiver's (someone else's put in its place) takes no
+// message: the sender is told it failed, and the folder stays empty.
+TEST(SpoolAttack, AQueueThatIsNotTheReceiversTakesNoMessage) {
+  e2e::OtherUser mallory;
+  if (!mallory.Ok()) GTEST_SKIP() << mallory.Why();
+  SpoolDir spool;
+  auto ann = Attach(spool, "ann");
+  auto bob = Attach(spool, "bob");
+  ASSERT_TRUE(ann && bob);
+  const int to = bob->Connection();
+  ASSERT_EQ(ann->Send(to, "before"), kNetOk);
+  ShortString text;
+  NetMessageSender from;
+  ASSERT_TRUE(bob->Fetch(text, from));
+  // The receiver's queue, moved aside, and another user's folder in its place (the spool
+  // directories are this user's, who alone could do that here: the test plays the intruder).
+  const fs::path queue = fs::path(spool.Path()) / "msg" / [&] {
+    char n[8];
+    std::snprintf(n, sizeof n, "%03d", to);
+    return std::string(n);
+  }();
+  fs::rename(queue, queue.string() + ".aside");
+  fs::create_directory(queue);
+  ASSERT_EQ(::chown(queue.c_str(), mallory.Uid(), mallory.Gid()), 0);
+  EXPECT_NE(ann->Send(to, "secret"), kNetOk);
+  EXPECT_TRUE(Names(queue).empty());
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ void SetFAttr(const ShortString& name, std::uint8_t attr);
 // denied (5). A command gets the job as UTF-8 text with LF line ends, a file as it was
 // written (CP866, CR LF); PLOTIX_PRINTER_CHARSET=cp866 or utf-8 chooses for either. The
 // program waits for a command at most PLOTIX_PRINTER_TIMEOUT seconds (30 by default), calling
-// PrinterWaitProc meanwhile; one still running then is left to finish on its own. A job the
+// PrinterWaitProc meanwhile; one still running then is ended with its process group (TERM,
+// then KILL a few seconds later; a setting that is no positive number is warned about). A job the
 // printer did not take is reported when the file is closed: 152 when the command cannot be
 // started, the file not opened or the command did not finish in time, 160 for a failed write
 // or a command that did not exit with status 0.
@@ -199,7 +200,9 @@ void ChDir(const ShortString& dir);
 // trailing "\" except at the root).
 ShortString GetDir(int drive = 0);
 // Creates a new directory only this user may enter (0700) inside parent and returns its
-// DOS path; empty when that failed.
+// DOS path; empty when that failed. The directory is held (locked) while this process lives,
+// and first the user's own directories of the same prefix that no living process holds (left
+// by a killed run) are removed with the files in them.
 ShortString MakePrivateDir(const ShortString& parent, const char* prefix);
 
 // Directory search. The attribute mask adds hidden (02h), system (04h) and directory (10h)

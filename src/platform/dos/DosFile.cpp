@@ -29,14 +29,15 @@ void Fail(ErrorCode code) {
 // user alone, never through a link someone planted, never over a file of another user.
 int CreateFile(const std::string& host) {
   if (dos_internal::IsSharedDir(dos_internal::ParentOf(host))) {
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (int e = dos_internal::SharedWriteCheck(host); e != 0) return -e;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0) return errno == ELOOP ? -EACCES : -errno;  // a planted link
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1 ||
-        ftruncate(fd, 0) != 0) {
+    if (fstat(fd, &st) != 0 || !dos_internal::OwnPlainFile(st) || ftruncate(fd, 0) != 0) {
       close(fd);
       return -EACCES;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
   }
   int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -282,12 +283,17 @@ void AppendText(FileVar& f) {
   std::string host = dos_internal::LogicalPath(f.name);
   if (host.empty()) return Fail(ErrorCode::PathNotFound);
   if (ErrorCode e = dos_internal::CopyUp(host); e != ErrorCode::Ok) return Fail(e);
-  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK |
-                                  (dos_internal::IsSharedDir(dos_internal::ParentOf(host)) ? O_NOFOLLOW : 0));
-  if (fd < 0) return Fail(ErrorOf(errno, host));
-  // Appending goes to a file: a FIFO or a directory would block or fail later.
+  // Appending goes to a file: a FIFO or a directory would block or fail later, and in a
+  // shared directory only the user's own file is opened at all.
+  const bool shared = dos_internal::IsSharedDir(dos_internal::ParentOf(host));
   struct stat ast;
-  if (fstat(fd, &ast) != 0 || S_ISFIFO(ast.st_mode) || S_ISDIR(ast.st_mode) || S_ISSOCK(ast.st_mode)) {
+  if (lstat(host.c_str(), &ast) == 0 && (S_ISFIFO(ast.st_mode) || S_ISSOCK(ast.st_mode)))
+    return Fail(ErrorCode::FileAccessDenied);
+  if (int e = dos_internal::SharedWriteCheck(host); e != 0) return Fail(ErrorOf(e, host));
+  int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0));
+  if (fd < 0) return Fail(ErrorOf(errno, host));
+  if (fstat(fd, &ast) != 0 || S_ISFIFO(ast.st_mode) || S_ISDIR(ast.st_mode) || S_ISSOCK(ast.st_mode) ||
+      (shared && !dos_internal::OwnPlainFile(ast))) {
     close(fd);
     return Fail(ErrorCode::FileAccessDenied);
   }

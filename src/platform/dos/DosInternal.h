@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the pieces of the dos platform only.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/runtime/ErrorCode.h"
@@ -14,6 +16,15 @@ std::string ParentOf(const std::string& host_path);
 // True when a new file in dir could be planted by others: sticky, or writable by the group
 // or by all.
 bool IsSharedDir(const std::string& dir);
+// In a shared directory only a regular file of the user's own with no other links may be
+// written: a FIFO, device or socket there, or another user's file, may have been put there
+// to catch what the program writes. Looked at before any open (lstat), so that such an entry
+// is never opened for writing: 0 when host is missing, lies elsewhere or is the user's own
+// file; EACCES otherwise (a link included). The kernel's protected_fifos and
+// protected_regular need not be on.
+int SharedWriteCheck(const std::string& host);
+// The same test on what an open gave (fstat), against a name swapped in between.
+bool OwnPlainFile(const struct stat& st);
 // The drive number (1 A:, 2 B:, ...) of the current drive.
 int CurrentDrive();
 std::string CurrentHostDir(int drive);

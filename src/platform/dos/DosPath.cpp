@@ -285,6 +285,17 @@ bool IsSharedDir(const std::string& dir) {
   return (st.st_mode & (S_ISVTX | S_IWOTH | S_IWGRP)) != 0;
 }
 
+bool OwnPlainFile(const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
+}
+
+int SharedWriteCheck(const std::string& host) {
+  if (!IsSharedDir(ParentOf(host))) return 0;
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return 0;  // missing: made for the user alone
+  return OwnPlainFile(st) ? 0 : EACCES;
+}
+
 int CurrentDrive() {
   EnsureDirs();
   return current_drive;

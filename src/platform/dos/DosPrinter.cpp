@@ -13,9 +13,11 @@
 // a Russian code page); a printer file keeps CP866 unless that setting says utf-8. The
 // default command asks for 14 characters an inch, so that a table line of 98 characters is
 // one printed line on A4 or Letter paper.
-// The program waits for the command at most PLOTIX_PRINTER_TIMEOUT seconds (30 unless set),
-// keeping its screen alive meanwhile; a command still running then is left to finish on its
-// own, and the job counts as failed.
+// The program waits for the command at most PLOTIX_PRINTER_TIMEOUT seconds (30 unless set;
+// a value that is not a positive number of seconds is warned about and 30 is used), keeping
+// its screen alive meanwhile; the command runs in a process group of its own, and one still
+// running then is ended with everything it started (TERM, KILL a few seconds later), and the
+// job counts as failed. No command outlives the program.
 // A printer that cannot take the job (command missing, exit status not 0, killed, too slow,
 // a write that failed) is reported when the device is closed, as the printer's DOS error: 152
 // (device not ready) when the command or file cannot be reached or does not finish in time,
@@ -27,7 +29,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -126,16 +131,67 @@ bool WantsUtf8(bool command, bool& bad) {
   return command;
 }
 
-// How long the program waits for a printer command.
+// How long the program waits for a printer command. A setting that is not a positive number
+// of seconds (at most a day) is warned about on standard error, once for each value.
 std::chrono::milliseconds Timeout() {
   const char* s = std::getenv(kPrinterTimeoutVariable);
   if (s != nullptr && *s != '\0') {
     char* end = nullptr;
     const double seconds = std::strtod(s, &end);
     if (end != s && *end == '\0' && seconds > 0 && seconds <= 86400)
-      return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 + 0.5));
+      return std::chrono::milliseconds(std::max(1LL, static_cast<long long>(seconds * 1000 + 0.5)));
+    static std::string warned;
+    if (warned != s) {
+      warned = s;
+      std::fprintf(stderr, "plotix: %s=%s: не положительное число секунд (до 86400); команду печати ждут %g с\n",
+                   kPrinterTimeoutVariable, s, kDefaultPrinterTimeout);
+    }
   }
   return std::chrono::milliseconds(static_cast<long long>(kDefaultPrinterTimeout * 1000));
+}
+
+// Ends a command's process group: TERM, and KILL when it has not ended after the grace time.
+// The leader is reaped; false when even KILL left it unreaped (it is then in LeftRunning).
+constexpr std::chrono::milliseconds kPrinterGrace{3000};
+bool EndGroup(pid_t pid, std::chrono::milliseconds grace) {
+  kill(-pid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  int status = 0;
+  for (;;) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) break;
+    if (std::chrono::steady_clock::now() >= until) {
+      kill(-pid, SIGKILL);
+      for (int i = 0; i < 100; ++i) {
+        const pid_t k = waitpid(pid, &status, WNOHANG);
+        if (k == pid || (k < 0 && errno == ECHILD)) {
+          kill(-pid, SIGKILL);  // what the leader left of its group
+          return true;
+        }
+        const timespec pause{0, 10 * 1000000L};
+        nanosleep(&pause, nullptr);
+      }
+      LeftRunning().push_back(pid);
+      return false;
+    }
+    const timespec pause{0, 20 * 1000000L};
+    if (PrinterWaitProc != nullptr)
+      PrinterWaitProc(20);
+    else
+      nanosleep(&pause, nullptr);
+  }
+  kill(-pid, SIGKILL);  // the leader went on TERM; anything it started that stayed goes too
+  return true;
+}
+
+// At the program's end: no command is left behind.
+void EndLeftRunning() {
+  for (pid_t pid : LeftRunning()) {
+    kill(-pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, WNOHANG);
+  }
+  LeftRunning().clear();
 }
 
 // A file descriptor holding a spooled job or a command's messages: an anonymous memory file,
@@ -222,11 +278,10 @@ ErrorCode WaitFor(pid_t pid, const std::string& name, int messages) {
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) {
-      LeftRunning().push_back(pid);
+      EndGroup(pid, kPrinterGrace);
       const long long tenths = (bound.count() + 50) / 100;
       Failure() = "команда " + name + " не закончила работу за " + std::to_string(tenths / 10) +
-                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") +
-                  " с; программа её больше не ждёт";
+                  (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") + " с и остановлена";
       return ErrorCode::DriveNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
@@ -272,8 +327,18 @@ ErrorCode RunCommand(const PrinterJob& job, int spool) {
   for (const std::string& a : words)
     argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // A process group of its own, so that a command that hangs is ended with what it started.
+  posix_spawnattr_t attrs;
+  const bool have_attrs = posix_spawnattr_init(&attrs) == 0;
+  if (have_attrs) {
+    posix_spawnattr_setflags(&attrs, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attrs, 0);
+  }
+  static const bool at_exit = std::atexit(EndLeftRunning) == 0;
+  (void)at_exit;
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, have_attrs ? &attrs : nullptr, argv.data(), environ);
+  if (have_attrs) posix_spawnattr_destroy(&attrs);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in);
   ErrorCode code = ErrorCode::Ok;
@@ -372,14 +437,27 @@ int OpenPrinter() {
       return -CodeNumber(ErrorCode::DriveNotReady);
     }
   } else {
-    // A printer file in a shared directory is never reached through a planted link.
+    // A printer file in a shared directory is the user's own plain file: never reached
+    // through a planted link, never another user's file, FIFO or device.
+    const bool shared = IsSharedDir(ParentOf(setting));
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    if (IsSharedDir(ParentOf(setting))) flags |= O_NOFOLLOW;
-    fd = open(setting.c_str(), flags, 0666);
+    if (shared) flags |= O_NOFOLLOW | O_NONBLOCK;
+    if (int e = SharedWriteCheck(setting); e != 0) {
+      Failure() = "файл принтера " + setting + ": " + std::strerror(e);
+      return -CodeNumber(ErrorCode::DriveNotReady);
+    }
+    fd = open(setting.c_str(), flags, shared ? 0600 : 0666);
     if (fd < 0) {
       Failure() = "файл принтера " + setting + ": " + std::strerror(errno);
       return -CodeNumber(ErrorCode::DriveNotReady);
     }
+    struct stat st;
+    if (shared && (fstat(fd, &st) != 0 || !OwnPlainFile(st))) {
+      ::close(fd);
+      Failure() = "файл принтера " + setting + ": " + std::strerror(EACCES);
+      return -CodeNumber(ErrorCode::DriveNotReady);
+    }
+    if (shared) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!job.utf8) {
       Jobs()[fd] = std::move(job);
       return fd;

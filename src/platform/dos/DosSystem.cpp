@@ -1,10 +1,15 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstring>
+#include <map>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -131,18 +136,97 @@ ShortString GetDir(int drive) {
   return ShortString::FromUtf8(std::string(1, letter) + ":" + rest);
 }
 
+namespace {
+
+// The private directories this process holds: a descriptor with an exclusive lock on each, so
+// that another run can tell a living run's directory from one a killed run left. The lock
+// goes with the process, however it ends.
+std::map<std::string, int>& HeldDirs() {
+  static std::map<std::string, int> held;
+  return held;
+}
+
+// mkdtemp's names: the prefix and six letters or digits.
+bool IsPrivateDirName(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the user's own directories of this prefix in host that nobody holds, with the plain
+// files in them (never through a link, never anyone else's).
+void RemoveStalePrivateDirs(const std::string& host, const std::string& prefix) {
+  int parent = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return;
+  DIR* d = fdopendir(dup(parent));
+  std::vector<std::string> names;
+  if (d != nullptr) {
+    while (dirent* e = readdir(d))
+      if (IsPrivateDirName(e->d_name, prefix)) names.push_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string& name : names) {
+    if (HeldDirs().count(host + "/" + name)) continue;
+    int dir = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) continue;
+    struct stat st;
+    if (fstat(dir, &st) != 0 || st.st_uid != geteuid() || flock(dir, LOCK_EX | LOCK_NB) != 0) {
+      close(dir);
+      continue;
+    }
+    if (DIR* inner = fdopendir(dup(dir))) {
+      std::vector<std::string> files;
+      while (dirent* e = readdir(inner))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) files.push_back(e->d_name);
+      closedir(inner);
+      for (const std::string& f : files) {
+        struct stat fst;
+        if (fstatat(dir, f.c_str(), &fst, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(fst.st_mode) && fst.st_uid == geteuid())
+          unlinkat(dir, f.c_str(), 0);
+      }
+    }
+    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    close(dir);
+  }
+  close(parent);
+}
+
+}  // namespace
+
 ShortString MakePrivateDir(const ShortString& parent, const char* prefix) {
   std::string host = dos_internal::LogicalPath(parent);
   if (host.empty()) return {};
   dos_internal::PrepareUserDir(host);
-  std::string tmpl = host;
-  if (tmpl.back() != '/') tmpl += '/';
-  tmpl += prefix;
-  tmpl += "XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) return {};
-  return DosPathOf(buf.data());
+  while (host.size() > 1 && host.back() == '/')
+    host.pop_back();
+  // Directories this process let go of are no longer held.
+  for (auto it = HeldDirs().begin(); it != HeldDirs().end();) {
+    struct stat st;
+    if (fstat(it->second, &st) != 0 || st.st_nlink == 0) {
+      close(it->second);
+      it = HeldDirs().erase(it);
+    } else {
+      ++it;
+    }
+  }
+  RemoveStalePrivateDirs(host, prefix);
+  for (int tries = 0; tries < 8; ++tries) {
+    std::string tmpl = (host == "/" ? std::string() : host) + "/" + prefix + "XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) == nullptr) return {};
+    const std::string made = buf.data();
+    int fd = open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return DosPathOf(made);  // kept all the same, only not guarded
+    // Another start may have taken it for a stale one before the lock: then made anew.
+    struct stat st;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      HeldDirs()[made] = fd;
+      return DosPathOf(made);
+    }
+    close(fd);
+  }
+  return {};
 }
 
 ErrorCode FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {

@@ -1,13 +1,18 @@
 #include "platform/dos/WholeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
@@ -35,8 +40,9 @@ void SyncDir(const std::string& dir) {
   close(d);
 }
 
-// The in-place path: a device, a FIFO, a file we may not replace. Never blocks on a FIFO
-// without a reader (ENXIO instead).
+// The in-place path: a device, a FIFO, a file we may not replace (in a shared directory only
+// the user's own file, when the directory takes no new one). Never blocks on a FIFO without a
+// reader (ENXIO instead).
 int OpenDirect(const std::string& host, bool shared) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0);
   int fd = open(host.c_str(), flags, shared ? 0600 : 0666);
@@ -47,6 +53,11 @@ int OpenDirect(const std::string& host, bool shared) {
     close(fd);
     return -e;
   }
+  // Swapped in since it was looked at: given up unwritten.
+  if (shared && !dos_internal::OwnPlainFile(st)) {
+    close(fd);
+    return -EACCES;
+  }
   if (S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
     int e = errno;
     close(fd);
@@ -55,6 +66,38 @@ int OpenDirect(const std::string& host, bool shared) {
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
+}
+
+// The temporary names of a target: "." + its name + "." + mkostemp's six letters or digits.
+bool IsTempOf(const std::string& entry, const std::string& base) {
+  if (entry.size() != base.size() + 8 || entry[0] != '.' || entry.compare(1, base.size(), base) != 0 ||
+      entry[base.size() + 1] != '.')
+    return false;
+  return std::all_of(entry.end() - 6, entry.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// Removes the user's own temporary files of this target that no writer holds: a writer keeps
+// its temporary file locked from its first moment, so an unlocked one was left by a run that
+// was killed before its rename.
+void RemoveStaleTemps(const std::string& dir, const std::string& base) {
+  int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) return;
+  std::vector<std::string> names;
+  if (DIR* list = fdopendir(dup(d))) {
+    while (dirent* e = readdir(list))
+      if (IsTempOf(e->d_name, base)) names.push_back(e->d_name);
+    closedir(list);
+  }
+  for (const std::string& name : names) {
+    int fd = openat(d, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, now;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(d, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev)
+      unlinkat(d, name.c_str(), 0);
+    close(fd);
+  }
+  close(d);
 }
 
 }  // namespace
@@ -92,10 +135,12 @@ int WholeFile::Open(const std::string& host_path) {
   shared_ = dos_internal::IsSharedDir(dos_internal::ParentOf(host_path));
   struct stat st;
   if (lstat(target_.c_str(), &st) == 0) {
+    // In a shared directory only the user's own plain file is written, and never opened
+    // otherwise: a FIFO, device or socket of someone else's would take what is written.
+    if (shared_ && S_ISDIR(st.st_mode)) return EISDIR;
+    if (shared_ && !dos_internal::OwnPlainFile(st)) return EACCES;
     if (S_ISLNK(st.st_mode)) {
-      // Someone else may have planted it: never followed in a shared directory. Elsewhere
-      // the link is the user's and stays; the file it names is replaced.
-      if (shared_) return EACCES;
+      // Elsewhere the link is the user's and stays; the file it names is replaced.
       char real[PATH_MAX];
       if (realpath(target_.c_str(), real) == nullptr) {
         if (errno != ENOENT) return errno;
@@ -105,13 +150,13 @@ int WholeFile::Open(const std::string& host_path) {
         target_ = real;
         shared_ = dos_internal::IsSharedDir(dos_internal::ParentOf(target_));
         if (stat(target_.c_str(), &st) != 0) return errno;
+        if (shared_ && S_ISDIR(st.st_mode)) return EISDIR;
+        if (shared_ && !dos_internal::OwnPlainFile(st)) return EACCES;
       }
     }
     if (!direct_) {
       if (S_ISDIR(st.st_mode)) return EISDIR;
-      bool replaceable = S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1;
-      if (!replaceable && shared_ && S_ISREG(st.st_mode)) return EACCES;
-      if (!replaceable) direct_ = true;
+      if (!dos_internal::OwnPlainFile(st)) direct_ = true;
       had_old_ = S_ISREG(st.st_mode);
       old_mode_ = st.st_mode & 07777;
     }
@@ -120,8 +165,22 @@ int WholeFile::Open(const std::string& host_path) {
   }
   if (!direct_) {
     std::string dir = dos_internal::ParentOf(target_);
-    std::string pattern = (dir == "/" ? std::string("/") : dir + "/") + "." + BaseOf(target_) + ".XXXXXX";
-    int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    RemoveStaleTemps(dir, BaseOf(target_));
+    int fd = -1;
+    std::string pattern;
+    for (int tries = 0; tries < 8 && fd < 0; ++tries) {
+      pattern = (dir == "/" ? std::string("/") : dir + "/") + "." + BaseOf(target_) + ".XXXXXX";
+      fd = mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd < 0) break;
+      // Held from the start, so that another save does not take it for a killed run's; one
+      // that another save removed before the lock is made anew.
+      struct stat held;
+      if (flock(fd, LOCK_EX) != 0 || fstat(fd, &held) != 0 || held.st_nlink == 0) {
+        close(fd);
+        fd = -1;
+        errno = EAGAIN;
+      }
+    }
     if (fd >= 0) {
       fd_ = fd;
       temp_ = pattern;
@@ -170,19 +229,24 @@ int WholeFile::Commit() {
   bool regular = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   if (err == 0 && regular && fsync(fd_) != 0) err = errno;
   if (err == 0 && !direct_ && fchmod(fd_, had_old_ ? old_mode_ : NewFileMode(shared_)) != 0) err = errno;
-  if (close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
-  fd_ = -1;
-  if (direct_) return err;
+  if (direct_) {
+    if (close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
+    fd_ = -1;
+    return err;
+  }
   if (err != 0) {
     Abandon();
     return err;
   }
+  // Renamed while still open and locked: another save never takes it for a killed run's.
   if (rename(temp_.c_str(), target_.c_str()) != 0) {
     err = errno;
     Abandon();
     return err;
   }
   temp_.clear();
+  close(fd_);  // synced already: nothing is left for the close to report
+  fd_ = -1;
   SyncDir(dos_internal::ParentOf(target_));
   return 0;
 }

@@ -8,8 +8,9 @@
 // directory. Where renaming over the name is not possible, the file is written in place as
 // before (the direct path): the name is a device or a FIFO, the old file belongs to another
 // user or has other links, or the directory takes no new file. In a shared directory
-// (sticky, or writable by the group or by all) a planted link, another user's file and a
-// file with other links are refused (EACCES) instead.
+// (sticky, or writable by the group or by all) anything but the user's own plain file is
+// refused (EACCES) without being opened: a link, a FIFO, a device, a socket, another user's
+// file, a file with other links.
 //
 // Use it for every file the program writes whole (settings, tables, recordings, networks,
 // CSV, PNG); appends (logs, the printer file) do not go through here.

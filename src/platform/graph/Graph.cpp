@@ -1,6 +1,10 @@
 // Drivers, modes, viewport, palette and the line and area primitives of the rasterizer.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +21,29 @@ using namespace graph_detail;
 
 namespace graph_detail {
 constinit GraphState g_state;
+
+bool ReadGraphFile(const std::string& path, std::vector<std::uint8_t>& out) {
+  out.clear();
+  // Opened without waiting: a FIFO put in the driver directory must not hang the start.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxGraphFileBytes) {
+    close(fd);
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = read(fd, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  out.resize(done);
+  return true;
+}
 }  // namespace graph_detail
 
 namespace {
@@ -166,12 +193,6 @@ void ResetDac() {
   std::copy(std::begin(kDefaultRegs), std::end(kDefaultRegs), g.palette_regs.begin());
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 std::string DefaultFilePath(const std::string& dos_dir, const std::string& name) {
   std::string dir;
@@ -275,7 +296,7 @@ void InitGraph(int& driver, int& mode, const ShortString& path) {
     driver = code;
   };
   if (g.active) CloseGraph();
-  g.dir = path.ToUtf8();
+  g.dir = path;
   int d = driver, m = mode;
   if (d == Detect) {
     DetectGraph(d, m);
@@ -288,7 +309,7 @@ void InitGraph(int& driver, int& mode, const ShortString& path) {
   if (!g.driver_registered[d]) {
     std::vector<std::uint8_t> data;
     const std::string name = std::string(kDrivers[d].name) + ".ZUL";
-    if (!ReadFile(GraphFilePath(g.dir, name), data)) return fail(grFileNotFound);
+    if (!ReadGraphFile(GraphFilePath(g.dir.ToUtf8(), name), data)) return fail(grFileNotFound);
     if (!ServesDriver(data, d)) return fail(grInvalidDriver);
   }
   const int r = OpenMode(d, m);

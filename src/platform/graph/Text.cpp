@@ -169,12 +169,11 @@ TextScale CurrentScale() {
 bool LoadFont(int n) {
   GraphState& g = RasterState();
   if (g.fonts[n]) return true;
-  std::ifstream in(GraphFilePath(g.dir, std::string(kFontNames[n]) + ".ZUL"), std::ios::binary);
-  if (!in) {
+  std::vector<std::uint8_t> data;
+  if (!ReadGraphFile(GraphFilePath(g.dir.ToUtf8(), std::string(kFontNames[n]) + ".ZUL"), data)) {
     g.result = grFontNotFound;
     return false;
   }
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto f = ParseStrokeFont(data);
   if (!f || f->number != n) {
     g.result = grInvalidFont;

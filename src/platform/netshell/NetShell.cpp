@@ -117,7 +117,7 @@ struct Fd {
 
 // Reads a small record file in dir; false when it is missing, too big, not a regular file
 // (a FIFO is never waited on) or not a record.
-bool ReadRecordAt(int dir, const std::string& name, Record& rec) {
+bool ReadRecordAt(int dir, const std::string& name, Record& rec, uid_t* owner = nullptr) {
   if (dir < 0) return false;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
@@ -126,6 +126,7 @@ bool ReadRecordAt(int dir, const std::string& name, Record& rec) {
     ::close(fd);
     return false;
   }
+  if (owner) *owner = st.st_uid;
   std::string data;
   char buf[1024];
   for (;;) {
@@ -193,6 +194,24 @@ bool EnsureDir(const std::string& path, unsigned mode) {
   }
   struct stat st;
   return errno == EEXIST && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Why a directory of the spool may not be trusted, empty when it may: only its owner may
+// remove or rename what is in it (it is sticky, or nobody else may write in it), and its owner
+// is the spool's owner or this user. A conn/ or msg/ someone else made 0777 would let them
+// move a queue aside and read it, or remove a running user's record.
+std::string TrustedDirProblem(int fd, uid_t spool_owner) {
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return "cannot be opened";
+  if (!S_ISDIR(st.st_mode)) return "is not a directory";
+  if (st.st_uid != spool_owner && st.st_uid != ::geteuid())
+    return "belongs to another user (uid " + std::to_string(st.st_uid) + ") than the spool's owner or you";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0) {
+    // Our own: made safe here. Anyone else's stays refused.
+    if (st.st_uid == ::geteuid() && ::fchmod(fd, (st.st_mode & 07777) | S_ISVTX) == 0) return {};
+    return "may be written by others and is not sticky (chmod +t)";
+  }
+  return {};
 }
 
 bool MakeDirs(const std::string& path) {
@@ -290,6 +309,10 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
   Fd conn_fd(OpenDir(conn_dir));
   Fd msg_fd(OpenDir(msg_dir));
   if (!conn_fd.ok() || !msg_fd.ok()) return fail("cannot create the shell's directories in " + shell->dir_);
+  shell->spool_owner_ = st.st_uid;
+  for (const auto& [fd, path] : {std::pair{conn_fd.fd, conn_dir}, std::pair{msg_fd.fd, msg_dir}})
+    if (std::string why = TrustedDirProblem(fd, st.st_uid); !why.empty())
+      return fail("the spool folder " + path + " " + why);
 
   auto& owned = OwnedHere();
   for (int n = 1; n <= kNetMaxConnections; ++n) {
@@ -348,9 +371,18 @@ std::unique_ptr<NetShell> NetShell::Attach(const std::string& spool_dir, const S
   return shell;
 }
 
+int NetShell::OpenSpoolDir(const char* name) const {
+  int fd = OpenDir(dir_ + "/" + name);
+  if (fd >= 0 && !TrustedDirProblem(fd, spool_owner_).empty()) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 NetShell::~NetShell() {
   if (connection_ == 0) return;
-  Fd conn(OpenDir(dir_ + "/conn"));
+  Fd conn(OpenSpoolDir("conn"));
   if (conn.ok()) ::unlinkat(conn.fd, (Num3(connection_) + ".info").c_str(), 0);
   ClearQueue();
   OwnedHere().erase({dir_, connection_});
@@ -358,7 +390,7 @@ NetShell::~NetShell() {
 }
 
 void NetShell::ClearQueue() {
-  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd msg(OpenSpoolDir("msg"));
   Fd q(OpenDirAt(msg.fd, Num3(connection_)));
   for (const std::string& n : QueueFiles(q.fd))
     ::unlinkat(q.fd, n.c_str(), 0);
@@ -375,17 +407,19 @@ bool NetShell::WriteInfo() {
   data += "\nsession=" + std::to_string(session_);
   data += "\npid=" + std::to_string(static_cast<long>(::getpid()));
   data += "\nhost=" + HostName() + "\n";
-  Fd conn(OpenDir(dir_ + "/conn"));
+  Fd conn(OpenSpoolDir("conn"));
   return WriteAtomicAt(conn.fd, Num3(connection_) + ".info", data, counter_);
 }
 
 NetConnectionInfo NetShell::Info(int connection) const {
   NetConnectionInfo info;
   if (connection < 1 || connection > kNetMaxConnections) return info;
+  Fd conn_dir(OpenSpoolDir("conn"));
+  if (!conn_dir.ok()) return info;
   if (!OwnedHere().count({dir_, connection})) {
     // Alive only while someone holds the lock: a shared lock is refused then.
-    std::string lock_path = dir_ + "/conn/" + Num3(connection) + ".lock";
-    int fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const std::string lock_name = Num3(connection) + ".lock";
+    int fd = ::openat(conn_dir.fd, lock_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return info;
     struct stat st;
     bool alive = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0 &&
@@ -394,8 +428,8 @@ NetConnectionInfo NetShell::Info(int connection) const {
     if (!alive) return info;
   }
   Record rec;
-  Fd conn_dir(OpenDir(dir_ + "/conn"));
-  if (!ReadRecordAt(conn_dir.fd, Num3(connection) + ".info", rec)) return info;
+  uid_t owner = 0;
+  if (!ReadRecordAt(conn_dir.fd, Num3(connection) + ".info", rec, &owner)) return info;
   unsigned long long conn = 0, type = 0, id = 0, time = 0, mode = 0, session = 0;
   ShortString name;
   if (!rec.GetNum("conn", conn) || conn != static_cast<unsigned>(connection) || !rec.GetText("name", name) ||
@@ -409,6 +443,7 @@ NetConnectionInfo NetShell::Info(int connection) const {
   info.login_time = static_cast<std::time_t>(time);
   info.broadcast_mode = static_cast<std::uint8_t>(mode > 3 ? 0 : mode);
   info.session = session;
+  info.owner_uid = owner;
   return info;
 }
 
@@ -422,9 +457,13 @@ std::uint8_t NetShell::Send(int connection, const ShortString& text) {
   NetConnectionInfo to = Info(connection);
   if (!to.in_use) return kNetNoConnection;
   if (to.broadcast_mode == 1 || to.broadcast_mode == 2) return kNetRefused;
-  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd msg(OpenSpoolDir("msg"));
   Fd q(OpenDirAt(msg.fd, Num3(connection)));
   if (!q.ok()) return kNetFailure;
+  // Only into the queue of the user whose record names the connection: a queue someone else
+  // put in its place would be read by them.
+  struct stat qst;
+  if (::fstat(q.fd, &qst) != 0 || qst.st_uid != to.owner_uid) return kNetFailure;
   // Senders count and add under the queue's lock, so that the limit holds for any number of
   // them at once (the reader only takes messages away).
   if (::flock(q.fd, LOCK_EX) != 0) return kNetFailure;
@@ -449,7 +488,7 @@ bool NetShell::Fetch(ShortString& text, NetMessageSender& sender) {
   text = ShortString();
   sender = NetMessageSender();
   last_sender_ = NetMessageSender();
-  Fd msg(OpenDir(dir_ + "/msg"));
+  Fd msg(OpenSpoolDir("msg"));
   Fd q(OpenDirAt(msg.fd, Num3(connection_)));
   for (const std::string& n : QueueFiles(q.fd)) {
     Record rec;

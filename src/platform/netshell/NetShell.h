@@ -88,6 +88,7 @@ struct NetConnectionInfo {
   std::time_t login_time = 0;
   std::uint8_t broadcast_mode = 0;
   std::uint64_t session = 0;
+  unsigned owner_uid = 0;  // the user whose record it is: only that user's queue takes messages
 };
 
 // Who sent a fetched message, as the shell recorded it when the message was sent (the text
@@ -133,8 +134,12 @@ class NetShell {
   NetShell() = default;
   bool WriteInfo();
   void ClearQueue();
+  // conn/ or msg/ of the spool, opened and checked (TrustedDirProblem); -1 when it may not
+  // be used.
+  int OpenSpoolDir(const char* name) const;
 
   std::string dir_;
+  unsigned spool_owner_ = 0;
   int connection_ = 0;
   int lock_fd_ = -1;
   unsigned dir_mode_ = 0777;

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/graph/Graph.h"
 #include "platform/graph/private/StrokeFont.h"
+#include "platform/types/ShortString.h"
 #include "platform/video/Video.h"
 
 namespace platform::graph_detail {
@@ -20,7 +22,8 @@ struct GraphState {
   bool active = false;  // between InitGraph and CloseGraph
   int result = grOk;
   int driver = 0, mode = 0;
-  std::string dir;  // driver directory as given (DOS form)
+  ShortString dir;  // driver directory as given (DOS form); a ShortString keeps the record
+                   // constant-initialisable with every compiler
   bool driver_registered[11] = {};
 
   // Geometry of the mode, cached from Video().
@@ -46,6 +49,11 @@ struct GraphState {
   bool font_from_file[11] = {};  // forgotten by CloseGraph; registered fonts stay
   std::uint32_t font_generation = 0;  // changes whenever a font comes or goes (glyph caches)
 };
+
+// A driver or font file read whole; false for a missing file, one that is not a regular file
+// (never waited for) or one larger than any such file can be.
+inline constexpr long kMaxGraphFileBytes = 4L << 20;
+bool ReadGraphFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // The one rasterizer state, constant-initialised (no start-up order to mind), reached inline:
 // pixel loops must not pay a call per pixel for it.
