@@ -208,6 +208,35 @@ void SetTextBuf(FileVar& f, void* buf, std::uint32_t size) {
   f.buf_pos = f.buf_end = 0;
 }
 
+namespace {
+
+// The one way a file is opened as it is (Reset, ResetText): the handle, or -1 with the error
+// pending.
+int OpenExisting(const std::string& host, int flags) {
+  if (host.empty()) {
+    Fail(ErrorCode::PathNotFound);
+    return -1;
+  }
+  const int fd = OpenRegular(host, flags);
+  if (fd < 0) Fail(fd == -EACCES ? ErrorCode::FileAccessDenied : ErrorOf(-fd, host));
+  return fd;
+}
+
+// The one way a file is made afresh (Rewrite, RewriteText): the handle, or -1 with the error
+// pending.
+int CreateNamed(FileVar& f) {
+  const std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
+  if (host.empty()) {
+    Fail(ErrorCode::PathNotFound);
+    return -1;
+  }
+  const int fd = CreateFor(f, host);
+  if (fd < 0) Fail(ErrorOf(-fd, host));
+  return fd;
+}
+
+}  // namespace
+
 void Reset(FileVar& f, std::uint16_t rec_size) {
   if (!OpenCommon(f, false)) return;
   if (rec_size == 0) rec_size = 128;
@@ -219,13 +248,11 @@ void Reset(FileVar& f, std::uint16_t rec_size) {
   }
   // Opened for writing, a file of the program's data directory is the user's copy of it.
   std::string host = FileMode == 0 ? HostPath(f.name) : dos_internal::LogicalPath(f.name);
-  if (host.empty()) return Fail(ErrorCode::PathNotFound);
-  if (FileMode != 0) {
+  if (FileMode != 0 && !host.empty()) {
     if (ErrorCode e = dos_internal::CopyUp(host); e != ErrorCode::Ok) return Fail(e);
   }
-  int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
-  int fd = OpenRegular(host, flags);
-  if (fd < 0) return Fail(fd == -EACCES ? ErrorCode::FileAccessDenied : ErrorOf(-fd, host));
+  const int fd = OpenExisting(host, FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR);
+  if (fd < 0) return;
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -239,10 +266,8 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
     OpenPrinter(f, fmInOut);
     return;
   }
-  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
-  if (host.empty()) return Fail(ErrorCode::PathNotFound);
-  int fd = CreateFor(f, host);
-  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  const int fd = CreateNamed(f);
+  if (fd < 0) return;
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -251,10 +276,8 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
 void ResetText(FileVar& f) {
   if (!OpenCommon(f, true)) return;
   if (IsPrinterName(f.name)) return Fail(ErrorCode::FileAccessDenied);
-  std::string host = HostPath(f.name);
-  if (host.empty()) return Fail(ErrorCode::PathNotFound);
-  int fd = OpenRegular(host, O_RDONLY);
-  if (fd < 0) return Fail(fd == -EACCES ? ErrorCode::FileAccessDenied : ErrorOf(-fd, host));
+  const int fd = OpenExisting(HostPath(f.name), O_RDONLY);
+  if (fd < 0) return;
   f.handle = fd;
   f.mode = fmInput;
   f.line_no = 0;
@@ -266,10 +289,8 @@ void RewriteText(FileVar& f) {
     OpenPrinter(f, fmOutput);
     return;
   }
-  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
-  if (host.empty()) return Fail(ErrorCode::PathNotFound);
-  int fd = CreateFor(f, host);
-  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  const int fd = CreateNamed(f);
+  if (fd < 0) return;
   f.handle = fd;
   f.mode = fmOutput;
 }
