@@ -12,8 +12,13 @@ verbose=0
 [[ ${1:-} == -v ]] && { verbose=1; shift; }
 build=${1:-build}
 platform_libs=" runtime types heap clock video keyboard mouse sound console dos xms netshell graph png script display "
-# The libraries of the layer list (a build tree may keep archives of libraries since removed).
-libs=$(sed -n 's/^set(rank_plotix_\([a-z_0-9]*\) .*/\1/p' "$build/layers/owners.cmake")
+# The libraries of the layer list (a build tree may keep archives of libraries since removed);
+# without the layer check's list, every archive there is.
+if [[ -f $build/layers/owners.cmake ]]; then
+  libs=$(sed -n 's/^set(rank_plotix_\([a-z_0-9]*\) .*/\1/p' "$build/layers/owners.cmake")
+else
+  libs=$(find "$build/src" -name 'libplotix_*.a' -printf '%f\n' | sed 's/^libplotix_//; s/\.a$//' | sort)
+fi
 list=$(for lib in $libs; do
   a=$(find "$build/src" -name "libplotix_$lib.a" | head -1)
   [[ -n $a ]] || { echo "no archive for plotix_$lib in $build (build it first)" >&2; exit 1; }
