@@ -23,10 +23,7 @@
 
 namespace dialogs {
 
-std::uint8_t FileDialogFontSize = 4;
-std::uint8_t FileDialogX = 80;
-std::uint8_t FileDialogY = 40;
-std::uint8_t FileDialogRows = 4;
+FileDialogSettings FileDialogLayout;
 
 namespace {
 
@@ -235,16 +232,16 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
   const std::uint8_t viewer_font = gfx::ViewerFont;
   const std::uint8_t viewer_size = gfx::ViewerFontSize;
   gfx::LendViewerFont();
-  if (FileDialogFontSize != 0) FileDialogFontSize = static_cast<std::uint8_t>(max_y / 250 + 4);
+  if (FileDialogLayout.font_size != 0) FileDialogLayout.font_size = static_cast<std::uint8_t>(max_y / 250 + 4);
   gfx::ViewerFont = gfx::FileDialogFont;
-  gfx::ViewerFontSize = FileDialogFontSize;
-  gfx::SelectFont(gfx::FileDialogFont, 0, FileDialogFontSize);
+  gfx::ViewerFontSize = FileDialogLayout.font_size;
+  gfx::SelectFont(gfx::FileDialogFont, 0, FileDialogLayout.font_size);
   windows::CaptureWindowView(d.list_window);
 
-  const std::int16_t x = FileDialogX, y = FileDialogY;
+  const std::int16_t x = FileDialogLayout.x, y = FileDialogLayout.y;
   d.name_window = windows::CreateWindow(
       x, y, static_cast<std::int16_t>(x + 480),
-      static_cast<std::int16_t>(y + FileDialogRows * windows::ButtonHeight + 2 * windows::FrameHeight), ""_s,
+      static_cast<std::int16_t>(y + FileDialogLayout.rows * windows::ButtonHeight + 2 * windows::FrameHeight), ""_s,
       kNameStatus, windows::WF_CLOSE);
   windows::OpenWindow(d.name_window);
   windows::AddPaintProc(d.name_window, EditFieldPaint);
@@ -283,7 +280,7 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
       windows::SetWindowTitle(d.dir + d.mask, d.list_window);
       std::int16_t line = 0;
       {
-        const FixedCells fixed(gfx::FileDialogFont, FileDialogFontSize, gfx::ContrastColors);
+        const FixedCells fixed(gfx::FileDialogFont, FileDialogLayout.font_size, gfx::ContrastColors);
         line = viewer::ChooseFromList(d.list_window, gfx::FileDialogFont, cancelled, d.listing);
       }
       const KeyCode key = input::LastExitKey;

@@ -52,8 +52,6 @@ bool DoPattern = true;
 PrinterKind PrinterType = PrinterKind::Epson;
 bool FontsConfigured = false;
 std::uint16_t DiskErrorChoice = 2;
-ShortString PicturesDir;
-WindowHandle DesktopWindow = WindowHandle::None;
 
 namespace {
 
@@ -107,6 +105,10 @@ struct ComFaceState {
   // and when playback runs out.
   std::uint8_t normal_attr = 7;
   input::KeyObserverProc default_observer = nullptr;
+  // The pictures directory of the configuration file; nothing sets it.
+  ShortString pictures_dir;
+  // The desktop window once OpenDesktop has made it, None before.
+  WindowHandle desktop_window = WindowHandle::None;
 };
 ComFaceState g_comface;
 
@@ -254,13 +256,13 @@ void PaintDesktop(windows::ScreenState&, std::int16_t x, std::int16_t y, std::in
 }
 
 void OpenDesktop(bool create) {
-  if (create && DesktopWindow == WindowHandle::None) {
+  if (create && g_comface.desktop_window == WindowHandle::None) {
     const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
     const auto max_y = static_cast<std::int16_t>(platform::GetMaxY());
-    DesktopWindow = windows::CreateWindowEx(0, 0, max_x, max_y, "", "", false, false,
+    g_comface.desktop_window = windows::CreateWindowEx(0, 0, max_x, max_y, "", "", false, false,
                                             windows::WF_NOCLICK + windows::WF_PLAIN);
-    windows::OpenWindow(DesktopWindow);
-    windows::AddPaintProc(DesktopWindow, PaintDesktop);
+    windows::OpenWindow(g_comface.desktop_window);
+    windows::AddPaintProc(g_comface.desktop_window, PaintDesktop);
   }
   if (create) {
     // Drawn over the whole screen, in screen coordinates, whatever the viewport was.
@@ -363,7 +365,7 @@ std::vector<Entry> CurrentEntries(const ShortString& f) {
   };
   constexpr std::int32_t kWord = 65535, kByte = 255, kLong = 2147483647;
   str("Пользователь", "Файл конфигурации", f);
-  str("Каталоги", "Картинки", PicturesDir);
+  str("Каталоги", "Картинки", g_comface.pictures_dir);
   flag("VMM", "HaltOnMemError", memory::HaltOnMemError);
   flag("VMM", "MsgOnMemError", memory::MsgOnMemError);
   num("VMM", "MinReserve", memory::MinReserve, 0, kWord);
@@ -725,7 +727,7 @@ void StopComFace() {
   NetRestoreBroadcastMode();
   g_comface.normal_attr = 7;
   DiskErrorChoice = 2;
-  DesktopWindow = WindowHandle::None;
+  g_comface.desktop_window = WindowHandle::None;
   FontsConfigured = false;
 }
 

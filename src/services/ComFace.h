@@ -34,10 +34,6 @@ extern PrinterKind PrinterType;
 extern bool FontsConfigured;
 // The button last chosen in the disk error dialog, offered as its default next time.
 extern std::uint16_t DiskErrorChoice;
-// The pictures directory of the configuration file; nothing sets it.
-extern ShortString PicturesDir;
-// The desktop window once OpenDesktop has made it, None before.
-extern WindowHandle DesktopWindow;
 
 // The configuration file, relative to the program's directory.
 inline constexpr ShortString kConfigFile = "SAVE\\standard.ini"_s;
