@@ -20,7 +20,7 @@ else
   libs=$(find "$build/src" -name 'libplotix_*.a' -printf '%f\n' | sed 's/^libplotix_//; s/\.a$//' | sort)
 fi
 list=$(for lib in $libs; do
-  a=$(find "$build/src" -name "libplotix_$lib.a" | head -1)
+  a=$(find "$build/src" -name "libplotix_$lib.a" -printf '%T@ %p\n' | sort -rn | head -1 | cut -d' ' -f2-)
   [[ -n $a ]] || { echo "no archive for plotix_$lib in $build (build it first)" >&2; exit 1; }
   nm -f sysv --defined-only "$a" | awk -F'|' -v lib="$lib" '
     /^Symbols from / { obj=$0; sub(/.*\[/, "", obj); sub(/\].*/, "", obj); next }

@@ -16,8 +16,7 @@
 
 namespace input {
 
-std::uint8_t MenuFontSize = 0;
-std::uint8_t MenuCentred = 0;
+MenuSettings MenuLook;
 
 namespace {
 
@@ -48,7 +47,7 @@ int ItemCount(const MenuDef& menu) {
 
 // The menu font, with the remembered user scale once more for the stroked fonts.
 void SelectMenuFont() {
-  gfx::SelectFont(gfx::MenuFont, 0, MenuFontSize);
+  gfx::SelectFont(gfx::MenuFont, 0, MenuLook.font_size);
   if (gfx::MenuFont != 0)
     gfx::SetCharScale(gfx::CharScale.MultX, gfx::CharScale.DivX, gfx::CharScale.MultY, gfx::CharScale.DivY);
 }
@@ -66,7 +65,7 @@ ButtonFace FaceFor(const ShortString& label) {
   std::copy(std::begin(kItemPattern), std::end(kItemPattern), f.pattern);
   f.label = label.Length() > kMaxFaceLabel ? label.Copy(1, kMaxFaceLabel) : label;
   f.font = gfx::MenuFont;
-  f.char_size = MenuFontSize;
+  f.char_size = MenuLook.font_size;
   return f;
 }
 
@@ -264,7 +263,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
     f.width = zw;
     f.height = Menu.ItemHeight;
     f.icon = it.Icon;
-    f.centred = MenuCentred != 0;
+    f.centred = MenuLook.centred != 0;
     // The readable scheme has hot letters of its own on its faces.
     const std::int16_t hot = gfx::ContrastColors ? gfx::kContrastHotOnDark : menu.HotColor;
     gfx::HotColor = hot;
@@ -277,7 +276,7 @@ void DrawMenuItem(MenuDef& menu, std::int16_t item, bool with_hint) {
       SelectMenuFont();
       const int before = gfx::MarkedTextWidth(it.Label.Copy(1, mark));
       const int letter = gfx::MarkedTextWidth(it.Label.Copy(mark + 1, 1));
-      const int offset = MenuCentred ? (zw - 4 - 8 * gfx::StripMarks(it.Label).Length()) / 2 : 3;
+      const int offset = MenuLook.centred ? (zw - 4 - 8 * gfx::StripMarks(it.Label).Length()) / 2 : 3;
       const int x1 = zx + offset + before;
       const int y = zy + Menu.ItemHeight - 3;
       platform::SetColor(hot);

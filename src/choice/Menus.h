@@ -56,10 +56,13 @@ struct MenuDef {
 
 using CommandProc = void (*)(std::uint16_t command);
 
-// Font and character size of the menu items and the status line (the font number is gfx::MenuFont).
-extern std::uint8_t MenuFontSize;
-// Item labels centred on their faces (0: 3 pixels from the left edge).
-extern std::uint8_t MenuCentred;
+struct MenuSettings {
+  // Character size of the menu items and the status line (the font number is gfx::MenuFont).
+  std::uint8_t font_size = 0;
+  // Item labels centred on their faces (0: 3 pixels from the left edge).
+  std::uint8_t centred = 0;
+};
+extern MenuSettings MenuLook;
 
 // The credit at the left of the status line.
 inline constexpr ShortString kCreditText = "Tavrel Inc . │ "_s;

@@ -221,7 +221,7 @@ void LoadFontSettings() {
   }
 
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
-  input::MenuFontSize = kMenuCharSize;
+  input::MenuLook.font_size = kMenuCharSize;
 
   const FontScaleFactors s = FontScaleFor(max_y);
   gfx::SetFontScales(ScaledFonts(), s.MultX, s.DivX, s.MultY, s.DivY, 0);
