@@ -69,9 +69,7 @@ KeyFilterProc KeyFilter = IdentityFilter;
 KeyObserverProc KeyObserver = NoObserver;
 IdleProc PlaybackEnd = NoPlaybackEnd;
 std::uint8_t KeyMode = kKeysNormal;
-KeyObserverProc RecordKeyHook = nullptr;
-KeyCode (*PlaybackKeyHook)() = nullptr;
-bool (*PlaybackKeysLeft)() = nullptr;
+DemoHookSet DemoHooks;
 
 bool KeyClickOn = true;
 std::uint16_t KeyClickMs = 3;
@@ -117,15 +115,15 @@ KeyCode ReadKeyCode() {
 }
 
 KeyCode GetKey() {
-  if (KeyMode == kKeysPlayback && PlaybackKeyHook != nullptr) return PlaybackKeyHook();
+  if (KeyMode == kKeysPlayback && DemoHooks.playback != nullptr) return DemoHooks.playback();
   const KeyCode k = KeyFilter(ReadKeyCode());
-  if (KeyMode == kKeysRecording && RecordKeyHook != nullptr) RecordKeyHook(k);
+  if (KeyMode == kKeysRecording && DemoHooks.record != nullptr) DemoHooks.record(k);
   return k;
 }
 
 bool KeyReady() {
   if (KeyMode != kKeysPlayback) return platform::KeyPressed();
-  if (PlaybackKeysLeft != nullptr && PlaybackKeysLeft()) return true;
+  if (DemoHooks.keys_left != nullptr && DemoHooks.keys_left()) return true;
   KeyMode = kKeysNormal;
   PlaybackEnd();
   return false;

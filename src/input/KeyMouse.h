@@ -69,12 +69,16 @@ inline constexpr std::uint8_t kKeysNormal = 0;
 inline constexpr std::uint8_t kKeysRecording = 1;
 inline constexpr std::uint8_t kKeysPlayback = 2;
 extern std::uint8_t KeyMode;
-// Recording: called with every filtered key.
-extern KeyObserverProc RecordKeyHook;
-// Playback: the next recorded key.
-extern KeyCode (*PlaybackKeyHook)();
-// Playback: whether recorded keys remain.
-extern bool (*PlaybackKeysLeft)();
+// What the recording module installs: nil while it is not started.
+struct DemoHookSet {
+  // Recording: called with every filtered key.
+  KeyObserverProc record = nullptr;
+  // Playback: the next recorded key.
+  KeyCode (*playback)() = nullptr;
+  // Playback: whether recorded keys remain.
+  bool (*keys_left)() = nullptr;
+};
+extern DemoHookSet DemoHooks;
 
 // --- Keyboard -------------------------------------------------------------------------------
 

@@ -111,9 +111,9 @@ void ClearDemo() {
 }
 
 void InstallHooks() {
-  RecordKeyHook = RecordKey;
-  PlaybackKeyHook = PlaybackKey;
-  PlaybackKeysLeft = KeysLeft;
+  DemoHooks.record = RecordKey;
+  DemoHooks.playback = PlaybackKey;
+  DemoHooks.keys_left = KeysLeft;
 }
 
 // Playback: loads the events of name; false when the file cannot be read.
@@ -378,9 +378,9 @@ void InitRecording() {
 
 void StopRecording() {
   ClearDemo();
-  RecordKeyHook = nullptr;
-  PlaybackKeyHook = nullptr;
-  PlaybackKeysLeft = nullptr;
+  DemoHooks.record = nullptr;
+  DemoHooks.playback = nullptr;
+  DemoHooks.keys_left = nullptr;
 }
 
 }  // namespace input

@@ -115,7 +115,7 @@ void Record(KeyCode k) {
 TEST_F(KeyMouseTest, GetKeyFiltersAndRecordsTheFilteredKey) {
   KeyFilter = Doubling;
   Recorded.clear();
-  RecordKeyHook = Record;
+  DemoHooks.record = Record;
   Push(0x1E, 'a');
   EXPECT_EQ(GetKey(), 'b');
   EXPECT_TRUE(Recorded.empty()) << "normal mode records nothing";
@@ -142,8 +142,8 @@ void CountEnd() {
 
 TEST_F(KeyMouseTest, PlaybackBypassesTheFilterAndEndsWhenKeysRunOut) {
   KeyFilter = Doubling;
-  PlaybackKeyHook = NextPlayed;
-  PlaybackKeysLeft = KeysLeft;
+  DemoHooks.playback = NextPlayed;
+  DemoHooks.keys_left = KeysLeft;
   PlaybackEnd = CountEnd;
   PlaybackLeft = 1;
   PlaybackEnds = 0;
