@@ -65,10 +65,10 @@ TEST(BoxLine, CutsLinesAtNinetyCharacters) {
   EXPECT_EQ(BoxLineCount(longer), 2);
 }
 
-class BoxLayout : public testing::Test {
+class BoxLayout : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     gfx::DialogFont = 0;
     BoxLook.font_size = 1;
     gfx::SelectFont(0, 0, 1);

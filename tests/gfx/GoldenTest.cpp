@@ -14,10 +14,10 @@ namespace {
 
 using namespace gfx;
 
-class GoldenTest : public testing::Test {
+class GoldenTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     ClearColor = 7;
     HotColor = 12;
     ProportionalFonts = true;

@@ -41,10 +41,10 @@ ShortString Bytes(const std::string& s) {
   return ShortString::FromBytes(s);
 }
 
-class TextTest : public testing::Test {
+class TextTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     HotColor = 12;
     ProportionalFonts = true;
     SelectFont(0, 0, 0);

@@ -118,10 +118,10 @@ TEST(Choose, NilOrEmptyListReturnsZeroAtOnce) {
   util::ListFree(empty);
 }
 
-class FaceTest : public testing::Test {
+class FaceTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     platform::SetFillStyle(platform::SolidFill, 3);
     platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
   }

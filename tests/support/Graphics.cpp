@@ -1,8 +1,5 @@
 #include "support/Graphics.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "gfx/SetGraph.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
@@ -12,28 +9,25 @@
 
 namespace gfxtest {
 
-void SetSwitches(const std::vector<std::string>& switches) {
-  static std::vector<std::string> args;
-  args.assign({"plotix"});
-  args.insert(args.end(), switches.begin(), switches.end());
-  std::vector<const char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(a.c_str());
-  platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+void GraphicsTest::StartGraphics(const std::vector<std::string>& switches, const char* adapter) {
+  e2e::MachineOptions machine;
+  machine.heap = platform::kDefaultHeapSize;
+  machine.switches = switches;
+  machine.adapter = adapter;
+  machine.input = e2e::MachineInput::kNone;
+  machine.modules = {
+      {"files", util::InitFilesPaths, util::StopFilesPaths},
+      {"graphics", gfx::InitGraphSupport, gfx::StopGraphSupport},
+      {"drivers", gfx::RegisterLinkedGraphics, gfx::ForgetLinkedGraphics},
+      {"screen",
+       [] {
+         gfx::BgiDir = platform::DosPathOf(ZUL_DIR);
+         gfx::SetGraph();
+       },
+       nullptr},
+  };
+  StartMachine(machine);
 }
-
-void StartGraphics(const std::vector<std::string>& switches, const char* adapter) {
-  platform::InitHeap();
-  setenv("PLOTIX_ADAPTER", adapter, 1);
-  SetSwitches(switches);
-  util::InitFilesPaths();
-  util::ListFree(gfx::FontTable);
-  gfx::InitGraphSupport();
-  gfx::BgiDir = platform::DosPathOf(ZUL_DIR);
-  gfx::RegisterLinkedGraphics();
-  gfx::SetGraph();
-}
-
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
   return e2e::MatchesGolden("gfx", name, image);
