@@ -264,8 +264,7 @@ std::vector<std::string> TopicLines(const std::string& source) {
 }
 
 TEST(ShippedHelp, PagingThroughTopicZeroShowsEveryTopic) {
-  std::ifstream in(PLOTIX_HELP_FILE, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string image = e2e::Slurp(PLOTIX_HELP_FILE);
   ASSERT_FALSE(image.empty()) << PLOTIX_HELP_FILE;
   const helprun::Run r = Probe("shipped", "keys --lines", {"F1", "PgDn x20", "Esc", "q"}, image);
   ASSERT_EQ(r.exit_code, 0) << r.Dump();

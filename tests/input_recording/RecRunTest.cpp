@@ -30,8 +30,8 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
 }
 
 std::vector<Event> ReadEvents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = e2e::Slurp(p);
+  const std::vector<unsigned char> b(text.begin(), text.end());
   std::vector<Event> events;
   for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
     events.push_back(

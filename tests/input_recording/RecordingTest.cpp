@@ -27,6 +27,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -45,8 +46,8 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
 
 // The file format written out by hand: key low, key high, pause low, pause high.
 std::vector<Event> ReadEvents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = e2e::Slurp(p);
+  const std::vector<unsigned char> b(text.begin(), text.end());
   std::vector<Event> events;
   for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
     events.push_back(
@@ -504,8 +505,7 @@ TEST_F(RecordingTest, RecordingInASharedDirectoryIsPrivate) {
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   RecordKey('y');
   FinishDemo();
-  std::ifstream in(target);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = e2e::Slurp(target);
   EXPECT_EQ(content, "keep");
   EXPECT_TRUE(fs::is_symlink(file));
 }
