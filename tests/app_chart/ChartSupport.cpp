@@ -20,21 +20,8 @@ namespace {
 int view_x1 = 0, view_y1 = 0;
 }
 
-void StartChartScreen() {
-  static bool started = false;
-  if (!started) {
-    platform::InitHeap();
-    setenv("PLOTIX_ADAPTER", "VGA", 1);
-    const char* argv[] = {"plotix"};
-    platform::SetCommandLine(1, argv);
-    util::InitFilesPaths();
-    util::ListFree(gfx::FontTable);
-    gfx::InitGraphSupport();
-    gfx::BgiDir = platform::DosPathOf(CHART_ZUL_DIR);
-    gfx::RegisterLinkedGraphics();
-    gfx::SetGraph();
-    started = true;
-  }
+void ChartScreenTest::StartChartScreen() {
+  StartGraphics({}, "VGA");
   ASSERT_EQ(platform::GetMaxX(), 639);
   ASSERT_EQ(platform::GetMaxY(), 349);
   gfx::SetView(0, 0, 639, 349, true);
