@@ -207,8 +207,8 @@ ShortString MakePrivateDir(const ShortString& parent, const char* prefix);
 
 // Directory search. The attribute mask adds hidden (02h), system (04h) and directory (10h)
 // entries to the normal ones; read-only and archive entries are always found. Dot files are
-// hidden. Both return the DOS error code (0, or 18 when no more entries; 3 for a bad path)
-// and leave it in DosError.
+// hidden. Both return the DOS error code (Ok, or NoMoreFiles when no more entries; PathNotFound
+// for a bad path) and leave it in DosError.
 struct SearchRec {
   std::uint8_t attr = 0;
   std::uint32_t time = 0;  // packed DOS date and time
