@@ -65,10 +65,14 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog tries the file in it; the table is then
-// written by name, so the try is given up at once (the old file stays until then).
-platform::FileVar OutputFile;
-platform::FileVar NetworkFile;
+// The module's own state.
+struct CommandFiles {
+  // The save dialog's file variable: the dialog tries the file in it; the table is then
+  // written by name, so the try is given up at once (the old file stays until then).
+  platform::FileVar output;
+  platform::FileVar network;
+};
+CommandFiles g_files;
 
 constexpr lang::Text kErrorTitle{lang::N("Ошибка !")};
 
@@ -198,9 +202,9 @@ void SaveNetworkCommand() {
                                        lang::T("время или люди меньше 0") + "\r" + kNetworkNotSavedNote);
     return;
   }
-  if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
+  if (!services::CreateOutputFile(NetworkName, g_files.network, kNetworkNotSavedNote, true)) return;
   // As for the table: the dialog's try is given up, the file is then written whole by name.
-  platform::Discard(NetworkFile);
+  platform::Discard(g_files.network);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("При записи сети ") + "\r" + lang::T("произошла ошибка !") + "\r" +
@@ -256,8 +260,8 @@ void ResultsCommand(input::CommandProc handler) {
         SaveWithoutResults();
         break;
       }
-      if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Discard(OutputFile);
+      if (services::CreateOutputFile(OutputName, g_files.output, kNotSavedNote, true)) {
+        platform::Discard(g_files.output);
         platform::IOResult();
         ProduceTable(true);
       }

@@ -301,7 +301,7 @@ void ShowLeftOutWorks(const Network& network) {
 int WriteDocument(const ShortString& name, std::string_view bytes) {
   // A temporary file, synced and renamed over the old one: a failure at any moment leaves
   // the old file or the new one whole.
-  return platform::WriteWholeFile(name, bytes);
+  return CodeNumber(platform::WriteWholeFile(name, bytes));
 }
 
 int ReadDocument(const ShortString& name, std::string& bytes) {
@@ -313,14 +313,14 @@ int ReadDocument(const ShortString& name, std::string& bytes) {
   platform::Assign(f, name);
   platform::Reset(f, 1);
   platform::FileMode = saved_mode;
-  if (int e = platform::IOResult(); e != 0) return e;
+  if (const ErrorCode e = platform::IOResult(); e != ErrorCode::Ok) return CodeNumber(e);
   const std::int64_t size = platform::FileSize(f);
-  int e = platform::IOResult();
+  int e = CodeNumber(platform::IOResult());
   if (e == 0 && size > kMaxDocumentBytes) e = 8;  // not enough memory for it
   if (e == 0 && size > 0) {
     bytes.resize(static_cast<std::size_t>(size));
     platform::BlockRead(f, bytes.data(), static_cast<std::uint32_t>(size));
-    e = platform::IOResult();
+    e = CodeNumber(platform::IOResult());
   }
   platform::Close(f);
   platform::IOResult();

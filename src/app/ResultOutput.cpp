@@ -12,8 +12,9 @@
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/dos/Dos.h"
+#include "platform/lang/Lang.h"
 #include "services/ComFace.h"
 #include "text/TextOps.h"
 #include "util/FilesPaths.h"
@@ -46,7 +47,7 @@ void ReportPrinterFailure(int result) {
   std::fprintf(stderr, "%s\n", lang::Fill(lang::T("plotix: печать не удалась: %1"), {reason}).c_str());
   if (errors::ErrorLogOn) {
     const std::string place = lang::T("Печать результата на PRN, ошибка DOS ") + std::to_string(-result);
-    errors::ErrorLog(0, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
+    errors::ErrorLog(ErrorCode::Ok, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/lang/Lang.h"
 #include "text/NumText.h"
@@ -228,14 +228,15 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     // Only a try: the old file stays whole until the new one is complete (Discard).
     file.whole = true;
     platform::RewriteText(file);
-    const int code = platform::IOResult();
-    if (code == 0) return true;
+    const ErrorCode code = platform::IOResult();
+    if (code == ErrorCode::Ok) return true;
     // The line under the message says why, in the system's words.
     const std::uint8_t answer =
         dialogs::AskBox(lang::T("Запись"),
                         ShortString(kCR) + lang::T("Ошибка записи на диск !") + kCR +
-                            errors::ErrorText(static_cast<std::uint16_t>(code < 0 ? -code : code)) + kCR +
-                            tail + kCR + kButton + lang::T("~П~ОВТОРИТЬ") + kButton + lang::T("~О~ТМЕНИТЬ"),
+                            errors::ErrorText(code) + kCR +
+                            tail + kCR + kButton +
+                            lang::T("~П~ОВТОРИТЬ") + kButton + lang::T("~О~ТМЕНИТЬ"),
                         1);
     if (answer == 1) continue;
     if (answer == 2 || answer == 0) ShowCancelled(tail);

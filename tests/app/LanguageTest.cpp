@@ -13,7 +13,7 @@
 #include "app/Program.h"
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
 #include "platform/heap/Heap.h"
 #include "platform/lang/Lang.h"
 #include "support/Language.h"

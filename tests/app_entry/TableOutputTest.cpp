@@ -13,7 +13,7 @@
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
 #include "platform/dos/Dos.h"
-#include "support/Machine.h"
+#include "support/ProgramMachine.h"
 #include "support/RunSupport.h"
 #include "util/LinkList.h"
 
@@ -32,7 +32,7 @@ std::string SampleTableCp866() {
   return out;
 }
 
-class TableOutputTest : public e2e::MachineTest {
+class TableOutputTest : public e2e::ProgramMachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
@@ -47,7 +47,7 @@ class TableOutputTest : public e2e::MachineTest {
     if (app::ResultLines != nullptr) util::ListFree(app::ResultLines);
     unsetenv("PLOTIX_PRINTER");
     platform::IOResult();
-    MachineTest::TearDown();
+    ProgramMachineTest::TearDown();
   }
   void ComputeSample() {
     app::Network& net = app::CurrentNetwork();

@@ -46,36 +46,6 @@ struct RunResult {
 
 using e2e::Slurp;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    lines.push_back(l);
-  return lines;
-}
-
-// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time; any other
-// step ("shot F", "click X Y", "mouse X Y", "press B") is written as it is.
-std::string MakeScript(const std::vector<std::string>& steps) {
-  std::string s;
-  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
-  for (const std::string& step : steps) {
-    const std::string verb = step.substr(0, step.find(' '));
-    if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
-      s += step + "\n";
-    } else if (verb == "text") {
-      for (char c : step.substr(5))
-        key(std::string(1, c));
-    } else {
-      const auto x = step.find(" x");
-      const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
-      for (int i = 0; i < n; ++i)
-        key(step.substr(0, x));
-    }
-  }
-  return s;
-}
-
 Box ParseBox(const RunResult& r, const std::string& word) {
   Box b;
   for (const std::string& l : r.out)
@@ -90,10 +60,10 @@ RunResult RunProbe(const std::string& name, const std::string& args, const std::
   e2e::RunOptions o;
   o.name = name;
   o.args = e2e::Words(args);
-  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, MakeScript(steps), o);
+  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, e2e::Script::Steps(steps), o);
   RunResult r;
   r.exit_code = run.exit_code;
-  r.out = Lines(run.out);
+  r.out = e2e::Lines(run.out);
   r.err = run.err;
   r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
@@ -521,7 +491,7 @@ TEST(ViewerGolden, ChoicePageWithScrollBars) {
   std::string error;
   ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "page.png").string(), shot, &error)) << error;
   // The probe's window, frame included.
-  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", probe::Crop(shot, 20, 20, 601, 311)));
+  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", e2e::Region(shot, 20, 20, 601, 311)));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ struct PrinterJob {
   bool utf8 = false;              // the job goes out as UTF-8 text
   std::vector<std::string> argv;  // for a command
   int file = -1;                  // a printer file a spooled job is appended to at the end
-  int error = 0;                  // the first write error, reported at close
+  ErrorCode error = ErrorCode::Ok;  // the first write error, reported at close
 };
 
 // Open printer handles and their jobs.
@@ -268,9 +268,9 @@ std::string FirstLine(int fd) {
   return said;
 }
 
-// Waits for the command until the bound, keeping the screen alive; 0 when it ran and exited
+// Waits for the command until the bound, keeping the screen alive; Ok when it ran and exited
 // with status 0.
-int WaitFor(pid_t pid, const std::string& name, int messages) {
+ErrorCode WaitFor(pid_t pid, const std::string& name, int messages) {
   const auto bound = Timeout();
   const auto until = std::chrono::steady_clock::now() + bound;
   int status = 0;
@@ -279,7 +279,7 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     if (r == pid) break;
     if (r < 0 && errno != EINTR) {
       Failure() = lang::Fill(lang::T("не удалось дождаться команды %1: %2"), {name, std::strerror(errno)});
-      return kDosDeviceWriteFault;
+      return ErrorCode::DeviceWriteFault;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) {
@@ -290,7 +290,7 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
       if (tenths % 10 != 0)
         seconds += (lang::Current() == lang::Language::English ? "." : ",") + std::to_string(tenths % 10);
       Failure() = lang::Fill(lang::T("команда %1 не закончила работу за %2 с и остановлена"), {name, seconds});
-      return kDosDeviceNotReady;
+      return ErrorCode::DriveNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
         20, std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
@@ -301,7 +301,7 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
       nanosleep(&pause, nullptr);
     }
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ErrorCode::Ok;
   const std::string said = FirstLine(messages);
   if (WIFEXITED(status))
     Failure() =
@@ -310,16 +310,16 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     Failure() =
         lang::Fill(lang::T("команда %1 прервана сигналом %2"), {name, std::to_string(WTERMSIG(status))});
   if (!said.empty()) Failure() += ": " + said;
-  return kDosDeviceWriteFault;
+  return ErrorCode::DeviceWriteFault;
 }
 
-int RunCommand(const PrinterJob& job, int spool) {
-  if (job.argv.empty()) return kDosDeviceNotReady;
+ErrorCode RunCommand(const PrinterJob& job, int spool) {
+  if (job.argv.empty()) return ErrorCode::DriveNotReady;
   const std::string& name = job.argv[0];
   const int in = Outgoing(job, spool);
   if (in < 0) {
     Failure() = lang::Fill(lang::T("не удалось подготовить задание для команды %1"), {name});
-    return kDosDeviceWriteFault;
+    return ErrorCode::DeviceWriteFault;
   }
   const int messages = SpoolFile();
   posix_spawn_file_actions_t actions;
@@ -327,7 +327,7 @@ int RunCommand(const PrinterJob& job, int spool) {
     ::close(in);
     if (messages >= 0) ::close(messages);
     Failure() = lang::Fill(lang::T("не удалось запустить команду %1"), {name});
-    return kDosDeviceNotReady;
+    return ErrorCode::DriveNotReady;
   }
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -351,13 +351,13 @@ int RunCommand(const PrinterJob& job, int spool) {
   if (have_attrs) posix_spawnattr_destroy(&attrs);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in);
-  int code = 0;
+  ErrorCode code = ErrorCode::Ok;
   if (spawned != 0) {
-    Failure() = spawned == ENOENT ? lang::Fill(lang::T("команда %1 не найдена"), {name}) +
-                                        (name == "lp" ? lang::T(" (её даёт пакет cups-client)") : "")
-                                  : lang::Fill(lang::T("не удалось запустить команду %1: %2"),
-                                               {name, std::strerror(spawned)});
-    code = kDosDeviceNotReady;
+    Failure() = spawned == ENOENT
+                    ? lang::Fill(lang::T("команда %1 не найдена"), {name}) +
+                          (name == "lp" ? lang::T(" (её даёт пакет cups-client)") : "")
+                    : lang::Fill(lang::T("не удалось запустить команду %1: %2"), {name, std::strerror(spawned)});
+    code = ErrorCode::DriveNotReady;
   } else {
     code = WaitFor(pid, name, messages);
   }
@@ -437,7 +437,7 @@ int OpenPrinter() {
   if (bad_charset) {
     Failure() = std::string(kPrinterCharsetVariable) + "=" + std::getenv(kPrinterCharsetVariable) +
                 lang::T(": известны только cp866 и utf-8");
-    return -kDosDeviceNotReady;
+    return -CodeNumber(ErrorCode::DriveNotReady);
   }
   int fd = -1;
   if (job.command) {
@@ -445,7 +445,7 @@ int OpenPrinter() {
     job.title = JobTitle();
     if (job.argv.empty()) {
       Failure() = std::string(kPrinterVariable) + lang::T(" не называет команду");
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
   } else {
     // A printer file in a shared directory is the user's own plain file: never reached
@@ -455,18 +455,18 @@ int OpenPrinter() {
     if (shared) flags |= O_NOFOLLOW | O_NONBLOCK;
     if (int e = SharedWriteCheck(setting); e != 0) {
       Failure() = lang::Fill(lang::T("файл принтера %1: %2"), {setting, std::strerror(e)});
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     fd = open(setting.c_str(), flags, shared ? 0600 : 0666);
     if (fd < 0) {
       Failure() = lang::Fill(lang::T("файл принтера %1: %2"), {setting, std::strerror(errno)});
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     struct stat st;
     if (shared && (fstat(fd, &st) != 0 || !OwnPlainFile(st))) {
       ::close(fd);
       Failure() = lang::Fill(lang::T("файл принтера %1: %2"), {setting, std::strerror(EACCES)});
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     if (shared) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!job.utf8) {
@@ -479,7 +479,7 @@ int OpenPrinter() {
   if (fd < 0) {
     Failure() = std::string(lang::T("нет места для задания печати: ")) + std::strerror(errno);
     if (job.file >= 0) ::close(job.file);
-    return -kDosDeviceNotReady;
+    return -CodeNumber(ErrorCode::DriveNotReady);
   }
   Jobs()[fd] = std::move(job);
   return fd;
@@ -489,30 +489,30 @@ bool IsPrinterHandle(int fd) {
   return Jobs().count(fd) != 0;
 }
 
-void NotePrinterError(int fd, int code) {
+void NotePrinterError(int fd, ErrorCode code) {
   auto it = Jobs().find(fd);
-  if (it != Jobs().end() && it->second.error == 0) it->second.error = code;
+  if (it != Jobs().end() && it->second.error == ErrorCode::Ok) it->second.error = code;
 }
 
-int ClosePrinter(int fd) {
+ErrorCode ClosePrinter(int fd) {
   auto it = Jobs().find(fd);
-  if (it == Jobs().end()) return 0;
+  if (it == Jobs().end()) return ErrorCode::Ok;
   const PrinterJob job = std::move(it->second);
   Jobs().erase(it);
-  int code = 0;
-  if (job.error != 0) {
-    code = kDosDeviceWriteFault;
+  ErrorCode code = ErrorCode::Ok;
+  if (job.error != ErrorCode::Ok) {
+    code = ErrorCode::DeviceWriteFault;
     Failure() = lang::T("запись задания печати не удалась");
   } else if (job.command) {
     code = RunCommand(job, fd);
   } else if (job.file >= 0 &&
              !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
-    code = kDosDeviceWriteFault;
+    code = ErrorCode::DeviceWriteFault;
     Failure() = std::string(lang::T("запись в файл принтера не удалась: ")) + std::strerror(errno);
   }
-  if (job.file >= 0 && ::close(job.file) != 0 && code == 0) code = kDosDeviceWriteFault;
-  if (::close(fd) != 0 && code == 0) code = kDosDeviceWriteFault;
-  if (code == kDosDeviceWriteFault && Failure().empty()) Failure() = lang::T("принтер не принял задание");
+  if (job.file >= 0 && ::close(job.file) != 0 && code == ErrorCode::Ok) code = ErrorCode::DeviceWriteFault;
+  if (::close(fd) != 0 && code == ErrorCode::Ok) code = ErrorCode::DeviceWriteFault;
+  if (code == ErrorCode::DeviceWriteFault && Failure().empty()) Failure() = lang::T("принтер не принял задание");
   return code;
 }
 
