@@ -45,6 +45,24 @@ void ForEachTableLine(const Network& network, const std::function<void(const Sho
   visit(kClosing);
 }
 
+bool TableHeldAsLines(const Network& network) {
+  return network.TableOrder.size() <= kHeldTableWorks;
+}
+
+std::int32_t TableLineCount(const Network& network) {
+  if (!network.ResultsValid) return 0;
+  return static_cast<std::int32_t>(network.TableOrder.size()) + 6;
+}
+
+ShortString TableLine(const Network& network, std::int32_t n) {
+  const std::int32_t count = TableLineCount(network);
+  if (n < 1 || n > count) return ShortString();
+  if (n == 1) return kTitle;
+  if (n <= 5) return kHeading[n - 2];
+  if (n == count) return kClosing;
+  return TableRow(network, network.Works()[network.TableOrder[static_cast<std::size_t>(n - 6)]]);
+}
+
 bool BuildResultLines(const Network& network) {
   if (!network.ResultsValid) return false;
   if (ResultLines == nullptr) {
