@@ -1,6 +1,8 @@
 #include "viewer/ListViewer.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
@@ -42,6 +44,9 @@ struct Viewer {
   WindowHandle window = WindowHandle::None;
   LinkList* list = nullptr;
   LineSource* source = nullptr;  // where the lines come from instead of the list, when set
+  // The source's lines made last, by line number modulo the size: a page is measured, drawn
+  // and copied for the window from one making of each line.
+  mutable std::vector<std::pair<std::int32_t, ShortString>> made;
   bool choice = false;     // choice mode: a bar marks the current line
   bool horizontal = true;  // Left, Right, Tab, Backspace and the horizontal bar move the text
   bool* cancelled = nullptr;
@@ -67,7 +72,11 @@ std::int32_t Count(const Viewer& v) {
 // Line n, an empty text where there is none.
 ShortString LineAt(const Viewer& v, std::int32_t n) {
   if (v.source == nullptr) return util::ListGetStr(v.list, n);
-  return n >= 1 && n <= v.source->count ? v.source->line(n) : ShortString();
+  if (n < 1 || n > v.source->count) return ShortString();
+  if (v.made.empty()) v.made.assign(512, {0, ShortString()});
+  auto& slot = v.made[static_cast<std::size_t>(n) % v.made.size()];
+  if (slot.first != n) slot = {n, v.source->line(n)};
+  return slot.second;
 }
 
 // The remembered line: the list's user word, or the source's.

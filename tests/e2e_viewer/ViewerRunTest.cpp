@@ -490,10 +490,11 @@ TEST(ViewerSource, AKeyCostsTheSameWhereverTheTextIsScrolledTo) {
     ++i;
   }
   EXPECT_EQ(made[0], made[1]);
-  // A call measures, draws and keeps a copy of a page, and a key moves it: some pages' lines,
-  // nowhere near the length of the text.
+  // A call makes each line of its first page once, a line key the line that comes into view, a
+  // page key the page: nowhere near the length of the text.
   for (long m : made[1])
-    EXPECT_LE(m, 12 * (kRows + 2));
+    EXPECT_LE(m, 2 * kRows + 2);
+  EXPECT_GE(made[1][0], kRows);
 }
 
 TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
