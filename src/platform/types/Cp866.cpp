@@ -1,23 +1,51 @@
 #include "platform/types/Cp866.h"
 
+#include <array>
+#include <cstring>
+
 namespace cp866 {
 
-std::string ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char ch : bytes) {
-    char32_t c = ToUnicode(static_cast<std::uint8_t>(ch));
+namespace {
+
+// The UTF-8 form of every byte: its length, then up to three bytes.
+struct Utf8Form {
+  char length;
+  char bytes[3];
+};
+
+constexpr std::array<Utf8Form, 256> MakeUtf8Forms() {
+  std::array<Utf8Form, 256> forms{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t c = ToUnicode(static_cast<std::uint8_t>(b));
+    Utf8Form& f = forms[static_cast<std::size_t>(b)];
     if (c < 0x80) {
-      out += static_cast<char>(c);
+      f = {1, {static_cast<char>(c), 0, 0}};
     } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      f = {2, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F)), 0}};
     } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      f = {3,
+           {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))}};
     }
   }
+  return forms;
+}
+
+constexpr std::array<Utf8Form, 256> kUtf8Forms = MakeUtf8Forms();
+
+}  // namespace
+
+std::string ToUtf8(std::string_view bytes) {
+  // Room for three bytes a character; each form is copied whole and the text moves on by its
+  // length.
+  std::string out(bytes.size() * 3, '\0');
+  char* p = out.data();
+  for (char ch : bytes) {
+    const Utf8Form& f = kUtf8Forms[static_cast<std::uint8_t>(ch)];
+    std::memcpy(p, f.bytes, 3);
+    p += f.length;
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
   return out;
 }
 
