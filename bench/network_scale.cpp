@@ -70,6 +70,16 @@ const std::string& NetworkFile(std::size_t works) {
   return path;
 }
 
+// The output goes out in pieces of this size, as the batch mode writes it: a large network's
+// table is never held whole, by the program or by the floor.
+constexpr std::size_t kOutputChunk = 1 << 16;
+
+void Flush(std::string& out, bool last = false) {
+  if (out.size() < kOutputChunk && !last) return;
+  benchmark::DoNotOptimize(out.data());
+  out.clear();
+}
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -105,10 +115,11 @@ std::size_t Floor(const std::string& path, int per_work) {
       out += ',';
     }
     out += '\n';
+    Flush(out);
     ++works;
     pos = eol == std::string::npos ? text.size() : eol + 1;
   }
-  benchmark::DoNotOptimize(out.data());
+  Flush(out, true);
   return works;
 }
 
@@ -123,16 +134,18 @@ std::size_t Batch(const std::string& path, bool csv) {
     app::ForEachCsvLine(network, [&](std::string_view line) {
       out += line;
       out += '\n';
+      Flush(out);
       ++rows;
     });
   } else {
     app::ForEachTableLine(network, [&](const ShortString& line) {
       out += line.ToUtf8();
       out += '\n';
+      Flush(out);
       ++rows;
     });
   }
-  benchmark::DoNotOptimize(out.data());
+  Flush(out, true);
   return csv ? rows - 1 : rows - 6;
 }
 

@@ -93,6 +93,12 @@ long long WholeValue(std::string_view s) {
 }
 
 double RealValue(std::string_view s) {
+  // A whole number of at most 15 digits is exactly a double: its value at once, as strtod
+  // would give it (-0 included).
+  if (s.size() <= 15 && Classify(s) == NumberKind::Whole) {
+    const long long v = WholeValue(s);
+    return s[0] == '-' ? -static_cast<double>(-v) : static_cast<double>(v);
+  }
   std::string number(s);
   for (char& c : number)
     if (c == ',') c = '.';
