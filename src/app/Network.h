@@ -124,8 +124,13 @@ class Network {
   void Grow();
 
   std::vector<Work> works_;
-  // Open addressing over works_: index + 1 of a work, 0 for a free slot.
-  std::vector<std::uint32_t> index_;
+  // Open addressing over works_: index + 1 of a work (0 for a free slot), and the low bits of
+  // its pair's hash, so that a slot of another pair is passed without reading its work.
+  struct IndexSlot {
+    std::uint32_t work = 0;
+    std::uint32_t tag = 0;
+  };
+  std::vector<IndexSlot> index_;
   std::string names_;
 };
 
