@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -38,6 +39,26 @@ inline double ChildrenSeconds() {
   return s(u.ru_utime) + s(u.ru_stime);
 }
 
+// A checksum of bytes (FNV-1a, 64 bits).
+inline std::uint64_t Checksum(const void* data, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < n; ++i)
+    h = (h ^ p[i]) * 0x100000001b3ull;
+  return h;
+}
+
+// Once, before a case is measured: its result (a checksum of what it drew) against the same
+// result made the plain way. A case whose result differs ends with an error and shows no
+// figure, so that a case that does less can never score better. Answers whether they agree.
+inline bool Check(benchmark::State& state, std::uint64_t got, std::uint64_t want, const char* what) {
+  if (got == want) return true;
+  static std::string message;  // the library keeps the pointer
+  message = std::string(what) + ": the result differs from the one made the plain way";
+  state.SkipWithError(message.c_str());
+  return false;
+}
+
 // Runs the measured body and its baseline alternately, body_reps and base_reps times each per
 // iteration (repeating short ones keeps the clock's own cost out of the figures), so that both
 // see the same machine: the reported time is the body's processor time per run (manual time),
@@ -64,6 +85,7 @@ double Paired(benchmark::State& state, const char* baseline_name, Body body, Bas
     base += (t2 - t1) / base_reps;
     state.SetIterationTime((t1 - t0) / body_reps);
   }
+  if (state.iterations() == 0) return 0;
   if (base > 0) state.counters["ratio"] = measured / base;
   state.counters["base_us"] = 1e6 * base / static_cast<double>(state.iterations());
   state.SetLabel(std::string("baseline: ") + baseline_name);

@@ -62,6 +62,6 @@ int main(int argc, char** argv) {
       argc, argv,
       {{"LinkList walk / vector walk, 100000 items", "BM_LinkListWalk/100000", "BM_VectorWalk/100000"},
        {"LinkList walk / vector walk, 1000 items", "BM_LinkListWalk/1000", "BM_VectorWalk/1000"},
-       {"LinkList walk per item, 100000 / 1000 items", "BM_LinkListWalk/100000", "BM_LinkListWalk/1000",
+       {"relative: LinkList walk per item, 100000 / 1000 items", "BM_LinkListWalk/100000", "BM_LinkListWalk/1000",
         100}});
 }

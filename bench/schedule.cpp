@@ -98,7 +98,7 @@ BENCHMARK(BM_DensePassesInDouble);
 
 int main(int argc, char** argv) {
   return bench::RunWithRatios(argc, argv,
-                              {{"dense network (final event 17) / sample network",
+                              {{"relative: dense network (final event 17) / sample network",
                                 "BM_ComputeScheduleDense17", "BM_ComputeScheduleSample"},
                                {"ComputeSchedule dense (Real) / same passes in double",
                                 "BM_ComputeScheduleDense17", "BM_DensePassesInDouble"}});

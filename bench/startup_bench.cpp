@@ -180,7 +180,7 @@ BENCHMARK(BM_DrawChartInWindow);
 int main(int argc, char** argv) {
   const int rc =
       bench::RunWithRatios(argc, argv,
-                           {{"start-up to the first menu / graphics start-up alone",
+                           {{"relative: start-up to the first menu / graphics start-up alone",
                              "BM_StartupToFirstMenu/manual_time", "BM_StartupGraphicsOnly/manual_time"},
                             {"DrawChart (sample, chart window) / ClearView of it", "BM_DrawChartInWindow",
                              "BM_ClearChartWindow"}});

@@ -18,6 +18,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/video/Video.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "viewer/ListViewer.h"
@@ -35,6 +36,7 @@ std::vector<std::uint16_t> keys;
 std::size_t next_key = 0;
 double last = 0, spent = 0;
 int timed = 0;
+std::uint64_t shown = 0;  // the checksum of the screen before the Esc that ends a run
 
 void FeedKey() {
   // The viewer throws away keys typed ahead: one at a time.
@@ -43,6 +45,10 @@ void FeedKey() {
   // The first interval is the viewer's start and first page; the last one ends with Esc.
   if (next_key >= 2 && next_key <= keys.size()) spent += now - last, ++timed;
   last = now;
+  if (next_key + 1 == keys.size()) {
+    const platform::VideoMemory& v = platform::Video();
+    shown = bench::Checksum(v.Visual(), static_cast<std::size_t>(v.width) * v.height);
+  }
   if (next_key < keys.size()) platform::PushKeyWord(keys[next_key++]);
 }
 
@@ -54,6 +60,32 @@ double PerKey(WindowHandle window, util::LinkList* list, std::vector<std::uint16
   list->user = 1;
   viewer::ViewList(window, list);
   return timed > 0 ? spent / timed : 0;
+}
+
+// Down keys against PgDn and PgUp in turn in the viewer of this window and list, after one
+// check that the page the Downs leave on the screen is the same page drawn anew (by a PgDn and
+// a PgUp after them).
+void DownAgainstPages(benchmark::State& state, WindowHandle window, util::LinkList* list) {
+  std::vector<std::uint16_t> downs(kKeys, kDown), pages;
+  for (int i = 0; i < kKeys; ++i)
+    pages.push_back(i % 2 ? kPgUp : kPgDn);
+  std::vector<std::uint16_t> anew = downs;
+  anew.push_back(kPgDn);
+  anew.push_back(kPgUp);
+  PerKey(window, list, anew);
+  const std::uint64_t want = shown;
+  PerKey(window, list, downs);
+  if (!bench::Check(state, shown, want, "Down keys")) return;
+  double down = 0, page = 0;
+  for (auto _ : state) {
+    const double d = PerKey(window, list, downs);
+    page += PerKey(window, list, pages);
+    down += d;
+    state.SetIterationTime(d);
+  }
+  state.counters["ratio"] = page > 0 ? down / page : 0;
+  state.counters["page_us"] = 1e6 * page / static_cast<double>(state.iterations());
+  state.SetLabel("baseline: PgDn/PgUp, a whole page drawn");
 }
 
 void BM_ViewerDownKey(benchmark::State& state) {
@@ -68,19 +100,7 @@ void BM_ViewerDownKey(benchmark::State& state) {
   const WindowHandle window =
       windows::CreateWindow(30, 40, 612, 320, "Метод критического пути !", "", windows::WF_FULL);
   windows::OpenWindow(window);
-  std::vector<std::uint16_t> downs(kKeys, kDown), pages;
-  for (int i = 0; i < kKeys; ++i)
-    pages.push_back(i % 2 ? kPgUp : kPgDn);
-  double down = 0, page = 0;
-  for (auto _ : state) {
-    const double d = PerKey(window, list, downs);
-    page += PerKey(window, list, pages);
-    down += d;
-    state.SetIterationTime(d);
-  }
-  state.counters["ratio"] = page > 0 ? down / page : 0;
-  state.counters["page_us"] = 1e6 * page / static_cast<double>(state.iterations());
-  state.SetLabel("baseline: PgDn/PgUp, a whole page drawn");
+  DownAgainstPages(state, window, list);
   windows::CloseWindow(window);
   util::ListFree(list);
 }

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&collector);
   auto ratio = [&](const char* a, const char* b) {
     double x = collector.ns[a], y = collector.ns[b];
-    if (x > 0 && y > 0) std::printf("%-16s / %-16s = %6.2f\n", a, b, x / y);
+    if (x > 0 && y > 0) std::printf("ratio %-52s %8.2f  (%s)\n", a, x / y, b);
   };
   std::printf("\nUnloadBlock + LoadBlock of %u bytes against the same bytes moved by hand:\n", kSize);
   ratio("BM_VmmXms", "BM_Memcpy");

@@ -6,6 +6,7 @@
 //    and fill their client areas.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/video/Video.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
@@ -56,6 +58,21 @@ void Paint(ScreenState& s, std::int16_t, std::int16_t, std::int16_t w, std::int1
   gfx::FillBox(0, 0, w, h);
 }
 
+std::uint8_t* Screen() {
+  return platform::Video().Page(0);
+}
+std::uint64_t ScreenSum() {
+  return bench::Checksum(Screen(), kScreenPixels);
+}
+// Random colours over the whole screen.
+void Scramble() {
+  std::uint32_t x = 12345;
+  for (int i = 0; i < kScreenPixels; ++i) {
+    x = x * 1103515245u + 12345u;
+    Screen()[i] = static_cast<std::uint8_t>((x >> 16) & 15);
+  }
+}
+
 // The baseline of each case: memcpy of as many bytes as it has pixels to move.
 struct Memcpy {
   explicit Memcpy(std::size_t n) : a(n, 1), b(n) {}
@@ -69,6 +86,15 @@ struct Memcpy {
 void BM_OpenCloseFullScreen(benchmark::State& state) {
   gfx::SaveBack = true;
   Memcpy baseline(kOpenCloseBytes);
+  // Once: the open window covers the screen, and closing it gives back every pixel under it.
+  Scramble();
+  const std::uint64_t under = ScreenSum();
+  const WindowHandle once = CreateWindow(0, 0, 639, 349, "", "", WF_PLAIN);
+  OpenWindow(once);
+  const std::uint8_t first = Screen()[0];
+  const bool covered = std::all_of(Screen(), Screen() + kScreenPixels, [&](std::uint8_t p) { return p == first; });
+  CloseWindow(once);
+  if (!bench::Check(state, covered ? ScreenSum() : 0, under, "full-screen window opened and closed")) return;
   bench::Paired(
       state, "memcpy of the bytes saved and restored",
       [] {
@@ -92,6 +118,15 @@ void BM_RefreshAllWindows8(benchmark::State& state) {
     handles.push_back(h);
   }
   Memcpy baseline(static_cast<std::size_t>(StackBytes()));
+  // Once: the stack as a refresh paints it, against the stack repainted over windows whose
+  // pixels were wiped (the paint procedures draw what opening a window leaves blank).
+  RefreshAllWindows();
+  const std::uint64_t opened = ScreenSum();
+  for (const Box& b : Stack())
+    for (int y = b.y1; y <= b.y2; ++y)
+      std::memset(Screen() + y * 640 + b.x1, 0, static_cast<std::size_t>(b.x2 - b.x1 + 1));
+  RefreshAllWindows();
+  if (!bench::Check(state, ScreenSum(), opened, "refresh of 8 windows")) return;
   bench::Paired(state, "memcpy of the windows' pixel bytes", RefreshAllWindows, std::ref(baseline), 4, 4);
   for (auto it = handles.rbegin(); it != handles.rend(); ++it)
     CloseWindow(*it);

@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "platform/runtime/ErrorCode.h"
@@ -21,21 +19,22 @@ constexpr int kMaxDecimals = 11;
 // binary form and are never shown.
 constexpr int kSignificantDigits = 12;
 
-// |x| as decimal digits: value = 0.d1 d2 d3 ... * 10^point. No leading zeros; empty for 0.
+// |x| as decimal digits: value = 0.d1 d2 d3 ... * 10^point. No leading zeros; no digits for 0.
 struct Decimal {
-  std::string digits;
+  char digits[kSignificantDigits + 1] = {};
+  int size = 0;
   int point = 0;
 };
 
-// Rounds the digit string to keep digits, halves away from zero (we work on magnitudes).
+// Rounds the digits to keep digits, halves away from zero (we work on magnitudes).
 void RoundDigits(Decimal& dec, int keep) {
   if (keep < 0) {
-    dec.digits.clear();
+    dec.size = 0;
     return;
   }
-  if (static_cast<int>(dec.digits.size()) <= keep) return;
+  if (dec.size <= keep) return;
   bool up = dec.digits[keep] >= '5';
-  dec.digits.resize(keep);
+  dec.size = keep;
   if (up) {
     int i = keep - 1;
     while (i >= 0 && dec.digits[i] == '9')
@@ -44,60 +43,56 @@ void RoundDigits(Decimal& dec, int keep) {
       ++dec.digits[i];
     } else {
       // All nines (or nothing kept): the value becomes the next power of ten.
-      dec.digits = "1";
+      dec.digits[0] = '1';
+      dec.size = 1;
       ++dec.point;
     }
   }
-  while (!dec.digits.empty() && dec.digits.back() == '0')
-    dec.digits.pop_back();
+  while (dec.size > 0 && dec.digits[dec.size - 1] == '0')
+    --dec.size;
 }
 
-// The exact expansion the quick way, for a magnitude n / 2^k with n below 2^53 and k at most
-// 20 (every whole number, half, quarter ... of a schedule): n * 5^k in 128 bits, point k
-// places from the right. False for any other value.
-bool ExactDyadic(double magnitude, Decimal& dec) {
-  unsigned __int128 power = 1;
-  for (int k = 0; k <= 20; ++k, power *= 5) {
-    const double scaled = std::ldexp(magnitude, k);
-    if (scaled >= 9007199254740992.0) return false;
-    if (scaled != std::floor(scaled)) continue;
-    unsigned __int128 n = static_cast<unsigned __int128>(static_cast<std::uint64_t>(scaled)) * power;
-    std::string digits;
-    while (n > 0) {
-      digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(n % 10)));
-      n /= 10;
-    }
-    dec.point = static_cast<int>(digits.size()) - k;
-    while (!digits.empty() && digits.back() == '0')
-      digits.pop_back();
-    dec.digits = std::move(digits);
-    return true;
-  }
-  return false;
+// The decimal exponent of a text "d.ddd...e[+-]XX" from its 'e' on.
+int ExponentOf(const char* e) {
+  bool negative = e[1] == '-';
+  int v = 0;
+  for (const char* p = e + 2; *p >= '0' && *p <= '9'; ++p)
+    v = v * 10 + (*p - '0');
+  return negative ? -v : v;
 }
 
+// The first kSignificantDigits digits of |x|, rounded halves away from zero on the exact binary
+// value. 17 significant digits, correctly rounded, decide that rounding except when they end in
+// the tie "50000": the nearest 17-digit number is on the same side of every 13-digit tie as
+// the value itself, unless it is the tie. Only then are the exact digits looked at.
 Decimal ToDecimal(double magnitude) {
   Decimal dec;
   if (magnitude == 0.0) return dec;
-  if (ExactDyadic(magnitude, dec)) {
-    RoundDigits(dec, kSignificantDigits);
-    return dec;
+  constexpr int kShortDigits = 17;
+  char buf[32];
+  char* end = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, kShortDigits - 1).ptr;
+  *end = '\0';
+  const char* mantissa = buf + 2;  // the digits after the point
+  dec.digits[0] = buf[0];
+  for (int k = 1; k < kSignificantDigits; ++k)
+    dec.digits[k] = mantissa[k - 1];
+  dec.size = kSignificantDigits;
+  dec.point = ExponentOf(buf + 2 + (kShortDigits - 1)) + 1;
+  const char* rest = mantissa + (kSignificantDigits - 1);  // digits 13..17
+  bool up = rest[0] >= '5';
+  if (rest[0] == '5' && rest[1] == '0' && rest[2] == '0' && rest[3] == '0' && rest[4] == '0') {
+    // Near a tie: a Real's value has at most about 170 significant decimal digits, so this
+    // expansion is exact; the value rounds up when it is the tie or above it.
+    char exact[320];
+    std::to_chars(exact, exact + sizeof exact, magnitude, std::chars_format::scientific, 250);
+    up = exact[2 + kSignificantDigits - 1] >= '5';
   }
-  // The exact binary value in decimal: a Real's value has at most about 170 significant
-  // decimal digits, so this expansion is exact and the rounding below sees the true value.
-  char buf[320];
-  std::snprintf(buf, sizeof buf, "%.250e", magnitude);
-  std::string s(buf);
-  std::size_t e = s.find('e');
-  dec.digits = s.substr(0, 1) + s.substr(2, e - 2);
-  dec.point = std::stoi(s.substr(e + 1)) + 1;
+  // Round the 12 digits kept with the decision taken above; the digit at position keep
+  // stands for it.
+  dec.digits[kSignificantDigits] = up ? '5' : '0';
+  dec.size = kSignificantDigits + 1;
   RoundDigits(dec, kSignificantDigits);
   return dec;
-}
-
-std::string PadLeft(std::string s, int width) {
-  if (width > static_cast<int>(s.size())) s.insert(0, width - s.size(), ' ');
-  return s;
 }
 
 std::string FixedText(Real x, int width, int decimals) {
@@ -106,25 +101,38 @@ std::string FixedText(Real x, int width, int decimals) {
   double v = x.ToDouble();
   // A whole number of at most 12 digits, without decimals, is its digits: nothing to round.
   if (decimals == 0 && v == std::floor(v) && std::fabs(v) < 1e12) {
-    char buf[24];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
-    return PadLeft(std::string(buf, end), width);
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<long long>(v));
+    const auto n = static_cast<int>(end - digits);
+    std::string s;
+    if (width > n) s.assign(static_cast<std::size_t>(width - n), ' ');
+    s.append(digits, static_cast<std::size_t>(n));
+    return s;
   }
   Decimal dec = ToDecimal(std::fabs(v));
   // Keep the digits down to 10^-decimals.
   RoundDigits(dec, dec.point + decimals);
-  std::string int_part, frac_part;
-  for (int k = 0; k < dec.point; ++k)
-    int_part += k < static_cast<int>(dec.digits.size()) ? dec.digits[k] : '0';
-  if (int_part.empty()) int_part = "0";
-  for (int k = 0; k < decimals; ++k) {
-    int idx = dec.point + k;
-    frac_part += idx >= 0 && idx < static_cast<int>(dec.digits.size()) ? dec.digits[idx] : '0';
+  // Sign, at most 39 integer digits, the point and 11 decimals.
+  char buf[64];
+  int n = 0;
+  if (v < 0) buf[n++] = '-';
+  if (dec.point <= 0) {
+    buf[n++] = '0';
+  } else {
+    for (int k = 0; k < dec.point; ++k)
+      buf[n++] = k < dec.size ? dec.digits[k] : '0';
   }
-  std::string s = v < 0 ? "-" : "";
-  s += int_part;
-  if (decimals > 0) s += "." + frac_part;
-  return PadLeft(s, width);
+  if (decimals > 0) {
+    buf[n++] = '.';
+    for (int k = 0; k < decimals; ++k) {
+      int idx = dec.point + k;
+      buf[n++] = idx >= 0 && idx < dec.size ? dec.digits[idx] : '0';
+    }
+  }
+  std::string s;
+  if (width > n) s.assign(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, static_cast<std::size_t>(n));
+  return s;
 }
 
 std::string ScientificText(Real x, int width) {
@@ -134,18 +142,23 @@ std::string ScientificText(Real x, int width) {
   double v = x.ToDouble();
   Decimal dec = ToDecimal(std::fabs(v));
   RoundDigits(dec, digits);
-  int exponent = dec.digits.empty() ? 0 : dec.point - 1;
-  dec.digits.resize(digits, '0');
-  std::string s = v < 0 ? "-" : " ";
-  s += dec.digits[0];
-  s += '.';
-  s += dec.digits.substr(1);
-  s += 'E';
-  s += exponent < 0 ? '-' : '+';
+  int exponent = dec.size == 0 ? 0 : dec.point - 1;
+  char buf[24];
+  int n = 0;
+  buf[n++] = v < 0 ? '-' : ' ';
+  buf[n++] = dec.size > 0 ? dec.digits[0] : '0';
+  buf[n++] = '.';
+  for (int k = 1; k < digits; ++k)
+    buf[n++] = k < dec.size ? dec.digits[k] : '0';
+  buf[n++] = 'E';
+  buf[n++] = exponent < 0 ? '-' : '+';
   int mag = exponent < 0 ? -exponent : exponent;
-  s += static_cast<char>('0' + mag / 10);
-  s += static_cast<char>('0' + mag % 10);
-  return PadLeft(s, width);
+  buf[n++] = static_cast<char>('0' + mag / 10);
+  buf[n++] = static_cast<char>('0' + mag % 10);
+  std::string s;
+  if (width > n) s.assign(static_cast<std::size_t>(width - n), ' ');
+  s.append(buf, static_cast<std::size_t>(n));
+  return s;
 }
 
 std::string Cut(std::string s, std::size_t n) {

@@ -1,6 +1,7 @@
 #include "viewer/ListViewer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -196,38 +197,72 @@ void DrawPage(Viewer& v, bool interruptible) {
 
 // The page one line further down, drawn by moving the page up a line and drawing only the
 // line that comes into view (the usual Down key), where that gives the very pixels of the page
-// drawn anew: every line in the bitmap font, left-justified from the top of its cell, so that
-// it stays within its own whole-pixel band of the view; no font codes in the lines; the view
-// wholly inside the clipping area that clearing it is bound by; and every line of the page
-// drawn before wholly inside the view. Answers false, drawing nothing, where that is not so.
-// rows: the lines the page had.
+// drawn anew: every line left-justified from the top of its cell; no font codes in the lines; the view wholly inside the clipping area that clearing it is bound by; and
+// every line of the page drawn before wholly inside the view. The bitmap font fills its cells;
+// the strokes of a stroked one may reach a little above or below the cell, into the next
+// line's, where a page drawn anew has both lines' pixels: the rows the line that left the page
+// reached into are cleared and the new first line drawn again over itself, and the line that
+// comes into view is drawn over the pixels the line above reaches into its cell (lines with hot
+// letters, whose colours differ, do not meet). Answers
+// false, drawing nothing, where that is not so. rows: the lines the page had.
 bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   const Real height = gfx::MarkedTextHeight("AAA"_s) + Real(LineGap);
   const std::int64_t h = Round(height);
   if (h < 1 || height.ToDouble() != static_cast<double>(h)) return false;
   platform::TextSettingsType t;
   platform::GetTextSettings(t);
-  if (t.font != platform::DefaultFont || t.direction != platform::HorizDir || t.horiz != platform::LeftText ||
+  if (t.direction != platform::HorizDir || t.horiz != platform::LeftText ||
       t.vert != platform::TopText || platform::TextHeight("A"_s) != h - LineGap)
     return false;
-  if (rows < 1 || rows * h - 1 > gfx::ViewHeight()) return false;
+  if (rows < 1) return false;
   platform::ViewPortType view;
   platform::GetViewSettings(view);
   const gfx::Area& clip = gfx::ClipArea;
   if (!view.clip || clip.x1 > view.x1 || clip.y1 > view.y1 || clip.x2 < view.x2 || clip.y2 < view.y2) return false;
   const std::int32_t last = LastVisible(v);
+  // The rows the lines set, from their cells' tops: those of the whole font where they are
+  // few enough, else those of the lines' own characters. A line's pixels may meet those of the
+  // next line only, never of the one after it.
+  auto few_enough = [h](int top, int bottom) { return top > -h && bottom < 2 * h && bottom - top < 2 * h; };
+  int ink_top = 0, ink_bottom = -1;
+  const bool font_wide = platform::FontInkRows(ink_top, ink_bottom) && few_enough(ink_top, ink_bottom);
+  if (!font_wide) ink_top = static_cast<int>(h), ink_bottom = -1;
+  bool marked = false;  // hot letters, in a colour of their own
   for (std::int32_t n = v.TopLine - 1; n <= last; ++n) {
     const ShortString line = LineAt(v, n);
-    for (int i = 0; i < line.Length(); ++i)
-      if (line[i] == gfx::kCodeByte) return false;
+    const auto length = static_cast<std::size_t>(line.Length());
+    if (std::memchr(line.Data(), gfx::kCodeByte, length) != nullptr) return false;
+    marked = marked || std::memchr(line.Data(), '~', length) != nullptr;
+    if (font_wide) continue;
+    int top = 0, bottom = -1;
+    if (!platform::TextInkRows(gfx::StripMarks(line), top, bottom)) return false;
+    if (top <= bottom) ink_top = std::min(ink_top, top), ink_bottom = std::max(ink_bottom, bottom);
   }
+  if (ink_top > ink_bottom) ink_top = 0, ink_bottom = static_cast<int>(h) - 1;  // no line sets a pixel
+  if (!few_enough(ink_top, ink_bottom)) return false;
+  // Where the lines' pixels meet they must have the one colour of the lines.
+  if (marked && (ink_top < 0 || ink_bottom >= h)) return false;
+  const int reach = std::max(ink_bottom, static_cast<int>(h) - 1);  // the last row of a line's, from its cell
+  if ((rows - 1) * h + reach > gfx::ViewHeight()) return false;
   input::MouseHidden hidden;
   const int band = static_cast<int>(h);
   const int kept = static_cast<int>(rows - 1) * band;  // rows of the lines that stay
-  platform::CopyArea(0, band, view.x2 - view.x1, kept + band - 1, 0, 0);
+  // The lines that stay, with every row the last of them sets, one cell up; below them nothing.
+  const int moved_end = kept - band + reach;  // the last row they set, in the view
+  platform::CopyArea(0, band, view.x2 - view.x1, moved_end + band, 0, 0);
   platform::SetFillStyle(platform::SolidFill, gfx::ClearColor);
-  gfx::FillBox(0, static_cast<std::int16_t>(kept), static_cast<std::int16_t>(platform::GetMaxX()),
+  gfx::FillBox(0, static_cast<std::int16_t>(moved_end + 1), static_cast<std::int16_t>(platform::GetMaxX()),
                static_cast<std::int16_t>(platform::GetMaxY()));
+  if (ink_bottom >= band) {
+    // The rows the line that left reached into below its cell; in them only the new first
+    // line's pixels belong, and drawing it again over itself changes no other pixel.
+    // Drawn clipped to those rows: elsewhere its pixels are on the screen already.
+    gfx::FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(ink_bottom - band));
+    platform::SetViewPort(view.x1, view.y1, view.x2, view.y1 + ink_bottom - band, true);
+    platform::MoveTo(0, 0);
+    DrawViewerLine(v, v.TopLine, kLineNewLine, v.StartColumn);
+    platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+  }
   // The lines that came into view; at the end of the list none did, and the last line is
   // drawn again over itself, which changes no pixel and leaves the pen where a page leaves it.
   for (std::int32_t n = std::min<std::int32_t>(v.TopLine + rows - 1, last); n <= last; ++n) {

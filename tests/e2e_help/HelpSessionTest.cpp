@@ -74,6 +74,34 @@ TEST(HelpSession, F1OnTheMainMenuShowsTopicZeroAndEscGivesTheMenuBack) {
   EXPECT_TRUE(SamePixels(r.Shot("after.png"), before)) << "Esc leaves the screen as before F1";
 }
 
+// Down moves the text already on the screen up a line and draws the line that comes in; the
+// help font's strokes reach into the next line's cell. So each screen of Downs in a row is
+// checked against the same lines drawn as a whole page, in a second run: a Down, then a PgDn
+// and a PgUp from there.
+TEST(HelpSession, EachDownShowsWhatAPageDrawnAnewShows) {
+  constexpr int kDowns = 14;  // past the first page, whose lines then all came in by Down
+  std::vector<std::string> downs = {"F1"}, pages = {"F1"};
+  for (int i = 1; i <= kDowns; ++i) {
+    downs.insert(downs.end(), {"Down", "shot down" + std::to_string(i) + ".png"});
+    pages.insert(pages.end(), {"Down", "PgDn", "PgUp", "shot page" + std::to_string(i) + ".png"});
+  }
+  downs.push_back("Esc");
+  pages.push_back("Esc");
+  const helprun::Run a = helprun::RunIn("downs", PLOTIX_BINARY, "", Then(downs, kLeave));
+  const helprun::Run b = helprun::RunIn("pages", PLOTIX_BINARY, "", Then(pages, kLeave));
+  ExpectNormalEnd(a);
+  ExpectNormalEnd(b);
+  for (int i = 1; i <= kDowns; ++i) {
+    SCOPED_TRACE(i);
+    const auto down = a.Shot("down" + std::to_string(i) + ".png");
+    EXPECT_FALSE(down.pixels.empty());
+    EXPECT_TRUE(SamePixels(down, b.Shot("page" + std::to_string(i) + ".png")));
+    if (i > 1) {
+      EXPECT_FALSE(SamePixels(down, a.Shot("down" + std::to_string(i - 1) + ".png")));
+    }
+  }
+}
+
 TEST(HelpSession, WithoutAHelpFileF1ChangesNothing) {
   const helprun::Run r =
       helprun::RunIn("without_help", "./plotix", "",

@@ -372,6 +372,9 @@ TEST_F(RecordingTest, WaitMsLastsTheTimeInClockSteps) {
 
 TEST_F(RecordingTest, RecordsKeysWithTheirPauses) {
   Start();
+  // Noon, so that the 200 seconds of pauses below never span midnight (a pause across it is
+  // stored as none), whenever the test runs.
+  SetLocalTime(12, 0, 0);
   const fs::path file = Temp("plotix.dem");
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   EXPECT_EQ(KeyMode, kKeysRecording);

@@ -235,6 +235,9 @@ if cpack -G DEB -B "$work/pkg" --config "$build/CPackConfig.cmake" >"$work/cpack
     [[ -n $pkg ]] || { fail "no package owns $lib"; continue; }
     tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }' | grep -qxF "$pkg" || fail "Depends ($depends) lacks $pkg for $lib"
   done
+  # SDL 2, loaded when a window opens, is a dependency although the program is not linked with it.
+  tr ',' '\n' <<<"$depends" | grep -qE '^ *libsdl2-2\.0-0 \(>= 2\.0\.18\)$' || fail "Depends ($depends) lacks libsdl2-2.0-0"
+  ! readelf -d "$build/plotix" | grep -q 'NEEDED.*libSDL2' || fail "the program is linked with SDL 2"
   # The font packages are read while building only.
   for p in console-data hershey-fonts-data; do
     ! grep -q "$p" <<<"$depends" || fail "Depends names $p"

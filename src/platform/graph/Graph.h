@@ -187,6 +187,14 @@ void OutTextXY(int x, int y, const ShortString& text);
 void OutText(const ShortString& text);
 int TextWidth(const ShortString& text);
 int TextHeight(const ShortString& text);
+// The rows of the pixels the text sets drawn across the screen in the current font, counted
+// from the top of its cell (0 is the first row of TextHeight), in top..bottom; top > bottom
+// when it sets none. False when the font's glyphs are too big to tell or the text runs down
+// the screen.
+bool TextInkRows(const ShortString& text, int& top, int& bottom);
+// The same for every character of the current font at once: rows that hold the pixels of any
+// text. False as for TextInkRows, or when a glyph is too big to tell.
+bool FontInkRows(int& top, int& bottom);
 
 // --- Images ---------------------------------------------------------------------------------
 

@@ -85,6 +85,9 @@ struct ScaledFont {
     std::vector<std::int16_t> xy;          // x, y pairs
   };
   Pixels pixels[2][256];
+  // The rows the pixels of all glyphs across the screen lie in, from the top of the cell.
+  bool ink_made = false, ink_known = false;
+  int ink_top = 0, ink_bottom = -1;
 };
 
 // A few scales kept at once: the screens use a handful of fonts and sizes side by side.
@@ -98,6 +101,7 @@ ScaledFont& Scaled(const StrokeFont& f, double sx, double sy) {
   next = (next + 1) % 6;
   e.font = &f, e.generation = gen, e.sx = sx, e.sy = sy;
   e.height = static_cast<int>(std::lround((f.bottom - f.top) * sy));
+  e.ink_made = false;
   for (int c = 0; c < 256; ++c) {
     e.advance[c] = static_cast<int>(std::lround(StrokeAdvance(f, static_cast<std::uint8_t>(c)) * sx));
     e.made[c] = false;
@@ -332,6 +336,7 @@ void StrokeChar(ScaledFont& e, int x, int y, std::uint8_t ch, bool vertical, con
     return;
   }
   if (px.xy.empty()) return;
+  if (x + px.x2 < c.x1 || x + px.x1 > c.x2 || y + px.y2 < c.y1 || y + px.y1 > c.y2) return;  // wholly clipped
   const auto color = static_cast<std::uint8_t>(g.color);
   const std::int16_t* p = px.xy.data();
   const std::int16_t* const end = p + px.xy.size();
@@ -465,6 +470,52 @@ int TextWidth(const ShortString& text) {
 
 int TextHeight(const ShortString&) {
   return CurrentScale().Height();
+}
+
+bool FontInkRows(int& top, int& bottom) {
+  top = 0, bottom = -1;
+  if (RasterState().text.direction != HorizDir) return false;
+  const TextScale t = CurrentScale();
+  if (!t.scaled) {
+    bottom = t.Height() - 1;
+    return true;
+  }
+  ScaledFont& e = *t.scaled;
+  if (!e.ink_made) {
+    // The strokes' end points bound the pixels the strokes set (as for a glyph's pixels).
+    e.ink_made = true;
+    int y1 = INT_MAX, y2 = INT_MIN;
+    for (int c = 0; c < 256; ++c)
+      for (const ScaledFont::Op& op : GlyphOps(e, static_cast<std::uint8_t>(c))) {
+        y1 = std::min(y1, op.down1), y2 = std::max(y2, op.down1);
+        if (op.kind == ScaledFont::kFill || op.kind == ScaledFont::kBox)
+          y1 = std::min(y1, op.down2), y2 = std::max(y2, op.down2);
+      }
+    e.ink_known = true;
+    if (y1 <= y2) e.ink_top = y1, e.ink_bottom = y2;
+  }
+  top = e.ink_top, bottom = e.ink_bottom;
+  return e.ink_known;
+}
+
+bool TextInkRows(const ShortString& text, int& top, int& bottom) {
+  top = 0, bottom = -1;
+  if (RasterState().text.direction != HorizDir) return false;
+  const TextScale t = CurrentScale();
+  if (!t.scaled) {
+    if (text.Length() > 0) bottom = t.Height() - 1;  // every bitmap glyph fills its cell's rows
+    return true;
+  }
+  bool any = false;
+  for (int i = 0; i < text.Length(); ++i) {
+    const ScaledFont::Pixels& px = GlyphPixels(*t.scaled, text[i], false);
+    if (!px.usable) return false;
+    if (px.xy.empty()) continue;
+    top = any ? std::min(top, px.y1) : px.y1;
+    bottom = any ? std::max(bottom, px.y2) : px.y2;
+    any = true;
+  }
+  return true;
 }
 
 }  // namespace platform

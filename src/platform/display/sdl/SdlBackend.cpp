@@ -1,7 +1,6 @@
 // The SDL2 window: shows the visual page integer-scaled (with the 4:3 picture of the 350- and
 // 200-line modes), composites the mouse cursor, turns the host's key and mouse events into
 // PC keyboard events and mouse driver input, and plays the speaker's square wave.
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "platform/display/Backend.h"
 #include "platform/display/sdl/KeyMap.h"
+#include "platform/display/sdl/SdlLibrary.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/runtime/Vectors.h"
@@ -260,11 +260,8 @@ class SdlBackend final : public DisplayBackend {
  private:
   bool InitVideo() {
     if (video_ready_) return true;
-    // The run-time turns SIGINT into Ctrl-Break itself; SDL must not make it a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     std::string error;
-    if (!StartVideoDriver(error)) {
+    if (!LoadSdl(error) || !StartVideoDriver(error)) {
       ScreenFailure = NoDisplayReason(error) + "; без окна работают PLOTIX_VIDEO=headless и plotix --batch.";
       return false;
     }
@@ -351,6 +348,9 @@ class SdlBackend final : public DisplayBackend {
   // print complaints of their own (Wayland's about XDG_RUNTIME_DIR). error: what the first
   // driver tried said.
   static bool StartVideoDriver(std::string& error) {
+    // The run-time turns SIGINT into Ctrl-Break itself; SDL must not make it a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && *asked != '\0') {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
