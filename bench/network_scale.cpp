@@ -191,9 +191,11 @@ long ChildPeakKb(bool run) {
   return usage.ru_maxrss;
 }
 
+double peak_per_work = -1;  // printed as a figure at the end
+
 void BM_PeakMemoryPerWork(benchmark::State& state) {
   const std::size_t works = Floor(NetworkFile(1'000'000), 1);
-  double per_work = 0;
+  double& per_work = peak_per_work;
   for (auto _ : state) {
     const long idle = ChildPeakKb(false), busy = ChildPeakKb(true);
     per_work = 1024.0 * static_cast<double>(busy - idle) / static_cast<double>(works);
@@ -354,6 +356,9 @@ int main(int argc, char** argv) {
         100.0},
        {"table: time per work at 1 000 000 / at 10 000", "BM_BatchTable/1000000/manual_time",
         "BM_BatchTable/10000/manual_time", 100.0}});
+  if (peak_per_work >= 0)
+    std::printf("figure %-52s %8.1f  (bytes, goal at most 400)\n", "peak memory per work, CSV of 1 000 000 works",
+                peak_per_work);
   for (std::size_t works : {std::size_t{10'000}, std::size_t{1'000'000}})
     std::remove(NetworkFile(works).c_str());
   return rc;
