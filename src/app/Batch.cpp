@@ -93,9 +93,9 @@ long long WholeValue(std::string_view s) {
 }
 
 double RealValue(std::string_view s) {
-  // A whole number of at most 15 digits is exactly a double: its value at once, as strtod
-  // would give it (-0 included).
-  if (s.size() <= 15 && Classify(s) == NumberKind::Whole) {
+  // A whole number of at most 12 characters (below the point where WholeValue saturates) is
+  // exactly a double: its value at once, as strtod would give it (-0 included).
+  if (s.size() <= 12 && Classify(s) == NumberKind::Whole) {
     const long long v = WholeValue(s);
     return s[0] == '-' ? -static_cast<double>(-v) : static_cast<double>(v);
   }
