@@ -113,6 +113,11 @@ Work& Network::Enter(std::int32_t start, std::int32_t end) {
   return works_.back();
 }
 
+void Network::Prefetch(std::int32_t start, std::int32_t end) const {
+  if (index_.empty()) return;
+  __builtin_prefetch(&index_[static_cast<std::size_t>(Hash(start, end) >> 20) & (index_.size() - 1)]);
+}
+
 const Work* Network::Find(std::int32_t start, std::int32_t end) const {
   if (index_.empty()) return nullptr;
   const std::uint32_t k = index_[Slot(start, end)].work;

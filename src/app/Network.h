@@ -80,6 +80,9 @@ class Network {
   std::size_t Count() const { return works_.size(); }
   // The work of the pair, or null.
   const Work* Find(std::int32_t start, std::int32_t end) const;
+  // Asks the processor to fetch where Enter looks for the pair first (a reader of many works
+  // asks for a few before it enters them).
+  void Prefetch(std::int32_t start, std::int32_t end) const;
   static bool HasWork(const Work& work) { return !(work.Duration == NoWork); }
   // True when at least one pair entered is a work.
   bool HasWorks() const;
