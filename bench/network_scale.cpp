@@ -31,7 +31,7 @@
 #include "app/Schedule.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"
