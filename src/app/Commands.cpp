@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ std::uint64_t RowsTheHeapHolds() {
   return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
 }
 
+// A longer table is never held (see TableHeldAsLines): the heap keeps only the page shown,
+// of at most this many lines.
+constexpr std::uint64_t kPageRowsAtMost = 256;
+
 // True when the table of the network fits the program's memory; else a box says how far
 // it does not, and nothing is changed.
 bool FitsTheProgram(const Network& network) {
@@ -113,7 +118,8 @@ bool FitsTheProgram(const Network& network) {
   for (const Work& w : network.Works())
     if (Network::HasWork(w) && w.End >= 1) ++rows;
   const std::uint64_t holds = RowsTheHeapHolds();
-  if (rows <= holds) return true;
+  const std::uint64_t needs = rows - 6 <= kHeldTableWorks ? rows : std::min(rows, kPageRowsAtMost);
+  if (needs <= holds) return true;
   dialogs::ErrorBox(kErrorTitle,
                     ShortString::FromUtf8(lang::Fill(lang::T("\rСеть слишком велика для памяти :\r%1 работ, места "
                                                              "хватит на %2.\rУвеличьте PLOTIX_HEAP.\r"),

@@ -158,13 +158,24 @@ void ForEachCsvLine(const Network& network, const std::function<void(std::string
   if (!network.ResultsValid) return;
   visit(kCsvHeader);
   std::string line;
+  char buf[24];
+  const auto whole = [&](long long v) { line.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
   auto field = [&](Real v) {
     line += ',';
-    if (v.Bytes() != text::NoValue.Bytes()) line += NumberText(v);
+    if (v.Bytes() == text::NoValue.Bytes()) return;
+    // A whole number below 10^12 is its digits (as NumberText writes it), put in at once.
+    const double d = v.ToDouble();
+    if (d == std::floor(d) && std::fabs(d) < 1e12)
+      whole(static_cast<long long>(d));
+    else
+      line += NumberText(v);
   };
   for (std::uint32_t k : network.TableOrder) {
     const Work& w = network.Works()[k];
-    line = std::to_string(w.Start) + "," + std::to_string(w.End);
+    line.clear();
+    whole(w.Start);
+    line += ',';
+    whole(w.End);
     field(w.Duration);
     field(w.Workers);
     field(network.Labour(w));
@@ -175,7 +186,8 @@ void ForEachCsvLine(const Network& network, const std::function<void(std::string
     field(w.TotalFloat);
     field(network.FreeFloat(w));
     line += ",";
-    line += CsvField(network.Name(w));
+    const std::string_view name = network.Name(w);
+    if (!name.empty()) line += CsvField(name);
     visit(line);
   }
 }

@@ -140,6 +140,14 @@ TEST_F(TableLanguages, TheEnglishTableHasTheBoxesAndWidthsOfTheRussianOne) {
   }
   EXPECT_NE(english[2], russian[2]);
   EXPECT_NE(english[3], russian[3]);
+  // A table shown from its line source (a long one) has the same lines in either language.
+  for (const Language language : {Language::Russian, Language::English}) {
+    const std::vector<ShortString> held = Table(language);
+    const support::UseLanguage in(language);
+    for (std::size_t k = 0; k < held.size(); ++k) {
+      EXPECT_EQ(app::TableLine(net_, static_cast<std::int32_t>(k + 1)), held[k]) << k;
+    }
+  }
   for (const unsigned char c : english[0].View())
     EXPECT_LT(c, 0x80);
 }

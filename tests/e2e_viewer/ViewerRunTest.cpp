@@ -407,6 +407,10 @@ const PageCase kPageCases[] = {
     {"tab_eight", "view", {"Tab x8"}, 1, 65},
     {"last_lines", "view", {"Ctrl-End", "Up x3"}, 197, 1},
     {"by_the_bar", "view", {"v:pgdn", "h:right"}, 35, 2},
+    // The same lines made on demand by a line source give the same pages.
+    {"source_scrolled", "view source", {"Down x5"}, 6, 1},
+    {"source_last_lines", "view source", {"Ctrl-End", "Up x3"}, 197, 1},
+    {"source_by_the_bar", "view source", {"v:pgdn", "h:right", "Up"}, 34, 2},
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) {
@@ -438,6 +442,30 @@ TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ViewerPages, testing::ValuesIn(kPageCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Over a line source a key makes as many lines near the end of 100 000 as near the start, in
+// both directions: the lines shown, never a walk to them.
+TEST(ViewerSource, AKeyCostsTheSameWhereverTheTextIsScrolledTo) {
+  const std::vector<std::string> steps = {"Enter", "Down", "Enter", "Up", "Enter", "PgDn", "PgUp", "Enter", "Esc"};
+  std::vector<long> made[2];
+  int i = 0;
+  for (const int at : {10, 99'900}) {
+    const RunResult r = RunProbe("source_cost_" + std::to_string(at), "view source lines 100000 remember " + std::to_string(at), steps);
+    ASSERT_EQ(r.exit_code, 0) << Dump(r);
+    for (const std::string& l : r.out)
+      if (l.rfind("made ", 0) == 0) made[i].push_back(std::atol(l.c_str() + 5));
+    ASSERT_EQ(made[i].size(), 5u) << Dump(r);
+    EXPECT_EQ(Parse(Results(r)[1]).user, at + 1) << Dump(r);
+    EXPECT_EQ(Parse(Results(r)[2]).user, at) << Dump(r);
+    ++i;
+  }
+  EXPECT_EQ(made[0], made[1]);
+  // A call makes each line of its first page once, a line key the line that comes into view, a
+  // page key the page: nowhere near the length of the text.
+  for (long m : made[1])
+    EXPECT_LE(m, 2 * kRows + 2);
+  EXPECT_GE(made[1][0], kRows);
+}
 
 TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
   const RunResult r = RunProbe("typeahead", "view typeahead", {"Esc"});
