@@ -534,6 +534,14 @@ void MoveThumb(ScrollBar& b, std::int16_t new_pos, bool horizontal) {
   };
   int x1, y1, x2, y2;
   place(x1, y1, x2, y2);
+  const int from_x = x1, from_y = y1;
+  const std::int16_t from_pos = b.Pos;
+  b.Pos = new_pos;
+  place(x1, y1, x2, y2);
+  // A move within one pixel of the track leaves the thumb and what is under it as they are.
+  if (x1 == from_x && y1 == from_y) return;
+  b.Pos = from_pos;
+  place(x1, y1, x2, y2);
   const std::vector<std::uint8_t> thumb = GrabImage(x1, y1, x2, y2);
   PutBackUnderThumb(b, x1, y1);
   b.Pos = new_pos;

@@ -8,6 +8,7 @@
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
 #include "memory/VMM.h"
+#include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "text/ConWrite.h"
@@ -281,6 +282,56 @@ void OpenWindow(WindowHandle handle) {
   Open(*rec);
 }
 
+namespace {
+
+// The drawing state in force and what the window on top asked for when it was last made active.
+// The idle loops of the viewer and the choosers make their window active at every poll: where
+// neither side changed since, making it active again would set the very same state.
+struct Activation {
+  const ScreenState* screen = nullptr;
+  Rect window_view, inner_view;
+  gfx::TextCursor inner_cursor{};
+  gfx::GraphState asked{};
+  gfx::GraphState state{};
+  gfx::ViewRectType view;
+  gfx::TextCursor cursor{};
+};
+Activation LastActivation;
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+bool SameCursor(const gfx::TextCursor& a, const gfx::TextCursor& b) {
+  return a.wind_min == b.wind_min && a.wind_max == b.wind_max && a.column == b.column && a.row == b.row &&
+         a.attr == b.attr;
+}
+bool SameView(const gfx::ViewRectType& a, const gfx::ViewRectType& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// The state now and the window's own, as an Activation.
+Activation ActivationOf(const ScreenState& s) {
+  Activation a;
+  a.screen = &s;
+  a.window_view = s.WindowView;
+  a.inner_view = s.InnerView;
+  a.inner_cursor = s.InnerCursor;
+  if (s.DrawState != nullptr) a.asked = *s.DrawState;
+  gfx::CaptureGraphState(&a.state);
+  a.view = gfx::ViewRect;
+  gfx::SaveTextCursor(a.cursor);
+  return a;
+}
+
+bool SameActivation(const Activation& a, const Activation& b) {
+  return a.screen == b.screen && SameRect(a.window_view, b.window_view) && SameRect(a.inner_view, b.inner_view) &&
+         SameCursor(a.inner_cursor, b.inner_cursor) && std::memcmp(&a.asked, &b.asked, sizeof a.asked) == 0 &&
+         std::memcmp(&a.state, &b.state, sizeof a.state) == 0 && SameView(a.view, b.view) &&
+         SameCursor(a.cursor, b.cursor);
+}
+
+}  // namespace
+
 void ActivateWindow(WindowHandle handle) {
   WindowRec* rec = FindWindow(handle);
   if (rec == nullptr) return;
@@ -293,8 +344,16 @@ void ActivateWindow(WindowHandle handle) {
     return;
   }
   if (OnTop(pos)) {
+    if (s.State == WindowState::Active && s.DrawState != nullptr && SameActivation(ActivationOf(s), LastActivation)) {
+      // Nothing to set again; what the activation would also do: the viewport found becomes the
+      // outer one, and the font's choice clears the graphics result.
+      gfx::GetView(s.OuterView);
+      platform::GraphResult();
+      return;
+    }
     // A hidden window on top has to come back to be the drawing target.
     Display(s, s.State != WindowState::Hidden);
+    if (s.DrawState != nullptr) LastActivation = ActivationOf(s);
     return;
   }
   if (!gfx::ReDrawAll) {
