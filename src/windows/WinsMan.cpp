@@ -309,25 +309,32 @@ bool SameView(const gfx::ViewRectType& a, const gfx::ViewRectType& b) {
   return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
-// The state now and the window's own, as an Activation.
-Activation ActivationOf(const ScreenState& s) {
-  Activation a;
+// Remembers the state in force now and the window's own.
+void NoteActivation(const ScreenState& s) {
+  Activation& a = LastActivation;
   a.screen = &s;
   a.window_view = s.WindowView;
   a.inner_view = s.InnerView;
   a.inner_cursor = s.InnerCursor;
-  if (s.DrawState != nullptr) a.asked = *s.DrawState;
+  a.asked = *s.DrawState;
   gfx::CaptureGraphState(&a.state);
   a.view = gfx::ViewRect;
   gfx::SaveTextCursor(a.cursor);
-  return a;
 }
 
-bool SameActivation(const Activation& a, const Activation& b) {
-  return a.screen == b.screen && SameRect(a.window_view, b.window_view) && SameRect(a.inner_view, b.inner_view) &&
-         SameCursor(a.inner_cursor, b.inner_cursor) && std::memcmp(&a.asked, &b.asked, sizeof a.asked) == 0 &&
-         std::memcmp(&a.state, &b.state, sizeof a.state) == 0 && SameView(a.view, b.view) &&
-         SameCursor(a.cursor, b.cursor);
+// Whether the state in force and the window's own are those remembered.
+bool SameAsNoted(const ScreenState& s) {
+  const Activation& a = LastActivation;
+  if (a.screen != &s || !SameRect(a.window_view, s.WindowView) || !SameRect(a.inner_view, s.InnerView) ||
+      !SameCursor(a.inner_cursor, s.InnerCursor) || !SameView(a.view, gfx::ViewRect) ||
+      std::memcmp(&a.asked, s.DrawState, sizeof a.asked) != 0)
+    return false;
+  gfx::TextCursor cursor;
+  gfx::SaveTextCursor(cursor);
+  if (!SameCursor(a.cursor, cursor)) return false;
+  gfx::GraphState now;
+  gfx::CaptureGraphState(&now);
+  return std::memcmp(&a.state, &now, sizeof now) == 0;
 }
 
 }  // namespace
@@ -344,7 +351,7 @@ void ActivateWindow(WindowHandle handle) {
     return;
   }
   if (OnTop(pos)) {
-    if (s.State == WindowState::Active && s.DrawState != nullptr && SameActivation(ActivationOf(s), LastActivation)) {
+    if (s.State == WindowState::Active && s.DrawState != nullptr && SameAsNoted(s)) {
       // Nothing to set again; what the activation would also do: the viewport found becomes the
       // outer one, and the font's choice clears the graphics result.
       gfx::GetView(s.OuterView);
@@ -353,7 +360,7 @@ void ActivateWindow(WindowHandle handle) {
     }
     // A hidden window on top has to come back to be the drawing target.
     Display(s, s.State != WindowState::Hidden);
-    if (s.DrawState != nullptr) LastActivation = ActivationOf(s);
+    if (s.DrawState != nullptr) NoteActivation(s);
     return;
   }
   if (!gfx::ReDrawAll) {
