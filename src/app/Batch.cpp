@@ -188,6 +188,10 @@ bool ParseFields(const std::string_view* fields, std::string_view name, ReadWork
   if (workers > kBatchMaxWorkers)
     return fault.Set("number of workers " + Quote(fields[3]) + " is too large",
                      "количество людей " + QuoteRu(fields[3]) + "\rслишком велико");
+  // The table shows the labour, duration times workers: it must fit the 6-byte real too.
+  if (static_cast<double>(workers) * duration > kBatchMaxDuration)
+    return fault.Set("labour " + std::string(fields[2]) + " x " + std::string(fields[3]) + " is too large (at most 1E30)",
+                     "трудоемкость " + QuoteRu(fields[2]) + " x " + QuoteRu(fields[3]) + "\rбольше 1E30");
   if (Utf8Length(name) > kMaxWorkName)
     return fault.Set("the name " + Quote(name) + " is longer than " + std::to_string(kMaxWorkName) + " characters",
                      "название " + QuoteRu(name) + "\rдлиннее " + std::to_string(kMaxWorkName) + " знаков");

@@ -58,7 +58,8 @@ void StrokeScale(const StrokeFont& f, double& sx, double& sy) {
 // Advance of a stroked character in font units: a missing glyph takes a digit's width.
 int StrokeAdvance(const StrokeFont& f, std::uint8_t c) {
   if (f.offsets[c] >= 0) return f.widths[c];
-  return f.offsets['0'] >= 0 && f.widths['0'] ? f.widths['0'] : (f.bottom - f.top) / 2;
+  constexpr std::uint8_t kDigit = '0';
+  return f.offsets[kDigit] >= 0 && f.widths[kDigit] ? f.widths[kDigit] : (f.bottom - f.top) / 2;
 }
 
 // A stroked font scaled to pixels: every glyph's strokes mapped once per font and factors, so
