@@ -3,6 +3,11 @@
 // computed, every row formatted. Each against the floor for that work in the same run: the
 // same file parsed into four numbers a line and the same count of numbers formatted with
 // std::to_chars. Also the cost per work at both sizes, and the peak memory a work takes.
+//
+// And the table of 10 000 works in the program's viewer: a Down and an Up key near line 9 990
+// against the same keys at line 10, timed from one key to the next as the viewer runs; the
+// table is shown from the network line by line, so both cost the same. For comparison the
+// same table held as a list in a heap large enough for it, whose Up walks from its head.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +29,19 @@
 #include "app/Network.h"
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
+#include "errors/ExitChain.h"
+#include "gfx/SetGraph.h"
+#include "input/KeyMouse.h"
+#include "memory/VMM.h"
+#include "memory/Xms.h"
+#include "platform/heap/Heap.h"
+#include "platform/keyboard/Keyboard.h"
+#include "platform/mouse/Mouse.h"
+#include "util/FilesPaths.h"
+#include "util/LinkList.h"
+#include "viewer/ListViewer.h"
+#include "windows/WindowsL.h"
+#include "windows/WinsMan.h"
 
 namespace {
 
@@ -50,6 +68,16 @@ const std::string& NetworkFile(std::size_t works) {
   }
   std::ofstream(path, std::ios::binary) << text;
   return path;
+}
+
+// The output goes out in pieces of this size, as the batch mode writes it: a large network's
+// table is never held whole, by the program or by the floor.
+constexpr std::size_t kOutputChunk = 1 << 16;
+
+void Flush(std::string& out, bool last = false) {
+  if (out.size() < kOutputChunk && !last) return;
+  benchmark::DoNotOptimize(out.data());
+  out.clear();
 }
 
 std::string Slurp(const std::string& path) {
@@ -87,10 +115,11 @@ std::size_t Floor(const std::string& path, int per_work) {
       out += ',';
     }
     out += '\n';
+    Flush(out);
     ++works;
     pos = eol == std::string::npos ? text.size() : eol + 1;
   }
-  benchmark::DoNotOptimize(out.data());
+  Flush(out, true);
   return works;
 }
 
@@ -105,16 +134,18 @@ std::size_t Batch(const std::string& path, bool csv) {
     app::ForEachCsvLine(network, [&](std::string_view line) {
       out += line;
       out += '\n';
+      Flush(out);
       ++rows;
     });
   } else {
     app::ForEachTableLine(network, [&](const ShortString& line) {
       out += line.ToUtf8();
       out += '\n';
+      Flush(out);
       ++rows;
     });
   }
-  benchmark::DoNotOptimize(out.data());
+  Flush(out, true);
   return csv ? rows - 1 : rows - 6;
 }
 
@@ -160,9 +191,11 @@ long ChildPeakKb(bool run) {
   return usage.ru_maxrss;
 }
 
+double peak_per_work = -1;  // printed as a figure at the end
+
 void BM_PeakMemoryPerWork(benchmark::State& state) {
   const std::size_t works = Floor(NetworkFile(1'000'000), 1);
-  double per_work = 0;
+  double& per_work = peak_per_work;
   for (auto _ : state) {
     const long idle = ChildPeakKb(false), busy = ChildPeakKb(true);
     per_work = 1024.0 * static_cast<double>(busy - idle) / static_cast<double>(works);
@@ -171,15 +204,161 @@ void BM_PeakMemoryPerWork(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemoryPerWork)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// --- The table in the viewer ----------------------------------------------------------------
+
+constexpr std::uint16_t kDown = 0x5000, kUp = 0x4800, kEsc = 0x011B;
+constexpr int kKeys = 40;
+
+// The keys of one viewer run, handed over one at a time by the idle procedure, which also
+// takes the time from one key to the next.
+struct KeyRun {
+  std::vector<std::uint16_t> keys;
+  std::size_t next = 0;
+  double last = 0, spent = 0;
+  int timed = 0;
+} run;
+
+void FeedKey() {
+  if (platform::KeysWaiting() > 0) return;  // the viewer throws away keys typed ahead
+  const double now = bench::ThreadSeconds();
+  // The first interval is the viewer's start and first page; the last one ends with Esc.
+  if (run.next >= 2 && run.next <= run.keys.size()) run.spent += now - run.last, ++run.timed;
+  run.last = now;
+  if (run.next < run.keys.size()) platform::PushKeyWord(run.keys[run.next++]);
+}
+
+// Seconds per key of Down and Up in turn from line `at`; `view` runs the viewer from there.
+template <typename View>
+double PerKey(std::int32_t at, const View& view) {
+  run = KeyRun{};
+  for (int i = 0; i < kKeys; ++i)
+    run.keys.push_back(i % 2 ? kUp : kDown);
+  run.keys.push_back(kEsc);
+  view(at);
+  return run.timed > 0 ? run.spent / run.timed : 0;
+}
+
+const app::Network& TenThousand() {
+  static app::Network network;
+  if (!network.ResultsValid) {
+    std::string error;
+    if (!app::ReadNetworkFile(NetworkFile(10'000), network, error)) std::fprintf(stderr, "%s\n", error.c_str());
+    app::ComputeSchedule(network);
+  }
+  return network;
+}
+
+WindowHandle TableWindow() {
+  static WindowHandle window = WindowHandle::None;
+  if (window == WindowHandle::None) {
+    window = windows::CreateWindow(30, 40, 612, 320, "Метод критического пути !", "", windows::WF_FULL);
+    windows::OpenWindow(window);
+  }
+  return window;
+}
+
+// Down and Up near the end (line 9 990 of the about 10 000) against line 10, `held`: the table
+// as a list, else made line by line.
+void ScrollCase(benchmark::State& state, bool held) {
+  const app::Network& network = TenThousand();
+  if (app::TableHeldAsLines(network) || app::TableLineCount(network) < 9'000) {
+    state.SkipWithError("the network is no table of 10 000 works made line by line");
+    return;
+  }
+  long made = 0;
+  viewer::LineSource source;
+  source.count = app::TableLineCount(network);
+  source.line = [&](std::int32_t n) {
+    ++made;
+    return app::TableLine(network, n);
+  };
+  util::LinkList* list = nullptr;
+  if (held) {
+    util::ListNew(list);
+    app::ForEachTableLine(network, [&](const ShortString& line) { util::ListAddStr(list, line); });
+    if (util::ListCount(list) != source.count) {
+      state.SkipWithError("the heap does not hold the table");
+      return;
+    }
+  }
+  const auto view = [&](std::int32_t at) {
+    if (held) {
+      list->user = at;
+      viewer::ViewList(TableWindow(), list);
+    } else {
+      source.user = at;
+      viewer::ViewLines(TableWindow(), source);
+    }
+  };
+  const std::int32_t end = std::min<std::int32_t>(9'990, source.count - 40);
+  // Once: the keys leave the viewer where they began, and make as many lines at either place.
+  made = 0;
+  PerKey(end, view);
+  const long far = made;
+  made = 0;
+  PerKey(10, view);
+  if ((held ? list->user : source.user) != 10 || (!held && far != made)) {
+    state.SkipWithError("the keys did not move the table as they should");
+    return;
+  }
+  // Per key, not per viewer run: the viewer's start and first page are not counted.
+  double at_end = 0, at_start = 0;
+  for (auto _ : state) {
+    const double e = PerKey(end, view);
+    at_start += PerKey(10, view);
+    at_end += e;
+    state.SetIterationTime(e);
+  }
+  state.counters["ratio"] = at_start > 0 ? at_end / at_start : 0;
+  state.counters["base_us"] = 1e6 * at_start / static_cast<double>(state.iterations());
+  state.SetLabel("baseline: the same keys at line 10");
+  util::ListFree(list);
+}
+
+void BM_TableKeysAtTheEnd(benchmark::State& state) {
+  ScrollCase(state, false);
+}
+BENCHMARK(BM_TableKeysAtTheEnd)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HeldListKeysAtTheEnd(benchmark::State& state) {
+  ScrollCase(state, true);
+}
+BENCHMARK(BM_HeldListKeysAtTheEnd)->Iterations(40)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void StartMachine() {
+  setenv("PLOTIX_HEAP", "4000000", 0);  // room for the held list of the comparison
+  platform::InitHeap();
+  setenv("PLOTIX_ADAPTER", "VGA", 1);
+  util::InitFilesPaths();
+  errors::InitExitChain();
+  platform::MouseDriverStart();
+  gfx::InitGraphSupport();
+  gfx::RegisterLinkedGraphics();
+  gfx::SetGraph();
+  memory::XmsInit();
+  memory::MsgOnMemError = false;
+  memory::HaltOnMemError = false;
+  memory::InitVMM();
+  windows::InitStateStack();
+  windows::InitWinsMan();
+  viewer::InitListViewer();
+  input::KeyClickOn = false;  // the click's sound waits in real time
+  input::AddIdleProc(FeedKey);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartMachine();
   const int rc = bench::RunWithRatios(
       argc, argv,
       {{"csv: time per work at 1 000 000 / at 10 000", "BM_BatchCsv/1000000/manual_time", "BM_BatchCsv/10000/manual_time",
         100.0},
        {"table: time per work at 1 000 000 / at 10 000", "BM_BatchTable/1000000/manual_time",
         "BM_BatchTable/10000/manual_time", 100.0}});
+  if (peak_per_work >= 0)
+    std::printf("figure %-52s %8.1f  (bytes, goal at most 400)\n", "peak memory per work, CSV of 1 000 000 works",
+                peak_per_work);
   for (std::size_t works : {std::size_t{10'000}, std::size_t{1'000'000}})
     std::remove(NetworkFile(works).c_str());
   return rc;

@@ -28,7 +28,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"

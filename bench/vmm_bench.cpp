@@ -48,7 +48,7 @@ void BM_FileWriteRead(benchmark::State& state) {
   unlink(name.c_str());
 }
 
-void VmmRoundTrip(benchmark::State& state, std::uint8_t policy) {
+void VmmRoundTrip(benchmark::State& state, memory::MemoryPolicy policy) {
   memory::MemPolicy = policy;
   VMMHandle h = 0;
   memory::NewBlock(h, kSize, 0);
@@ -70,10 +70,10 @@ void VmmRoundTrip(benchmark::State& state, std::uint8_t policy) {
 }
 
 void BM_VmmXms(benchmark::State& state) {
-  VmmRoundTrip(state, 9);
+  VmmRoundTrip(state, memory::MemoryPolicy::ExtendedAllowed);
 }
 void BM_VmmSwapFile(benchmark::State& state) {
-  VmmRoundTrip(state, 2);
+  VmmRoundTrip(state, memory::MemoryPolicy::HeapAndDisk);
 }
 
 BENCHMARK(BM_Memcpy);

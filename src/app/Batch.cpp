@@ -93,6 +93,12 @@ long long WholeValue(std::string_view s) {
 }
 
 double RealValue(std::string_view s) {
+  // A whole number of at most 12 characters (below the point where WholeValue saturates) is
+  // exactly a double: its value at once, as strtod would give it (-0 included).
+  if (s.size() <= 12 && Classify(s) == NumberKind::Whole) {
+    const long long v = WholeValue(s);
+    return s[0] == '-' ? -static_cast<double>(-v) : static_cast<double>(v);
+  }
   std::string number(s);
   for (char& c : number)
     if (c == ',') c = '.';
@@ -337,6 +343,27 @@ bool ParseNetwork(std::istream& in, const std::string& name, Network& network, s
   bool too_long = false;
   std::size_t csv_columns = 0;
   bool csv_named = false, first = true;
+  // The works of a few lines are read before they are entered, their places in the index
+  // fetched meanwhile: in a large network each is a read from memory far from the others.
+  struct Pending {
+    ReadWork work;
+    std::string name;
+    int line = 0;
+  };
+  constexpr std::size_t kPending = 8;
+  Pending pending[kPending];
+  std::size_t waiting = 0;
+  const auto enter_pending = [&] {
+    for (std::size_t k = 0; k < waiting; ++k) {
+      const Pending& p = pending[k];
+      Work& w = network.Enter(p.work.start, p.work.end);
+      w.Duration = p.work.duration;
+      w.Workers = static_cast<double>(p.work.workers);
+      w.Line = p.line;
+      if (!p.name.empty() || w.NameLength != 0) network.SetName(w, p.name);
+    }
+    waiting = 0;
+  };
   while (ReadBoundedLine(in, line, too_long)) {
     ++number;
     std::string_view view = line;
@@ -349,21 +376,23 @@ bool ParseNetwork(std::istream& in, const std::string& name, Network& network, s
       csv_columns = CsvColumns(view, csv_named);
       if (csv_columns > 0) continue;
     }
-    ReadWork work;
+    Pending& p = pending[waiting];
     std::string what;
-    const bool ok = csv_columns > 0 ? ParseCsvLine(view, csv_columns, csv_named, storage, work, what, fault->reason)
-                                    : ParseLine(view, work, what, fault->reason);
+    const bool ok = csv_columns > 0
+                        ? ParseCsvLine(view, csv_columns, csv_named, storage, p.work, what, fault->reason)
+                        : ParseLine(view, p.work, what, fault->reason);
     if (!ok) {
+      enter_pending();  // what was read so far
       error = name + ", line " + std::to_string(number) + ": " + what;
       fault->line = number;
       return false;
     }
-    Work& w = network.Enter(work.start, work.end);
-    w.Duration = work.duration;
-    w.Workers = static_cast<double>(work.workers);
-    w.Line = number;
-    if (!work.name.empty() || w.NameLength != 0) network.SetName(w, work.name);
+    p.line = number;
+    p.name.assign(p.work.name);
+    network.Prefetch(p.work.start, p.work.end);
+    if (++waiting == kPending) enter_pending();
   }
+  enter_pending();
   if (too_long) {
     error = name + ", line " + std::to_string(number + 1) + " is too long";
     fault->line = number + 1;

@@ -6,7 +6,7 @@
 
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"

@@ -1,5 +1,6 @@
 #include "app/Commands.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,10 +62,14 @@ input::MenuDef MakeVEKView() {
   return m;
 }
 
-// The save dialog's file variable: the dialog tries the file in it; the table is then
-// written by name, so the try is given up at once (the old file stays until then).
-platform::FileVar OutputFile;
-platform::FileVar NetworkFile;
+// The module's own state.
+struct CommandFiles {
+  // The save dialog's file variable: the dialog tries the file in it; the table is then
+  // written by name, so the try is given up at once (the old file stays until then).
+  platform::FileVar output;
+  platform::FileVar network;
+};
+CommandFiles g_files;
 
 const ShortString kErrorTitle = "Ошибка !";
 
@@ -97,6 +102,10 @@ std::uint64_t RowsTheHeapHolds() {
   return free > kHeapReserve ? (free - kHeapReserve) / kRowBytes : 0;
 }
 
+// A longer table is never held (see TableHeldAsLines): the heap keeps only the page shown,
+// of at most this many lines.
+constexpr std::uint64_t kPageRowsAtMost = 256;
+
 // True when the table of the network fits the program's memory; else a box says how far
 // it does not, and nothing is changed.
 bool FitsTheProgram(const Network& network) {
@@ -104,7 +113,8 @@ bool FitsTheProgram(const Network& network) {
   for (const Work& w : network.Works())
     if (Network::HasWork(w) && w.End >= 1) ++rows;
   const std::uint64_t holds = RowsTheHeapHolds();
-  if (rows <= holds) return true;
+  const std::uint64_t needs = rows - 6 <= kHeldTableWorks ? rows : std::min(rows, kPageRowsAtMost);
+  if (needs <= holds) return true;
   dialogs::ErrorBox(kErrorTitle, ShortString::FromUtf8("\rСеть слишком велика для памяти :\r" + std::to_string(rows - 6) +
                                                            " работ, места хватит на " +
                                                            std::to_string(holds > 6 ? holds - 6 : 0) +
@@ -191,9 +201,9 @@ void SaveNetworkCommand() {
                                        "время или люди меньше 0" + "\r" + kNetworkNotSavedNote);
     return;
   }
-  if (!services::CreateOutputFile(NetworkName, NetworkFile, kNetworkNotSavedNote, true)) return;
+  if (!services::CreateOutputFile(NetworkName, g_files.network, kNetworkNotSavedNote, true)) return;
   // As for the table: the dialog's try is given up, the file is then written whole by name.
-  platform::Discard(NetworkFile);
+  platform::Discard(g_files.network);
   platform::IOResult();
   if (WriteDocument(NetworkName, NetworkText(network)) != 0)
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + "При записи сети " + "\r" + "произошла ошибка !" + "\r" +
@@ -248,8 +258,8 @@ void ResultsCommand(input::CommandProc handler) {
         SaveWithoutResults();
         break;
       }
-      if (services::CreateOutputFile(OutputName, OutputFile, kNotSavedNote, true)) {
-        platform::Discard(OutputFile);
+      if (services::CreateOutputFile(OutputName, g_files.output, kNotSavedNote, true)) {
+        platform::Discard(g_files.output);
         platform::IOResult();
         ProduceTable(true);
       }

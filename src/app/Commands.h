@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Network.h"
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 

@@ -156,13 +156,24 @@ void ForEachCsvLine(const Network& network, const std::function<void(std::string
   if (!network.ResultsValid) return;
   visit(kCsvHeader);
   std::string line;
+  char buf[24];
+  const auto whole = [&](long long v) { line.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr); };
   auto field = [&](Real v) {
     line += ',';
-    if (v.Bytes() != text::NoValue.Bytes()) line += NumberText(v);
+    if (v.Bytes() == text::NoValue.Bytes()) return;
+    // A whole number below 10^12 is its digits (as NumberText writes it), put in at once.
+    const double d = v.ToDouble();
+    if (d == std::floor(d) && std::fabs(d) < 1e12)
+      whole(static_cast<long long>(d));
+    else
+      line += NumberText(v);
   };
   for (std::uint32_t k : network.TableOrder) {
     const Work& w = network.Works()[k];
-    line = std::to_string(w.Start) + "," + std::to_string(w.End);
+    line.clear();
+    whole(w.Start);
+    line += ',';
+    whole(w.End);
     field(w.Duration);
     field(w.Workers);
     field(network.Labour(w));
@@ -173,7 +184,8 @@ void ForEachCsvLine(const Network& network, const std::function<void(std::string
     field(w.TotalFloat);
     field(network.FreeFloat(w));
     line += ",";
-    line += CsvField(network.Name(w));
+    const std::string_view name = network.Name(w);
+    if (!name.empty()) line += CsvField(name);
     visit(line);
   }
 }
@@ -294,7 +306,7 @@ void ShowLeftOutWorks(const Network& network) {
 int WriteDocument(const ShortString& name, std::string_view bytes) {
   // A temporary file, synced and renamed over the old one: a failure at any moment leaves
   // the old file or the new one whole.
-  return platform::WriteWholeFile(name, bytes);
+  return CodeNumber(platform::WriteWholeFile(name, bytes));
 }
 
 int ReadDocument(const ShortString& name, std::string& bytes) {
@@ -306,14 +318,14 @@ int ReadDocument(const ShortString& name, std::string& bytes) {
   platform::Assign(f, name);
   platform::Reset(f, 1);
   platform::FileMode = saved_mode;
-  if (int e = platform::IOResult(); e != 0) return e;
+  if (const ErrorCode e = platform::IOResult(); e != ErrorCode::Ok) return CodeNumber(e);
   const std::int64_t size = platform::FileSize(f);
-  int e = platform::IOResult();
+  int e = CodeNumber(platform::IOResult());
   if (e == 0 && size > kMaxDocumentBytes) e = 8;  // not enough memory for it
   if (e == 0 && size > 0) {
     bytes.resize(static_cast<std::size_t>(size));
     platform::BlockRead(f, bytes.data(), static_cast<std::uint32_t>(size));
-    e = platform::IOResult();
+    e = CodeNumber(platform::IOResult());
   }
   platform::Close(f);
   platform::IOResult();

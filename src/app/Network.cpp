@@ -77,39 +77,50 @@ void Network::Reserve(std::size_t works) {
 
 std::uint32_t Network::Slot(std::int32_t start, std::int32_t end) const {
   const std::size_t mask = index_.size() - 1;
-  std::size_t at = static_cast<std::size_t>(Hash(start, end) >> 20) & mask;
+  const std::uint64_t hash = Hash(start, end);
+  const auto tag = static_cast<std::uint32_t>(hash);
+  std::size_t at = static_cast<std::size_t>(hash >> 20) & mask;
   for (;;) {
-    const std::uint32_t k = index_[at];
-    if (k == 0) return static_cast<std::uint32_t>(at);
-    const Work& w = works_[k - 1];
-    if (w.Start == start && w.End == end) return static_cast<std::uint32_t>(at);
+    const IndexSlot& slot = index_[at];
+    if (slot.work == 0) return static_cast<std::uint32_t>(at);
+    if (slot.tag == tag) {
+      const Work& w = works_[slot.work - 1];
+      if (w.Start == start && w.End == end) return static_cast<std::uint32_t>(at);
+    }
     at = (at + 1) & mask;
   }
 }
 
 void Network::Grow() {
   std::size_t size = std::max<std::size_t>(index_.size() * 2, 64);
-  index_.assign(size, 0);
-  for (std::size_t k = 0; k < works_.size(); ++k)
-    index_[Slot(works_[k].Start, works_[k].End)] = static_cast<std::uint32_t>(k + 1);
+  index_.assign(size, IndexSlot{});
+  for (std::size_t k = 0; k < works_.size(); ++k) {
+    const Work& w = works_[k];
+    index_[Slot(w.Start, w.End)] = {static_cast<std::uint32_t>(k + 1), static_cast<std::uint32_t>(Hash(w.Start, w.End))};
+  }
 }
 
 Work& Network::Enter(std::int32_t start, std::int32_t end) {
   if ((works_.size() + 1) * 2 > index_.size()) Grow();
   const std::uint32_t slot = Slot(start, end);
-  if (index_[slot] != 0) return works_[index_[slot] - 1];
+  if (index_[slot].work != 0) return works_[index_[slot].work - 1];
   Work w;
   w.Start = start;
   w.End = end;
   w.Duration = NoWork;
   works_.push_back(w);
-  index_[slot] = static_cast<std::uint32_t>(works_.size());
+  index_[slot] = {static_cast<std::uint32_t>(works_.size()), static_cast<std::uint32_t>(Hash(start, end))};
   return works_.back();
+}
+
+void Network::Prefetch(std::int32_t start, std::int32_t end) const {
+  if (index_.empty()) return;
+  __builtin_prefetch(&index_[static_cast<std::size_t>(Hash(start, end) >> 20) & (index_.size() - 1)]);
 }
 
 const Work* Network::Find(std::int32_t start, std::int32_t end) const {
   if (index_.empty()) return nullptr;
-  const std::uint32_t k = index_[Slot(start, end)];
+  const std::uint32_t k = index_[Slot(start, end)].work;
   return k == 0 ? nullptr : &works_[k - 1];
 }
 

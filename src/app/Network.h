@@ -80,6 +80,9 @@ class Network {
   std::size_t Count() const { return works_.size(); }
   // The work of the pair, or null.
   const Work* Find(std::int32_t start, std::int32_t end) const;
+  // Asks the processor to fetch where Enter looks for the pair first (a reader of many works
+  // asks for a few before it enters them).
+  void Prefetch(std::int32_t start, std::int32_t end) const;
   static bool HasWork(const Work& work) { return !(work.Duration == NoWork); }
   // True when at least one pair entered is a work.
   bool HasWorks() const;
@@ -124,8 +127,13 @@ class Network {
   void Grow();
 
   std::vector<Work> works_;
-  // Open addressing over works_: index + 1 of a work, 0 for a free slot.
-  std::vector<std::uint32_t> index_;
+  // Open addressing over works_: index + 1 of a work (0 for a free slot), and the low bits of
+  // its pair's hash, so that a slot of another pair is passed without reading its work.
+  struct IndexSlot {
+    std::uint32_t work = 0;
+    std::uint32_t tag = 0;
+  };
+  std::vector<IndexSlot> index_;
   std::string names_;
 };
 

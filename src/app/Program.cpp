@@ -11,10 +11,10 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "help/window/GrHelpWindow.h"
-#include "help/reader/HelpLoader.h"
-#include "input/keys/KeyMouse.h"
-#include "input/keys/Recording.h"
+#include "helpwindow/GrHelpWindow.h"
+#include "help/HelpLoader.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"
@@ -27,7 +27,7 @@
 #include "platform/sound/Sound.h"
 #include "services/ComFace.h"
 #include "services/NetServices.h"
-#include "services/Params.h"
+#include "params/Params.h"
 #include "util/FilesPaths.h"
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
@@ -37,8 +37,7 @@ namespace app {
 
 WindowHandle ResultWindow = WindowHandle::None;
 WindowHandle ChartWindow = WindowHandle::None;
-Rect ResultWindowRect{20, 20, 612, 180};
-int SavedTextMode = platform::kCO80;
+ProgramState TheProgram;
 
 namespace {
 
@@ -155,7 +154,7 @@ const Module kModules[] = {
        errors::BeepDriver = SpeakerBeep;
      },
      [] { errors::BeepDriver = nullptr; }},
-    {"xms", memory::XmsInit, nullptr},
+    {"xms", memory::XmsInit, memory::StopXms},
     {"vmm",
      [] {
        memory::InitVMM();
@@ -168,22 +167,22 @@ const Module kModules[] = {
     {"states", windows::InitStateStack, windows::DoneStateStack},
     {"windows", windows::InitWinsMan, windows::StopWinsMan},
     {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, util::StopTextBufs},
-    {"breakhook", errors::InitBreakHook, nullptr},
-    {"recording", input::InitRecording, nullptr},
+    {"breakhook", errors::InitBreakHook, errors::StopBreakHook},
+    {"recording", input::InitRecording, input::StopRecording},
     {"keyboard", input::InitKeyboard, input::StopKeyboard},
-    {"helpfile", help::InitHelpFile, nullptr},
-    {"editor", dialogs::InitGrEdStr, nullptr},
+    {"helpfile", help::InitHelpFile, help::DoneHelpFile},
+    {"editor", dialogs::InitGrEdStr, dialogs::StopGrEdStr},
     {"viewer", viewer::InitListViewer, nullptr},
-    {"netservices", services::InitNetServices, nullptr},
-    {"helpwindow", help::InitGrHelp, nullptr},
-    {"drivers", gfx::RegisterLinkedGraphics, nullptr},
-    {"emergency", errors::InitEmergencyExit, nullptr},
+    {"netservices", services::InitNetServices, services::StopNetServices},
+    {"helpwindow", help::InitGrHelp, help::DoneGrHelp},
+    {"drivers", gfx::RegisterLinkedGraphics, gfx::ForgetLinkedGraphics},
+    {"emergency", errors::InitEmergencyExit, errors::StopEmergencyExit},
     // The printer device: "PRN" is opened by name when a job is written; while its command
     // runs, the window stays alive.
     {"printer", [] { platform::PrinterWaitProc = platform::KeepScreenAlive; },
      [] { platform::PrinterWaitProc = nullptr; }},
     {"filedialog", dialogs::InitFileDialog, nullptr},
-    {"comface", services::InitComFace, nullptr},
+    {"comface", services::InitComFace, services::StopComFace},
 };
 
 // How many of kModules have been started.
@@ -230,7 +229,7 @@ void SetupApplication() {
   gfx::SaveBack = false;
   gfx::ReDrawAll = true;
 
-  SavedTextMode = platform::LastMode();
+  TheProgram.saved_text_mode = platform::LastMode();
   CurrentNetwork().ResultsValid = false;
   input::KeyClickMs = 5;
   gfx::ClearColor = 15;
@@ -253,19 +252,19 @@ void SetupApplication() {
   const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
   const auto max_y = static_cast<std::int16_t>(platform::GetMaxY());
   if (max_y > 200) {
-    ResultWindowRect.y2 = static_cast<std::int16_t>(max_y - 30);
-    ResultWindowRect.y1 = 40;
+    TheProgram.result_window_rect.y2 = static_cast<std::int16_t>(max_y - 30);
+    TheProgram.result_window_rect.y1 = 40;
   }
   gfx::SaveBack = true;
   gfx::ReDrawAll = false;
 
-  ResultWindow = windows::CreateWindow(30, ResultWindowRect.y1, ResultWindowRect.x2, ResultWindowRect.y2,
+  ResultWindow = windows::CreateWindow(30, TheProgram.result_window_rect.y1, TheProgram.result_window_rect.x2, TheProgram.result_window_rect.y2,
                                        "Метод критического пути !", "", windows::WF_FULL);
   windows::OpenWindow(ResultWindow);
   AttachResultPaint(ResultWindow);
 
   ChartWindow = windows::CreateWindow(
-      15, static_cast<std::int16_t>(ResultWindowRect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
+      15, static_cast<std::int16_t>(TheProgram.result_window_rect.y1 - 10), static_cast<std::int16_t>(max_x - 9),
       static_cast<std::int16_t>(max_y * 9 / 10), "График критического пути !", "", windows::WF_BUTTONS);
   windows::OpenWindow(ChartWindow);
   windows::AddPaintProc(ChartWindow, PaintChartWindow);
@@ -306,8 +305,8 @@ void LeaveProgram() {
   platform::Delay(500);
   // Setting a text mode is what takes the adapter out of graphics.
   platform::CloseGraph();
-  platform::TextMode(SavedTextMode);
-  if (SavedTextMode == platform::kMono)
+  platform::TextMode(TheProgram.saved_text_mode);
+  if (TheProgram.saved_text_mode == platform::kMono)
     platform::SetCursorType(kCursorMono);
   else if (platform::LastMode() >= platform::kFont8x8)
     platform::SetCursorType(kCursor8x8);

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/choice/Menus.h"
+#include "choice/Menus.h"
+#include "platform/console/Console.h"
 #include "platform/types/Types.h"
 #include "windows/ScreenStates.h"
 
@@ -25,13 +26,15 @@ inline constexpr std::uint16_t kCmdExit = 30;
 extern WindowHandle ResultWindow;
 extern WindowHandle ChartWindow;
 
-// The result window's rectangle: left 20, top 20, right 612, bottom 180 until the set-up
-// fits it to the screen. The window itself is created 10 pixels to the right of its left.
-extern Rect ResultWindowRect;
-
-// The console's text mode found at start, put back when the program leaves. Kept whole (not
-// cut to a byte) so that the 43/50-line modes, numbered from 256, come back as they were.
-extern int SavedTextMode;
+struct ProgramState {
+  // The result window's rectangle: left 20, top 20, right 612, bottom 180 until the set-up
+  // fits it to the screen. The window itself is created 10 pixels to the right of its left.
+  Rect result_window_rect{20, 20, 612, 180};
+  // The console's text mode found at start, put back when the program leaves. Kept whole (not
+  // cut to a byte) so that the 43/50-line modes, numbered from 256, come back as they were.
+  int saved_text_mode = platform::kCO80;
+};
+extern ProgramState TheProgram;
 
 // The main menu as initialised data, the working copy the menu loop changes, and the help
 // submenu (which remembers its highlighted item from one opening to the next).

@@ -12,7 +12,7 @@
 #include "dialogs/SetBox.h"
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/dos/Dos.h"
 #include "services/ComFace.h"
 #include "text/TextOps.h"
@@ -44,7 +44,7 @@ void ReportPrinterFailure(int result) {
   std::fprintf(stderr, "plotix: печать не удалась: %s\n", reason.c_str());
   if (errors::ErrorLogOn) {
     const std::string place = "Печать результата на PRN, ошибка DOS " + std::to_string(-result);
-    errors::ErrorLog(0, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
+    errors::ErrorLog(ErrorCode::Ok, ShortString::FromUtf8(reason), ShortString::FromUtf8(place), 0);
   }
 }
 
@@ -52,14 +52,25 @@ void ReportPrinterFailure(int result) {
 
 void ProduceTable(bool to_device) {
   Network& network = CurrentNetwork();
-  if (!BuildResultLines(network)) return;
+  // A table longer than the program's storage holds is made line by line from the network;
+  // the lines of a table held before give their room back.
+  const bool held = TableHeldAsLines(network);
+  if (held ? !BuildResultLines(network) : !network.ResultsValid) return;
+  if (!held && ResultLines != nullptr) util::ListFreeAll(ResultLines);
   if (!to_device) {
     // The table's own colour is the viewer's only while the table is shown: help, which
     // shares it, keeps its own. The readable scheme keeps its ink for the table too.
     const std::int16_t list_color = gfx::ListColor;
     if (!gfx::ContrastColors) gfx::ListColor = kTableColor;
     viewer::ViewerHandOver = TableHandsToMenu;
-    viewer::ViewList(ResultWindow, ResultLines);
+    if (held) {
+      viewer::ViewList(ResultWindow, ResultLines);
+    } else {
+      viewer::LineSource lines;
+      lines.count = TableLineCount(network);
+      lines.line = [&network](std::int32_t n) { return TableLine(network, n); };
+      viewer::ViewLines(ResultWindow, lines);
+    }
     viewer::ViewerHandOver = nullptr;
     gfx::ListColor = list_color;
     network.DemoMode = false;
@@ -70,8 +81,7 @@ void ProduceTable(bool to_device) {
   if (printer) {
     input::MouseCursor(kBusyPointer, pointer);
     // The job is named after the network's file, or the table's title line.
-    platform::SetPrinterJobTitle(
-        !NetworkSource.empty() ? NetworkSource : text::TrimStr(util::ListGetStr(ResultLines, 1)).ToUtf8());
+    platform::SetPrinterJobTitle(!NetworkSource.empty() ? NetworkSource : text::TrimStr(TableLine(network, 1)).ToUtf8());
   }
   // A name ending in ".csv" gets the table as CSV (UTF-8, LF, unrounded numbers); a table
   // file is CP866 with CR LF unless the settings ask for UTF-8 with LF.
@@ -79,15 +89,20 @@ void ProduceTable(bool to_device) {
   const bool utf8 = !printer && !IsCsvName(OutputName) && services::TablesInUtf8(bad_charset);
   if (!bad_charset.empty())
     std::fprintf(stderr, "plotix: %s; таблица записана в cp866\n", bad_charset.c_str());
-  std::string utf8_table;
-  if (utf8)
-    for (std::int32_t pos = 1; pos <= util::ListCount(ResultLines); ++pos)
-      utf8_table += util::ListGetStr(ResultLines, pos).ToUtf8() + "\n";
+  // The lines as the file takes them: UTF-8 with LF, or CP866 with CR LF for a table not held.
+  std::string table_bytes;
+  if (utf8 || !held)
+    ForEachTableLine(network, [&](const ShortString& line) {
+      if (utf8)
+        table_bytes += line.ToUtf8() + "\n";
+      else
+        table_bytes.append(line.View()).append("\r\n");
+    });
   int result = 0;
   if (IsCsvName(OutputName))
     result = WriteDocument(OutputName, CsvText(network));
-  else if (utf8)
-    result = WriteDocument(OutputName, utf8_table);
+  else if (utf8 || !held)
+    result = WriteDocument(OutputName, table_bytes);
   else
     result = util::WriteTextLines(OutputName, ResultLines, "", util::OF_CREATE);
   if (printer) input::MouseCursor(pointer, busy);

@@ -25,4 +25,15 @@ void ForEachTableLine(const Network& network, const std::function<void(const Sho
 // results.
 bool BuildResultLines(const Network& network);
 
+// The most works the program's own storage holds: one for every pair of its events.
+inline constexpr std::size_t kHeldTableWorks = static_cast<std::size_t>(kEventRows) * (kEventRows - 1) / 2;
+// A table of at most kHeldTableWorks rows is held as ResultLines; a longer one (a network read
+// from a file) is never held: each line is made from the network where it is shown, printed
+// or written, so its length takes no room in the program's heap.
+bool TableHeldAsLines(const Network& network);
+// The number of lines of the table (0 without valid results), and line n of them (1-based, as
+// ForEachTableLine gives them; an empty text outside 1..TableLineCount), made at once.
+std::int32_t TableLineCount(const Network& network);
+ShortString TableLine(const Network& network, std::int32_t n);
+
 }  // namespace app

@@ -8,7 +8,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
@@ -23,10 +23,7 @@
 
 namespace dialogs {
 
-std::uint8_t FileDialogFontSize = 4;
-std::uint8_t FileDialogX = 80;
-std::uint8_t FileDialogY = 40;
-std::uint8_t FileDialogRows = 4;
+FileDialogSettings FileDialogLayout;
 
 namespace {
 
@@ -165,9 +162,9 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   if (!path.Empty()) {
     util::ChDirTo(path);
     d.io_result = platform::IOResult();
-    if (d.io_result != 0) return;
+    if (d.io_result != ErrorCode::Ok) return;
   } else {
-    d.io_result = 0;
+    d.io_result = ErrorCode::Ok;
   }
   d.dir = util::AddBackslash(text::TrimStr(platform::GetDir(0)));
   platform::ChDir(remembered);
@@ -179,8 +176,8 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   const bool root = d.dir.Length() >= 2 && d.dir[d.dir.Length() - 2] == ':';
   bool up_found = false;
   platform::SearchRec rec;
-  for (int r = util::FindFirstFile(d.dir + "*", util::kFindDirs, rec); r == 0 && d.count < kMaxDirEntries;
-       r = util::FindNextFile(rec)) {
+  for (ErrorCode r = util::FindFirstFile(d.dir + "*", util::kFindDirs, rec);
+       r == ErrorCode::Ok && d.count < kMaxDirEntries; r = util::FindNextFile(rec)) {
     if (rec.attr != platform::faDirectory || rec.name == "."_s || (root && rec.name == ".."_s)) continue;
     if (rec.name == ".."_s) up_found = true;
     AddEntry(d, rec);
@@ -196,8 +193,8 @@ void ReadDirectory(FileDialogState& d, const ShortString& path) {
   SortEntries(d.entries, 0, dirs - 1);
 
   // Files of the mask.
-  for (int r = util::FindFirstFile(d.dir + d.mask, util::kFindFiles, rec); r == 0 && d.count < kMaxDirEntries;
-       r = util::FindNextFile(rec)) {
+  for (ErrorCode r = util::FindFirstFile(d.dir + d.mask, util::kFindFiles, rec);
+       r == ErrorCode::Ok && d.count < kMaxDirEntries; r = util::FindNextFile(rec)) {
     if (rec.attr & platform::faDirectory) continue;
     AddEntry(d, rec);
   }
@@ -235,16 +232,16 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
   const std::uint8_t viewer_font = gfx::ViewerFont;
   const std::uint8_t viewer_size = gfx::ViewerFontSize;
   gfx::LendViewerFont();
-  if (FileDialogFontSize != 0) FileDialogFontSize = static_cast<std::uint8_t>(max_y / 250 + 4);
+  if (FileDialogLayout.font_size != 0) FileDialogLayout.font_size = static_cast<std::uint8_t>(max_y / 250 + 4);
   gfx::ViewerFont = gfx::FileDialogFont;
-  gfx::ViewerFontSize = FileDialogFontSize;
-  gfx::SelectFont(gfx::FileDialogFont, 0, FileDialogFontSize);
+  gfx::ViewerFontSize = FileDialogLayout.font_size;
+  gfx::SelectFont(gfx::FileDialogFont, 0, FileDialogLayout.font_size);
   windows::CaptureWindowView(d.list_window);
 
-  const std::int16_t x = FileDialogX, y = FileDialogY;
+  const std::int16_t x = FileDialogLayout.x, y = FileDialogLayout.y;
   d.name_window = windows::CreateWindow(
       x, y, static_cast<std::int16_t>(x + 480),
-      static_cast<std::int16_t>(y + FileDialogRows * windows::ButtonHeight + 2 * windows::FrameHeight), ""_s,
+      static_cast<std::int16_t>(y + FileDialogLayout.rows * windows::ButtonHeight + 2 * windows::FrameHeight), ""_s,
       kNameStatus, windows::WF_CLOSE);
   windows::OpenWindow(d.name_window);
   windows::AddPaintProc(d.name_window, EditFieldPaint);
@@ -275,15 +272,15 @@ void SelectFile(ShortString& name, const ShortString& mask, bool& cancelled, boo
     bool to_name_field = false;
     for (;;) {
       ReadDirectory(d, path);
-      if (d.io_result == platform::kDosFileNotFound || d.io_result == platform::kDosPathNotFound) {
+      if (d.io_result == ErrorCode::FileNotFound || d.io_result == ErrorCode::PathNotFound) {
         to_name_field = true;
         break;
       }
-      if (d.io_result != 0) break;
+      if (d.io_result != ErrorCode::Ok) break;
       windows::SetWindowTitle(d.dir + d.mask, d.list_window);
       std::int16_t line = 0;
       {
-        const FixedCells fixed(gfx::FileDialogFont, FileDialogFontSize, gfx::ContrastColors);
+        const FixedCells fixed(gfx::FileDialogFont, FileDialogLayout.font_size, gfx::ContrastColors);
         line = viewer::ChooseFromList(d.list_window, gfx::FileDialogFont, cancelled, d.listing);
       }
       const KeyCode key = input::LastExitKey;

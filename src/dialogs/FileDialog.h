@@ -19,10 +19,13 @@ namespace dialogs {
 // Settings: the character size of FileDialogFont (a size other than 0 becomes screen
 // bottom div 250 + 4 when the dialog runs), and the place and height (in title-bar heights)
 // of the name window.
-extern std::uint8_t FileDialogFontSize;  // 4
-extern std::uint8_t FileDialogX;         // 80
-extern std::uint8_t FileDialogY;         // 40
-extern std::uint8_t FileDialogRows;      // 4
+struct FileDialogSettings {
+  std::uint8_t font_size = 4;
+  std::uint8_t x = 80;
+  std::uint8_t y = 40;
+  std::uint8_t rows = 4;
+};
+extern FileDialogSettings FileDialogLayout;
 
 inline constexpr int kMaxDirEntries = 200;
 
@@ -39,7 +42,7 @@ struct FileDialogState {
   ShortString text;  // the name field
   ShortString dir;   // the directory listed, with a final "\"
   ShortString mask;  // the name and extension part of the text
-  int io_result = 0;
+  ErrorCode io_result = ErrorCode::Ok;
   int count = 0;                      // entries in use
   DirEntry* entries = nullptr;        // kMaxDirEntries of them
   util::LinkList* listing = nullptr;  // one line per entry, in entry order

@@ -6,7 +6,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
@@ -330,6 +330,11 @@ void EditFieldPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std
 
 void InitGrEdStr() {
   if constexpr (gfx::TraceInit) platform::ConsoleWriteLn("Init GrEdStr"_s);
+  EditExitKeys = text::CharSet();
+  EditExitExtKeys = text::CharSet();
+}
+
+void StopGrEdStr() {
   EditExitKeys = text::CharSet();
   EditExitExtKeys = text::CharSet();
 }

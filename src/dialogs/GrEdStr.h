@@ -43,5 +43,7 @@ void EditFieldPaint(windows::ScreenState& state, std::int16_t x, std::int16_t y,
 
 // The module's start in the program's start order.
 void InitGrEdStr();
+// Back to the start values: no extra exit keys.
+void StopGrEdStr();
 
 }  // namespace dialogs

@@ -1,8 +1,8 @@
 #include "dialogs/MsgBox.h"
 
 #include "dialogs/SetBox.h"
-#include "input/choice/Choose.h"
-#include "input/keys/KeyMouse.h"
+#include "choice/Choose.h"
+#include "input/KeyMouse.h"
 #include "platform/heap/Heap.h"
 
 namespace dialogs {

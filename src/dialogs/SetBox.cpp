@@ -6,7 +6,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "text/ConWrite.h"
@@ -17,16 +17,14 @@
 
 namespace dialogs {
 
-std::uint8_t DialogFontSize = 0;
-std::uint8_t BoxTextColor = 7;
-std::uint8_t BoxBackColor = 1;
+BoxSettings BoxLook;
 const std::uint8_t kBoxPattern[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
 const std::uint8_t kBoxButtonPattern[8] = {0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE, 0xBB, 0xEE};
 
 namespace {
 
 void SelectDialogFont() {
-  gfx::SelectFont(gfx::DialogFont, 0, DialogFontSize);
+  gfx::SelectFont(gfx::DialogFont, 0, BoxLook.font_size);
   if (gfx::DialogFont != 0)
     gfx::SetCharScale(gfx::CharScale.MultX, gfx::CharScale.DivX, gfx::CharScale.MultY, gfx::CharScale.DivY);
 }
@@ -151,7 +149,7 @@ void LayoutBox(MessageBox& box) {
     f.dark_color = gfx::ButtonColors.dark;
     std::copy(std::begin(kBoxButtonPattern), std::end(kBoxButtonPattern), f.pattern);
     f.font = gfx::DialogFont;
-    f.char_size = DialogFontSize;
+    f.char_size = BoxLook.font_size;
     f.icon = 0;
     ++box.button_count;
   }
@@ -171,7 +169,7 @@ void SetBox(MessageBox& box, std::int16_t extra) {
 
 void DrawBox(MessageBox& box) {
   input::MouseHidden hidden;
-  gfx::FillViewPattern(kBoxPattern, BoxBackColor);
+  gfx::FillViewPattern(kBoxPattern, BoxLook.back_color);
   const int lines = BoxLineCount(box.text);
   int button = 0;
   for (int i = 1; i <= lines; ++i) {
@@ -183,7 +181,7 @@ void DrawBox(MessageBox& box) {
             ? static_cast<std::int16_t>(
                   Trunc((Real(gfx::ViewWidth()) - Real(gfx::MarkedTextWidth(info.line))) / Real(2) + Real(1)))
             : kLeftIndent;
-    platform::SetColor(BoxTextColor);
+    platform::SetColor(BoxLook.text_color);
     if (info.kind == LineKind::Text) {
       gfx::WriteText(box.line_indent, LineTop(box.text, i - 1), info.line);
     } else if (button < box.button_count) {

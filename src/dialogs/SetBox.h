@@ -9,8 +9,8 @@
 // under it, picked with the choice loop.
 #include <cstdint>
 
-#include "help/reader/HelpFile.h"
-#include "input/choice/Choose.h"
+#include "help/HelpFile.h"
+#include "choice/Choose.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "util/LinkList.h"
@@ -33,9 +33,12 @@ inline constexpr std::uint16_t kButtonStyle = 8;  // WF_CLOSE
 inline constexpr std::uint8_t kSlotBox = 3;
 
 // Settings.
-extern std::uint8_t DialogFontSize;  // the character size of gfx::DialogFont, 0
-extern std::uint8_t BoxTextColor;    // 7
-extern std::uint8_t BoxBackColor;    // 1
+struct BoxSettings {
+  std::uint8_t font_size = 0;   // the character size of gfx::DialogFont
+  std::uint8_t text_color = 7;
+  std::uint8_t back_color = 1;
+};
+extern BoxSettings BoxLook;
 extern const std::uint8_t kBoxPattern[8];
 extern const std::uint8_t kBoxButtonPattern[8];
 // The help topic given to every button zone; it lives in the help settings.

@@ -42,12 +42,16 @@ constexpr const char* kAttrRed = "\x1b[31m";
 constexpr const char* kAttrWhite = "\x1b[97m";
 constexpr const char* kAttrGrey = "\x1b[0m";
 
-platform::InterruptHandler saved_00 = nullptr;
-platform::InterruptHandler saved_04 = nullptr;
-platform::InterruptHandler saved_1b = nullptr;
-platform::InterruptHandler hook_saved_1b = nullptr;
-platform::ExitProcType hook_saved_exit = nullptr;
-platform::InterruptHandler saved_09 = nullptr;
+// The module's own state: the vectors and the exit procedure its hooks took over.
+struct ErrorsState {
+  platform::InterruptHandler saved_00 = nullptr;
+  platform::InterruptHandler saved_04 = nullptr;
+  platform::InterruptHandler saved_1b = nullptr;
+  platform::InterruptHandler hook_saved_1b = nullptr;
+  platform::ExitProcType hook_saved_exit = nullptr;
+  platform::InterruptHandler saved_09 = nullptr;
+};
+ErrorsState g_errors;
 
 ShortString Quoted(const ShortString& s) {
   return "\"" + s + "\"";
@@ -89,8 +93,8 @@ void HookBreakHandler() {
 }
 
 void HookBreakExit() {
-  platform::SetIntVec(platform::kVecCtrlBreak, hook_saved_1b);
-  platform::ExitProc = hook_saved_exit;
+  platform::SetIntVec(platform::kVecCtrlBreak, g_errors.hook_saved_1b);
+  platform::ExitProc = g_errors.hook_saved_exit;
 }
 
 void KeyboardHook() {
@@ -98,11 +102,11 @@ void KeyboardHook() {
     ClearExitProcs();
     platform::Terminate(0);
   }
-  if (saved_09 != nullptr) saved_09();
+  if (g_errors.saved_09 != nullptr) g_errors.saved_09();
 }
 
 void EmergencyExitDone() {
-  platform::SetIntVec(platform::kVecKeyboard, saved_09);
+  platform::SetIntVec(platform::kVecKeyboard, g_errors.saved_09);
 }
 
 }  // namespace
@@ -264,11 +268,14 @@ ShortString ErrorLogName() {
   return util::ChangeExt(platform::ParamStr(0), ".err");
 }
 
-void ErrorLog(int code, const ShortString& text_in, const ShortString& place, std::uint32_t addr) {
+namespace {
+
+// One entry; a code of 0 or below quotes the given text.
+void LogEntry(std::int32_t code, const ShortString& text_in, const ShortString& place, std::uint32_t addr) {
   platform::IOResult();
   platform::FileVar f;
   // OF_APPEND creates the file when it is missing.
-  if (util::OpenFile(f, 0, ErrorLogName(), util::OF_TEXT | util::OF_APPEND) != 0) {
+  if (util::OpenFile(f, 0, ErrorLogName(), util::OF_TEXT | util::OF_APPEND) != ErrorCode::Ok) {
     platform::IOResult();
     return;
   }
@@ -292,13 +299,25 @@ void ErrorLog(int code, const ShortString& text_in, const ShortString& place, st
   platform::IOResult();
 }
 
+}  // namespace
+
+void ErrorLog(ErrorCode code, const ShortString& text, const ShortString& place, std::uint32_t addr) {
+  LogEntry(CodeNumber(code), text, place, addr);
+}
+
+void ErrorLogGraphResult(std::int16_t result, const ShortString& text, const ShortString& place,
+                         std::uint32_t addr) {
+  LogEntry(result, text, place, addr);
+}
+
 void ErrorDone() {
   bool run_error = platform::ErrorAddr != 0;
   int code = platform::ExitCode;
   ShortString report;
   if (run_error) {
     std::uint32_t addr = platform::SegOfsOf(platform::ErrorAddr);
-    if (ErrorLogOn) ErrorLog(code, ShortString(), "reported by ErrorDone from module Error", addr);
+    if (ErrorLogOn)
+      ErrorLog(static_cast<ErrorCode>(code), ShortString(), "reported by ErrorDone from module Error", addr);
     report = "ОШИБКА " + text::NumStr(Real(code), 1) + ": " +
              Quoted(ErrorText(static_cast<std::uint16_t>(code))) + " по адресу " + SegOfsText(addr) + " !";
     if (ErrorExtCode != ErrorCode::Ok) {
@@ -328,16 +347,16 @@ void ErrorDone() {
     }
   }
   if (platform::ExitCode > 255) platform::ExitCode = kExitCodeOfHighErrors;
-  platform::SetIntVec(platform::kVecDivide, saved_00);
-  platform::SetIntVec(platform::kVecOverflow, saved_04);
-  platform::SetIntVec(platform::kVecCtrlBreak, saved_1b);
+  platform::SetIntVec(platform::kVecDivide, g_errors.saved_00);
+  platform::SetIntVec(platform::kVecOverflow, g_errors.saved_04);
+  platform::SetIntVec(platform::kVecCtrlBreak, g_errors.saved_1b);
   if (ErrorClearAddr) platform::ErrorAddr = 0;
 }
 
 void ErrorInit() {
-  saved_00 = platform::GetIntVec(platform::kVecDivide);
-  saved_04 = platform::GetIntVec(platform::kVecOverflow);
-  saved_1b = platform::GetIntVec(platform::kVecCtrlBreak);
+  g_errors.saved_00 = platform::GetIntVec(platform::kVecDivide);
+  g_errors.saved_04 = platform::GetIntVec(platform::kVecOverflow);
+  g_errors.saved_1b = platform::GetIntVec(platform::kVecCtrlBreak);
   platform::SetIntVec(platform::kVecDivide, DivideHandler);
   platform::SetIntVec(platform::kVecOverflow, OverflowHandler);
   platform::SetIntVec(platform::kVecCtrlBreak, BreakHandler);
@@ -350,16 +369,31 @@ void Beep(std::uint16_t hz, std::uint16_t ms) {
 
 void InitBreakHook() {
   HookBreakCount = 0;
-  hook_saved_1b = platform::GetIntVec(platform::kVecCtrlBreak);
+  g_errors.hook_saved_1b = platform::GetIntVec(platform::kVecCtrlBreak);
   platform::SetIntVec(platform::kVecCtrlBreak, HookBreakHandler);
-  hook_saved_exit = platform::ExitProc;
+  g_errors.hook_saved_exit = platform::ExitProc;
   platform::ExitProc = HookBreakExit;
 }
 
+void StopBreakHook() {
+  if (platform::GetIntVec(platform::kVecCtrlBreak) == HookBreakHandler)
+    platform::SetIntVec(platform::kVecCtrlBreak, g_errors.hook_saved_1b);
+  if (platform::ExitProc == HookBreakExit) platform::ExitProc = g_errors.hook_saved_exit;
+  g_errors.hook_saved_1b = nullptr;
+  g_errors.hook_saved_exit = nullptr;
+  HookBreakCount = 0;
+}
+
 void InitEmergencyExit() {
-  saved_09 = platform::GetIntVec(platform::kVecKeyboard);
+  g_errors.saved_09 = platform::GetIntVec(platform::kVecKeyboard);
   platform::SetIntVec(platform::kVecKeyboard, KeyboardHook);
   AddExitProc(EmergencyExitDone);
+}
+
+void StopEmergencyExit() {
+  if (platform::GetIntVec(platform::kVecKeyboard) == KeyboardHook)
+    platform::SetIntVec(platform::kVecKeyboard, g_errors.saved_09);
+  g_errors.saved_09 = nullptr;
 }
 
 }  // namespace errors

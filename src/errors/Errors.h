@@ -32,9 +32,12 @@ inline ShortString ErrorText(std::uint16_t code) {
 }
 // The log file: the program's path with ".err".
 ShortString ErrorLogName();
-// Appends one entry: code (0 or negative: the given text is quoted instead of the code's),
-// text and place (each cut to 80 characters), address as segment:offset (0 for none).
-void ErrorLog(int code, const ShortString& text, const ShortString& place, std::uint32_t addr);
+// Appends one entry: code (Ok: the given text is quoted instead of the code's), text and place
+// (each cut to 80 characters), address as segment:offset (0 for none).
+void ErrorLog(ErrorCode code, const ShortString& text, const ShortString& place, std::uint32_t addr);
+// The same for a graphics result (negative, outside the shared code space): the number and
+// the given text.
+void ErrorLogGraphResult(std::int16_t result, const ShortString& text, const ShortString& place, std::uint32_t addr);
 void ErrorInit();
 void ErrorDone();
 void Beep(std::uint16_t hz, std::uint16_t ms);
@@ -42,10 +45,14 @@ void Beep(std::uint16_t hz, std::uint16_t ms);
 // The second Ctrl-Break counter, started after the window manager: counts to its own limit
 // of 9 without a sound.
 void InitBreakHook();
+// Puts the Ctrl-Break vector and the exit procedure back as InitBreakHook found them.
+void StopBreakHook();
 extern std::uint16_t HookBreakCount;
 
 // The emergency exit on the keyboard interrupt: Alt+Pause ends the program at once with exit
 // code 0; no exit procedure runs.
 void InitEmergencyExit();
+// Puts the keyboard vector back as InitEmergencyExit found it.
+void StopEmergencyExit();
 
 }  // namespace errors

@@ -7,7 +7,7 @@
 
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
-#include "services/Params.h"
+#include "params/Params.h"
 
 namespace gfx {
 
@@ -21,20 +21,24 @@ std::int16_t ClearColor = 7;
 std::uint8_t ViewerFont = 0, ViewerFontSize = 1;
 
 namespace {
-int ViewerFontLoans = 0;
-std::uint8_t ViewerFontBeforeLoans = 0;
+// The viewer font lent out: how many times, and what it was before.
+struct ViewerFontLoan {
+  int count = 0;
+  std::uint8_t font_before = 0;
+};
+ViewerFontLoan g_loans;
 }  // namespace
 
 void LendViewerFont() {
-  if (ViewerFontLoans++ == 0) ViewerFontBeforeLoans = ViewerFont;
+  if (g_loans.count++ == 0) g_loans.font_before = ViewerFont;
 }
 
 void ViewerFontBack() {
-  if (ViewerFontLoans > 0) --ViewerFontLoans;
+  if (g_loans.count > 0) --g_loans.count;
 }
 
 std::uint8_t OwnViewerFont() {
-  return ViewerFontLoans > 0 ? ViewerFontBeforeLoans : ViewerFont;
+  return g_loans.count > 0 ? g_loans.font_before : ViewerFont;
 }
 std::uint8_t HelpFont = 0, HelpFontSize = 1;
 std::uint8_t EditorFont = 0, EditorFontSize = 1;

@@ -6,7 +6,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"

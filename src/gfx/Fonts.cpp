@@ -5,7 +5,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 

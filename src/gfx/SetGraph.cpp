@@ -7,14 +7,14 @@
 #include "errors/Errors.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/video/Video.h"
-#include "services/Params.h"
+#include "params/Params.h"
 #include "util/FilesPaths.h"
 
 namespace gfx {
@@ -137,6 +137,10 @@ void RegisterLinkedGraphics() {
   platform::RegisterBGIfont(platform::TriplexFontData());
 }
 
+void ForgetLinkedGraphics() {
+  platform::ForgetRegisteredGraphics();
+}
+
 void ChooseGraphMode(int& driver, int& mode) {
   platform::DetectGraph(driver, mode);
   // The 640x350 VGA mode has two display pages, which the window manager draws on.
@@ -189,7 +193,8 @@ void SetGraph() {
     const ShortString msg = platform::GraphErrorMsg(result);
     platform::ClrScr();
     platform::ConsoleWriteLn(msg);
-    if (errors::ErrorLogOn) errors::ErrorLog(result, msg, "in SetGraph", 0);
+    if (errors::ErrorLogOn)
+      errors::ErrorLogGraphResult(static_cast<std::int16_t>(result), msg, "in SetGraph", 0);
     std::fprintf(stderr, "plotix: %s\n", msg.ToUtf8().c_str());
     platform::Halt(kGraphFailureExit);
   }

@@ -82,6 +82,8 @@ void InitGraphSupport();
 void StopGraphSupport();
 // Registers the linked-in CGA and EGAVGA drivers, the small and the triplex font.
 void RegisterLinkedGraphics();
+// Forgets them again.
+void ForgetLinkedGraphics();
 // The driver and mode SetGraph asks for: detection, the mode replacements and the switches.
 // Forces the menu and dialog fonts to the bitmap font on a detected CGA.
 void ChooseGraphMode(int& driver, int& mode);

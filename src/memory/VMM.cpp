@@ -24,13 +24,12 @@ std::uint16_t MinReserve = 4096;
 std::uint32_t ReservedMemory = 65520;
 bool HaltOnMemError = true;
 bool MsgOnMemError = true;
-std::uint8_t MemPolicy = 9;
+MemoryPolicy MemPolicy = MemoryPolicy::ExtendedAllowed;
 
 ErrorCode VMMError = ErrorCode::Ok;
 util::LinkList* BlockList = nullptr;
 util::LinkList* SwapDirs = nullptr;
 VMMHandle LastHandle = 0;
-ShortString OutOfMemoryMsg;
 std::int16_t (*MemIOErrorProc)() = MemIOErrorFunc;
 std::uint16_t (*MouseCursorProc)(std::uint16_t) = nullptr;
 
@@ -41,16 +40,22 @@ constexpr std::uint16_t kBusyCursor = 2;
 constexpr std::int16_t kIoRepeat = 2;
 constexpr std::int16_t kIoAbort = 0;
 
-void* reserve = nullptr;
-bool reserve_in_use = false;
-std::int32_t current_dir = 1;
-bool private_dir = false;  // the swap directory is ours, made for this run
-bool in_heap_error = false;
-// Set while a shortage is being reported (and through the halt that may follow): the report
-// itself allocates (the log file's records), and a request failing inside it must not come
-// back into the report.
-bool reporting = false;
-platform::HeapErrorFunc saved_heap_error = nullptr;
+// The module's own state: the reserve buffer, the swap directory in use, the heap-error
+// function it replaced, and what is under way.
+struct VmmState {
+  void* reserve = nullptr;
+  bool reserve_in_use = false;
+  std::int32_t current_dir = 1;
+  bool private_dir = false;  // the swap directory is ours, made for this run
+  bool in_heap_error = false;
+  // Set while a shortage is being reported (and through the halt that may follow): the report
+  // itself allocates (the log file's records), and a request failing inside it must not come
+  // back into the report.
+  bool reporting = false;
+  platform::HeapErrorFunc saved_heap_error = nullptr;
+  ShortString out_of_memory_msg;  // the shortage report's text
+};
+VmmState g_vmm;
 
 std::uint32_t Amount(std::uint32_t size) {
   return size <= 65518 ? size + 2 : size;
@@ -117,8 +122,8 @@ bool IoStep(Step step) {
 }
 
 // The pending result of OpenFile and CloseFile, which they return, put back for the protocol.
-void Pend(int code) {
-  if (code != 0) platform::SetIOResult(code);
+void Pend(ErrorCode code) {
+  if (code != ErrorCode::Ok) platform::SetIOResult(code);
 }
 
 struct BusyCursor {
@@ -132,7 +137,7 @@ struct BusyCursor {
 };
 
 void DeleteSwap(VMMHandle h) {
-  util::DeleteFile(SwapName(current_dir, h));
+  util::DeleteFile(SwapName(g_vmm.current_dir, h));
   platform::IOResult();
 }
 
@@ -187,7 +192,7 @@ void CreateXms(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
 
 void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
   ++LastHandle;
-  ShortString name = SwapName(current_dir, LastHandle);
+  ShortString name = SwapName(g_vmm.current_dir, LastHandle);
   platform::FileVar f;
   VMMError = ErrorCode::Ok;
   bool ok = IoStep([&] { Pend(util::OpenFile(f, 1, name, util::OF_CREATE)); });
@@ -198,7 +203,7 @@ void CreateDisk(VMMBlock* b, std::uint16_t size, VMMHandle& h) {
     DeleteSwap(LastHandle);
     return;
   }
-  Register(b, static_cast<std::uintptr_t>(current_dir), size, mkDisk, h);
+  Register(b, static_cast<std::uintptr_t>(g_vmm.current_dir), size, mkDisk, h);
 }
 
 bool MoveToXms(VMMBlock* b) {
@@ -221,7 +226,7 @@ void MoveToDisk(VMMBlock* b) {
   void* data = ConvPtr(b);
   std::uint32_t sum = DataCheck(data, b->size);
   if (sum != b->checksum || b->swap_file == 0) {
-    ShortString name = SwapName(current_dir, b->handle);
+    ShortString name = SwapName(g_vmm.current_dir, b->handle);
     BusyCursor busy;
     platform::FileVar f;
     VMMError = ErrorCode::Ok;
@@ -233,7 +238,7 @@ void MoveToDisk(VMMBlock* b) {
     b->checksum = sum;
   }
   FreeMemVMM(data, b->size);
-  b->location = static_cast<std::uintptr_t>(current_dir);
+  b->location = static_cast<std::uintptr_t>(g_vmm.current_dir);
   b->swap_file = b->handle;
   b->kind = mkDisk;
 }
@@ -250,22 +255,22 @@ std::int16_t MemIOErrorFunc() {
   VMMError = static_cast<ErrorCode>(platform::IOResult());
   if (VMMError == ErrorCode::Ok) return -1;
   if (errors::ErrorLogOn)
-    errors::ErrorLog(CodeNumber(VMMError), ShortString(), "MemIOErrorFunc from module VMM", 0);
+    errors::ErrorLog(VMMError, ShortString(), "MemIOErrorFunc from module VMM", 0);
   return 1;
 }
 
 std::uint32_t MemAvailVMM() {
   std::uint32_t max = platform::MaxAvail();
-  if (reserve == nullptr || reserve_in_use) return max;
+  if (g_vmm.reserve == nullptr || g_vmm.reserve_in_use) return max;
   return max > ReservedMemory ? max : ReservedMemory;
 }
 
 void GetMemVMM(void*& p, std::uint32_t size) {
   std::uint32_t amount = Amount(size);
-  if (reserve != nullptr && !reserve_in_use && amount <= ReservedMemory &&
+  if (g_vmm.reserve != nullptr && !g_vmm.reserve_in_use && amount <= ReservedMemory &&
       platform::MaxAvail() < MinReserve + amount) {
-    reserve_in_use = true;
-    p = reserve;
+    g_vmm.reserve_in_use = true;
+    p = g_vmm.reserve;
     return;
   }
   p = platform::GetMem(amount);
@@ -273,8 +278,8 @@ void GetMemVMM(void*& p, std::uint32_t size) {
 
 void FreeMemVMM(void*& p, std::uint32_t size) {
   if (p == nullptr) return;
-  if (reserve != nullptr && LinearAddr(p) == LinearAddr(reserve)) {
-    reserve_in_use = false;
+  if (g_vmm.reserve != nullptr && LinearAddr(p) == LinearAddr(g_vmm.reserve)) {
+    g_vmm.reserve_in_use = false;
   } else {
     std::uint32_t amount = Amount(size);
     if (PtrInHeap(p, amount)) {
@@ -294,10 +299,10 @@ void FreeAndNil(void*& p, std::uint32_t size) {
 int HeapErrorVMM(std::uint32_t size) {
   // Swapping out allocates too (file records); a request failing inside it gets nil. So does
   // one made while a shortage is reported: the report is on its way already.
-  if (in_heap_error || reporting) return platform::kHeapNil;
-  in_heap_error = true;
+  if (g_vmm.in_heap_error || g_vmm.reporting) return platform::kHeapNil;
+  g_vmm.in_heap_error = true;
   if (platform::MaxAvail() < MinReserve + size) UnloadAll();
-  in_heap_error = false;
+  g_vmm.in_heap_error = false;
   if (platform::MaxAvail() >= MinReserve + size) return platform::kHeapRetry;
   ReportOutOfMemory(size);
   return platform::kHeapNil;
@@ -305,23 +310,23 @@ int HeapErrorVMM(std::uint32_t size) {
 
 void ReportOutOfMemory(std::uint32_t need) {
   VMMError = ErrorCode::VmmShortage;
-  if (!MsgOnMemError || reporting) return;
-  reporting = true;
+  if (!MsgOnMemError || g_vmm.reporting) return;
+  g_vmm.reporting = true;
   text::ConWriteLn(ShortString());
-  text::ConWriteLn(OutOfMemoryMsg);
+  text::ConWriteLn(g_vmm.out_of_memory_msg);
   if (need != 0)
     text::ConWriteLn("Требуется еще "_s + text::NumStr(Real(static_cast<double>(need)), 2) + " байт");
   if (errors::ErrorLogOn) {
     // The log entry is written from the reserve buffer when it is free: given back for the
     // entry and taken again after it. Without it the entry gets what the heap has, and is
     // skipped when that is nothing (its allocations then answer nil, never this report).
-    const bool lend = reserve != nullptr && !reserve_in_use;
+    const bool lend = g_vmm.reserve != nullptr && !g_vmm.reserve_in_use;
     if (lend) {
-      platform::FreeMem(reserve, ReservedMemory);
-      reserve = nullptr;
+      platform::FreeMem(g_vmm.reserve, ReservedMemory);
+      g_vmm.reserve = nullptr;
     }
-    errors::ErrorLog(0, "OutOfMemory", "reported from module VMM", 0);
-    if (lend) reserve = platform::GetMem(ReservedMemory);
+    errors::ErrorLog(ErrorCode::Ok, "OutOfMemory", "reported from module VMM", 0);
+    if (lend) g_vmm.reserve = platform::GetMem(ReservedMemory);
   }
   text::ConWriteLn("Нажмите <ВВОД> ...");
   WaitForLine();
@@ -329,13 +334,13 @@ void ReportOutOfMemory(std::uint32_t need) {
   // their request quietly instead of reporting (and halting) again.
   if (HaltOnMemError) {
     // The exit procedures save the settings and the recording: the reserve is theirs now.
-    if (reserve != nullptr && !reserve_in_use) {
-      platform::FreeMem(reserve, ReservedMemory);
-      reserve = nullptr;
+    if (g_vmm.reserve != nullptr && !g_vmm.reserve_in_use) {
+      platform::FreeMem(g_vmm.reserve, ReservedMemory);
+      g_vmm.reserve = nullptr;
     }
     platform::Halt(0);
   }
-  reporting = false;
+  g_vmm.reporting = false;
 }
 
 void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
@@ -355,7 +360,7 @@ void NewBlock(VMMHandle& h, std::uint16_t size, std::uint32_t tag) {
   std::int64_t room = std::int64_t{MemAvailVMM()} - ReservedMemory;
   if (room >= size) {
     CreateConv(b, size, h);
-  } else if (MemPolicy == 9 && XmsLargestFree() > size) {
+  } else if (MemPolicy == MemoryPolicy::ExtendedAllowed && XmsLargestFree() > size) {
     CreateXms(b, size, h);
     if (h == 0 && VMMError == ErrorCode::VmmXms) CreateDisk(b, size, h);
   } else {
@@ -470,7 +475,7 @@ void UnloadBlock(VMMHandle h) {
   if (b == nullptr || b->kind == mkNone || b->size == 0 || b->location == 0) return;
   VMMError = ErrorCode::Ok;
   if (!(b->flags & kBlockSwappable) || b->kind == mkDisk || b->kind == mkXMS) return;
-  if (MemPolicy == 9 && XmsLargestFree() > b->size && MoveToXms(b)) return;
+  if (MemPolicy == MemoryPolicy::ExtendedAllowed && XmsLargestFree() > b->size && MoveToXms(b)) return;
   MoveToDisk(b);
 }
 
@@ -492,7 +497,7 @@ void BlockPtr(VMMHandle h, void*& p) {
 ErrorCode LockBlock(VMMHandle h) {
   VMMBlock* b = Lookup(h);
   if (b == nullptr) return ErrorCode::VmmNilStructure;
-  if (b->kind == mkConv && reserve != nullptr && ConvPtr(b) == reserve) return ErrorCode::VmmNilStructure;
+  if (b->kind == mkConv && g_vmm.reserve != nullptr && ConvPtr(b) == g_vmm.reserve) return ErrorCode::VmmNilStructure;
   b->flags &= static_cast<std::uint8_t>(~kBlockSwappable);
   return ErrorCode::Ok;
 }
@@ -588,7 +593,7 @@ std::uint32_t WordSum(const void* buf, std::uint32_t size) {
 
 void PreallocFile(platform::FileVar& f, std::uint32_t size) {
   if (f.mode != platform::fmInOut) {
-    platform::SetIOResult(platform::kIoNotOpen);
+    platform::SetIOResult(ErrorCode::FileNotOpen);
     return;
   }
   int drive = 0;
@@ -596,10 +601,10 @@ void PreallocFile(platform::FileVar& f, std::uint32_t size) {
   std::int64_t have = platform::FileSize(f);
   std::int64_t need = std::int64_t{size} - 1 - have;
   if (platform::DiskFree(drive) < need) {
-    platform::SetIOResult(platform::kIoDiskFull);
+    platform::SetIOResult(ErrorCode::DiskFull);
     return;
   }
-  if (platform::PendingIOResult() != 0 || size == 0) return;
+  if (platform::PendingIOResult() != ErrorCode::Ok || size == 0) return;
   std::uint16_t rec = f.rec_size;
   f.rec_size = 1;
   platform::Seek(f, size - 1);
@@ -609,7 +614,7 @@ void PreallocFile(platform::FileVar& f, std::uint32_t size) {
 }
 
 ShortString SwapFileName(VMMHandle h) {
-  return SwapName(current_dir, h);
+  return SwapName(g_vmm.current_dir, h);
 }
 
 namespace {
@@ -617,11 +622,12 @@ namespace {
 // At an emergency exit no exit procedure runs, but the private swap directory and its files
 // are ours alone: they are removed (the blocks themselves die with the process).
 void RemovePrivateSwapDir() {
-  if (!private_dir || SwapDirs == nullptr) return;
+  if (!g_vmm.private_dir || SwapDirs == nullptr) return;
   const ShortString dir = util::AddBackslash(SwapDir(1));
   platform::IOResult();
   platform::SearchRec rec;
-  for (int e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == 0; e = platform::FindNext(rec)) {
+  for (ErrorCode e = platform::FindFirst(dir + "*.mem", platform::faArchive, rec); e == ErrorCode::Ok;
+       e = platform::FindNext(rec)) {
     platform::Erase(dir + rec.name);
     platform::IOResult();
   }
@@ -632,17 +638,17 @@ void RemovePrivateSwapDir() {
 }  // namespace
 
 void InitVMM() {
-  OutOfMemoryMsg = "Недостаточно памяти для работы модуля VMM!";
+  g_vmm.out_of_memory_msg = "Недостаточно памяти для работы модуля VMM!";
   MemIOErrorProc = MemIOErrorFunc;
-  saved_heap_error = platform::HeapError;
+  g_vmm.saved_heap_error = platform::HeapError;
   platform::HeapError = HeapErrorVMM;
   VMMError = ErrorCode::Ok;
   LastHandle = 0;
-  reserve_in_use = false;
+  g_vmm.reserve_in_use = false;
   if (MemAvailVMM() < MinReserve + ReservedMemory) {
     ReportOutOfMemory(MinReserve + ReservedMemory - MemAvailVMM());
   } else {
-    reserve = platform::GetMem(ReservedMemory);
+    g_vmm.reserve = platform::GetMem(ReservedMemory);
   }
   util::ListNew(BlockList);
   util::ListNew(SwapDirs);
@@ -650,9 +656,9 @@ void InitVMM() {
   // shared temporary directory; the files keep their names there.
   ShortString temp = util::GetTempDir();
   ShortString dir = platform::MakePrivateDir(temp, "plotix-");
-  private_dir = !dir.Empty();
-  util::ListAddStr(SwapDirs, private_dir ? dir : temp);
-  current_dir = 1;
+  g_vmm.private_dir = !dir.Empty();
+  util::ListAddStr(SwapDirs, g_vmm.private_dir ? dir : temp);
+  g_vmm.current_dir = 1;
   platform::TerminateCleanup = RemovePrivateSwapDir;
   errors::InsertExitProc(DoneVMM, 1);
 }
@@ -668,7 +674,7 @@ void DoneVMM() {
       VMMHandle h = HandleAt(pos);
       DisposeChain(h);
     }
-    if (private_dir) {
+    if (g_vmm.private_dir) {
       platform::IOResult();
       platform::RmDir(SwapDir(1));
       platform::IOResult();
@@ -677,10 +683,10 @@ void DoneVMM() {
   if (platform::TerminateCleanup == RemovePrivateSwapDir) platform::TerminateCleanup = nullptr;
   util::ListFree(BlockList);
   util::ListFree(SwapDirs);
-  if (reserve != nullptr) platform::FreeMem(reserve, ReservedMemory);
-  reserve = nullptr;
-  reserve_in_use = false;
-  platform::HeapError = saved_heap_error;
+  if (g_vmm.reserve != nullptr) platform::FreeMem(g_vmm.reserve, ReservedMemory);
+  g_vmm.reserve = nullptr;
+  g_vmm.reserve_in_use = false;
+  platform::HeapError = g_vmm.saved_heap_error;
 }
 
 void StopVMM() {
@@ -689,7 +695,7 @@ void StopVMM() {
   ReservedMemory = 65520;
   HaltOnMemError = true;
   MsgOnMemError = true;
-  MemPolicy = 9;
+  MemPolicy = MemoryPolicy::ExtendedAllowed;
 }
 
 }  // namespace memory

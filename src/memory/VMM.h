@@ -45,14 +45,18 @@ extern std::uint16_t MinReserve;
 extern std::uint32_t ReservedMemory;
 extern bool HaltOnMemError;
 extern bool MsgOnMemError;
-extern std::uint8_t MemPolicy;  // 9: extended memory allowed; 2: heap and disk only
+// Where new blocks may go: the numbers are the setting's own.
+enum class MemoryPolicy : std::uint8_t {
+  HeapAndDisk = 2,       // conventional memory and disk only
+  ExtendedAllowed = 9,   // extended memory too
+};
+extern MemoryPolicy MemPolicy;
 
 // State.
 extern ErrorCode VMMError;
 extern util::LinkList* BlockList;
 extern util::LinkList* SwapDirs;
 extern VMMHandle LastHandle;
-extern ShortString OutOfMemoryMsg;
 // Called after every swap-file step: 2 repeat the step, 0 end the program with VMMError as
 // run-time error, anything else go on.
 extern std::int16_t (*MemIOErrorProc)();

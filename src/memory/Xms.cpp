@@ -160,4 +160,11 @@ ShortString XmsErrorText(std::uint8_t code) {
   return ShortString(text);
 }
 
+void StopXms() {
+  XmsPresent = false;
+  XmsEntry = nullptr;
+  XmsLastError = 0;
+  if (errors::XmsErrorDetail == LastErrorDetail) errors::XmsErrorDetail = nullptr;
+}
+
 }  // namespace memory

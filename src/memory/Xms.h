@@ -28,6 +28,8 @@ static_assert(sizeof(XmsMoveStruct) == 16);
 
 // Start-up: asks the multiplex interrupt for a driver and its entry point.
 void XmsInit();
+// Back to the state before XmsInit: no driver, no error, no error text for the error module.
+void StopXms();
 // Largest free block and total free memory, in kilobytes (0 without a driver).
 void XmsQueryFree(std::uint16_t& largest, std::uint16_t& total);
 // The largest free block in bytes.

@@ -12,11 +12,11 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "help/reader/GrHelp.h"
-#include "help/reader/HelpFile.h"
-#include "input/keys/KeyMouse.h"
-#include "input/choice/Menus.h"
-#include "input/keys/Recording.h"
+#include "help/GrHelp.h"
+#include "help/HelpFile.h"
+#include "choice/Menus.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 #include "memory/VMM.h"
 #include "platform/console/Console.h"
 #include "platform/display/Backend.h"
@@ -27,7 +27,8 @@
 #include "platform/netshell/NetShell.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
-#include "services/Params.h"
+#include "params/Params.h"
+#include "services/private/WholeNumber.h"
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
@@ -48,11 +49,9 @@
 namespace services {
 
 bool DoPattern = true;
-std::uint8_t PrinterType = 1;
+PrinterKind PrinterType = PrinterKind::Epson;
 bool FontsConfigured = false;
 std::uint16_t DiskErrorChoice = 2;
-ShortString PicturesDir;
-WindowHandle DesktopWindow = WindowHandle::None;
 
 namespace {
 
@@ -100,44 +99,28 @@ constexpr std::int16_t kContrastLineGap = 2;
 // The longest value of "/CC" that is looked at.
 constexpr int kClearColorValueLength = 20;
 
-// The console attribute and key observer found when the module started: put back at the end
-// and when playback runs out.
-std::uint8_t NormalAttr = 7;
-input::KeyObserverProc DefaultObserver = nullptr;
+// The module's own state.
+struct ComFaceState {
+  // The console attribute and key observer found when the module started: put back at the end
+  // and when playback runs out.
+  std::uint8_t normal_attr = 7;
+  input::KeyObserverProc default_observer = nullptr;
+  // The pictures directory of the configuration file; nothing sets it.
+  ShortString pictures_dir;
+  // The desktop window once OpenDesktop has made it, None before.
+  WindowHandle desktop_window = WindowHandle::None;
+};
+ComFaceState g_comface;
 
 // The standard conversion of a whole 16-bit number: leading blanks, a sign, decimal digits
 // or "$" and hexadecimal digits, nothing after them, within -32768..32767.
 bool ValInteger(const ShortString& s, std::int16_t& out) {
-  int i = 0;
-  const int n = s.Length();
-  while (i < n && s[i] == ' ')
-    ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < n && s[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i >= n) return false;
-  std::int32_t v = 0;
-  for (; i < n; ++i) {
-    const std::uint8_t c = s[i];
-    int d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (base == 16 && c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    else if (base == 16 && c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else
-      return false;
-    v = v * base + d;
-    if (v > 32768) return false;
-  }
-  if (negative) v = -v;
-  if (v > 32767) return false;
-  out = static_cast<std::int16_t>(v);
+  WholeNumber v;
+  if (!ScanWholeNumber(s, false, 32768, 32768, v)) return false;
+  const auto magnitude = static_cast<std::int32_t>(v.magnitude);
+  const std::int32_t value = v.negative ? -magnitude : magnitude;
+  if (value > 32767) return false;
+  out = static_cast<std::int16_t>(value);
   return true;
 }
 
@@ -167,8 +150,8 @@ void ApplySwitches() {
       !input::StartDemo(input::DemoFileName(), input::kDemoRecord))
     text::ConWriteLn("Запись нажатий клавиш (/DD) не ведётся: недостаточно памяти.");
   if (ParamPresent("/NoHalt")) memory::HaltOnMemError = false;
-  if (ParamPresent("/XMS-")) memory::MemPolicy = 2;
-  if (ParamPresent("/XMS+")) memory::MemPolicy = 9;
+  if (ParamPresent("/XMS-")) memory::MemPolicy = memory::MemoryPolicy::HeapAndDisk;
+  if (ParamPresent("/XMS+")) memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
   if (ParamPresent("/SaveBack-")) gfx::SaveBack = false;
   if (ParamPresent("/SaveBack+")) gfx::SaveBack = true;
   if (ParamPresent("/ReDraw+")) gfx::ReDrawAll = true;
@@ -238,7 +221,7 @@ void LoadFontSettings() {
   }
 
   if (ParamPresent("/FONT")) gfx::MenuFont = kFontSwitchMenuFont;
-  input::MenuFontSize = kMenuCharSize;
+  input::MenuLook.font_size = kMenuCharSize;
 
   const FontScaleFactors s = FontScaleFor(max_y);
   gfx::SetFontScales(ScaledFonts(), s.MultX, s.DivX, s.MultY, s.DivY, 0);
@@ -273,13 +256,13 @@ void PaintDesktop(windows::ScreenState&, std::int16_t x, std::int16_t y, std::in
 }
 
 void OpenDesktop(bool create) {
-  if (create && DesktopWindow == WindowHandle::None) {
+  if (create && g_comface.desktop_window == WindowHandle::None) {
     const auto max_x = static_cast<std::int16_t>(platform::GetMaxX());
     const auto max_y = static_cast<std::int16_t>(platform::GetMaxY());
-    DesktopWindow = windows::CreateWindowEx(0, 0, max_x, max_y, "", "", false, false,
+    g_comface.desktop_window = windows::CreateWindowEx(0, 0, max_x, max_y, "", "", false, false,
                                             windows::WF_NOCLICK + windows::WF_PLAIN);
-    windows::OpenWindow(DesktopWindow);
-    windows::AddPaintProc(DesktopWindow, PaintDesktop);
+    windows::OpenWindow(g_comface.desktop_window);
+    windows::AddPaintProc(g_comface.desktop_window, PaintDesktop);
   }
   if (create) {
     // Drawn over the whole screen, in screen coordinates, whatever the viewport was.
@@ -362,10 +345,6 @@ struct Entry {
   std::int32_t min = 0, max = 0;  // Number
 };
 
-ShortString BoolText(bool v) {
-  const BoolWordPair& words = BoolWords[(BoolStyle >= 1 && BoolStyle <= 4 ? BoolStyle : 3) - 1];
-  return v ? words.true_word : words.false_word;
-}
 ShortString NumberText(std::int32_t v) {
   return ShortString::FromBytes(std::to_string(v));
 }
@@ -386,12 +365,12 @@ std::vector<Entry> CurrentEntries(const ShortString& f) {
   };
   constexpr std::int32_t kWord = 65535, kByte = 255, kLong = 2147483647;
   str("Пользователь", "Файл конфигурации", f);
-  str("Каталоги", "Картинки", PicturesDir);
+  str("Каталоги", "Картинки", g_comface.pictures_dir);
   flag("VMM", "HaltOnMemError", memory::HaltOnMemError);
   flag("VMM", "MsgOnMemError", memory::MsgOnMemError);
   num("VMM", "MinReserve", memory::MinReserve, 0, kWord);
   num("VMM", "ReservedMemory", static_cast<std::int32_t>(memory::ReservedMemory), 0, kLong);
-  flag("VMM", "UseXMS", memory::MemPolicy == 9);
+  flag("VMM", "UseXMS", memory::MemPolicy == memory::MemoryPolicy::ExtendedAllowed);
   flag("GDI", "SaveBack", gfx::SaveBack);
   flag("GDI", "ReDrawAll", gfx::ReDrawAll);
   flag("GDI", "UsePages", gfx::UsePages);
@@ -417,7 +396,7 @@ std::vector<Entry> CurrentEntries(const ShortString& f) {
   num("Помощь", "Пол", help::HelpGender, 0, kByte);
   str("Помощь", "Заголовок окна", help::HelpTitle);
   e.push_back({"Математика", "Точность вывода чисел", text::RealStr(text::NumberPrecision, -18), Form::Decimal});
-  num("Принтер", "Тип", PrinterType, 0, kByte);
+  num("Принтер", "Тип", static_cast<std::int32_t>(PrinterType), 0, kByte);
   comment("Принтер", "Пока поддерживается только Epson");
   comment("Принтер", "Epson=" + text::NumStr(Real(1), 1));
   comment("Принтер", "DeskJet=" + text::NumStr(Real(2), 1));
@@ -489,7 +468,7 @@ bool ReadRaw(const ShortString& name, std::string& bytes, std::uint32_t max) {
   platform::Assign(file, name);
   platform::Reset(file, 1);
   platform::FileMode = saved_mode;
-  if (platform::IOResult() != 0) return false;
+  if (platform::IOResult() != ErrorCode::Ok) return false;
   bytes.resize(max);
   std::uint32_t got = 0;
   platform::BlockRead(file, bytes.data(), max, &got);
@@ -542,12 +521,13 @@ std::string DamageOf(const ShortString& f, const std::string& raw, bool whole, c
 // and one line on the terminal's error output and in the log says so.
 void KeepDamaged(const ShortString& f, const std::string& raw, const std::string& why) {
   const ShortString bak = f + ".bak";
-  const int code = platform::WriteWholeFile(bak, raw);
+  const ErrorCode code = platform::WriteWholeFile(bak, raw);
   const std::string line = "файл настроек " + f.ToUtf8() + " испорчен (" + why + "); " +
-                           (code == 0 ? "копия: " + bak.ToUtf8() : "копию " + bak.ToUtf8() + " записать не удалось") +
+                           (code == ErrorCode::Ok ? "копия: " + bak.ToUtf8() : "копию " + bak.ToUtf8() + " записать не удалось") +
                            "; неверные значения заменены";
   std::fprintf(stderr, "plotix: %s\n", line.c_str());
-  if (errors::ErrorLogOn) errors::ErrorLog(0, ShortString::FromUtf8(line), "SaveSettings from module ComFace", 0);
+  if (errors::ErrorLogOn)
+    errors::ErrorLog(ErrorCode::Ok, ShortString::FromUtf8(line), "SaveSettings from module ComFace", 0);
 }
 
 constexpr std::uint32_t kMaxLookedAt = 1024 * 1024;
@@ -650,7 +630,7 @@ void SaveSettingsAtExit() {
 }
 
 void FinalRestore() {
-  platform::TextAttr() = NormalAttr;
+  platform::TextAttr() = g_comface.normal_attr;
   NetRestoreBroadcastMode();
   // The program ends without the C library's exit handlers: the connection is given back
   // here, so that its record does not stay in the spool.
@@ -684,14 +664,13 @@ std::int16_t DiskErrorHook() {
   const auto saved_proc = memory::MemIOErrorProc;
   memory::MemIOErrorProc = memory::MemIOErrorFunc;
 
-  const int code = platform::IOResult();
+  const ErrorCode code = platform::IOResult();
   std::int16_t answer = kIoNoError;
-  if (code != 0) {
+  if (code != ErrorCode::Ok) {
     std::uint16_t previous_cursor = 0;
     input::MouseCursor(kDiskErrorCursor, previous_cursor);
     if (errors::ErrorLogOn) errors::ErrorLog(code, ShortString(), kDiskErrorPlace, 0);
-    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s +
-                                errors::ErrorText(static_cast<std::uint16_t>(code)) + "\r" +
+    const ShortString message = "~Произошла ошибка ввода/вывода :~\r"_s + errors::ErrorText(code) + "\r" +
                                 Button("~И~гнорировать") + Button("~П~овторить") +
                                 Button("прекратить ~О~перацию~") + Button("прекратить п~Р~ограмму");
     const std::uint8_t chosen = dialogs::ChoiceBox(
@@ -720,7 +699,7 @@ std::int16_t DiskErrorHook() {
 
 void PlaybackEndHandler() {
   input::KeyMode = input::kKeysNormal;
-  if (DefaultObserver != nullptr) input::KeyObserver = DefaultObserver;
+  if (g_comface.default_observer != nullptr) input::KeyObserver = g_comface.default_observer;
   input::ShowStatus(input::kCreditText);
 }
 
@@ -732,13 +711,24 @@ void InitComFace() {
   errors::InsertExitProc(FinalRestore, 1);
   errors::AddExitProc(SaveSettingsAtExit);
   input::AddIdleProc(PollNetMessagesIdle);
-  DefaultObserver = input::KeyObserver;
+  g_comface.default_observer = input::KeyObserver;
   input::PlaybackEnd = PlaybackEndHandler;
-  NormalAttr = platform::TextAttr();
+  g_comface.normal_attr = platform::TextAttr();
   NetSaveBroadcastMode();
   NetSetBroadcastMode(kProgramBroadcastMode);
   ForgetSettingsAtStart();
   LoadWindowPlacement();
+}
+
+void StopComFace() {
+  if (memory::MemIOErrorProc == DiskErrorHook) memory::MemIOErrorProc = memory::MemIOErrorFunc;
+  if (g_comface.default_observer != nullptr) input::KeyObserver = g_comface.default_observer;
+  g_comface.default_observer = nullptr;
+  NetRestoreBroadcastMode();
+  g_comface.normal_attr = 7;
+  DiskErrorChoice = 2;
+  g_comface.desktop_window = WindowHandle::None;
+  FontsConfigured = false;
 }
 
 }  // namespace services

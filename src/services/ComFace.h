@@ -26,17 +26,14 @@ namespace services {
 
 // The desktop's background: the decorative tile (true) or coloured stripes (false).
 extern bool DoPattern;
-// The printer kind: 1 Epson, 2 DeskJet, 3 LaserJet. Written to the file, read by nobody.
-extern std::uint8_t PrinterType;
+// The printer kind, by the numbers the file holds. Written to the file, read by nobody.
+enum class PrinterKind : std::uint8_t { Epson = 1, DeskJet = 2, LaserJet = 3 };
+extern PrinterKind PrinterType;
 // Set when the font settings came from the configuration file at start; only then are they
 // written back at the end.
 extern bool FontsConfigured;
 // The button last chosen in the disk error dialog, offered as its default next time.
 extern std::uint16_t DiskErrorChoice;
-// The pictures directory of the configuration file; nothing sets it.
-extern ShortString PicturesDir;
-// The desktop window once OpenDesktop has made it, None before.
-extern WindowHandle DesktopWindow;
 
 // The configuration file, relative to the program's directory.
 inline constexpr ShortString kConfigFile = "SAVE\\standard.ini"_s;
@@ -143,5 +140,8 @@ bool TablesInUtf8(std::string& bad);
 // Module start: the disk error dialog into the memory manager, the exit procedures, the
 // playback end handler, and the broadcast mode saved and set for the program.
 void InitComFace();
+// Back to the state before InitComFace: the disk-error dialog and the key observer taken out,
+// the broadcast mode put back, the module's own values at their start.
+void StopComFace();
 
 }  // namespace services

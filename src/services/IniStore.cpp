@@ -2,6 +2,7 @@
 
 #include "platform/dos/Dos.h"
 #include "services/NetServices.h"
+#include "services/private/WholeNumber.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
 #include "util/FilesPaths.h"
@@ -16,7 +17,7 @@ const BoolWordPair BoolWords[4] = {
     {"No", "Yes"},
     {"0", "1"},
 };
-int BoolStyle = 3;
+BoolWordStyle BoolStyle = BoolWordStyle::NoYes;
 
 namespace {
 
@@ -105,8 +106,8 @@ class IniLines {
   // Whether a write may replace the file: it was read, or it is not there yet. Any other
   // failure (memory too low, no access) would replace a file we could not read with one entry.
   bool Writable() const {
-    return lines_ != nullptr && (load_code_ == 0 || load_code_ == -platform::kDosFileNotFound ||
-                                 load_code_ == -platform::kDosPathNotFound);
+    return lines_ != nullptr && (load_code_ == 0 || load_code_ == -CodeNumber(ErrorCode::FileNotFound) ||
+                                 load_code_ == -CodeNumber(ErrorCode::PathNotFound));
   }
   // The file changed: written back at once, or left to the buffer's owner.
   std::int16_t Save() {
@@ -142,41 +143,18 @@ std::int32_t FindSection(const IniLines& ini, const ShortString& wanted) {
 // The standard conversion of a whole signed 32-bit number: leading blanks, a sign, decimal
 // digits or "$" and hexadecimal digits, nothing after them.
 bool ValLongInt(const ShortString& s, std::int32_t& out) {
-  int i = 0, n = s.Length();
-  while (i < n && (s[i] == ' ' || s[i] == '\t'))
-    ++i;
-  bool negative = false;
-  if (i < n && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int base = 10;
-  if (i < n && s[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i >= n) return false;
-  std::int64_t v = 0;
-  for (; i < n; ++i) {
-    int d;
-    std::uint8_t c = s[i];
-    if (c >= '0' && c <= '9') {
-      d = c - '0';
-    } else if (base == 16 && c >= 'A' && c <= 'F') {
-      d = c - 'A' + 10;
-    } else if (base == 16 && c >= 'a' && c <= 'f') {
-      d = c - 'a' + 10;
-    } else {
-      return false;
-    }
-    v = v * base + d;
-    if (v > (base == 16 ? 0xFFFFFFFFll : 2147483648ll)) return false;
-  }
-  if (base == 16) {
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    out = static_cast<std::int32_t>(negative ? 0u - u : u);
+  WholeNumber v;
+  if (!ScanWholeNumber(s, true, 2147483648ull, 0xFFFFFFFFull, v)) return false;
+  if (v.hex) {
+    // Hexadecimal digits are the 32 bits themselves: $FFFFFFFF is -1.
+    const auto u = static_cast<std::uint32_t>(v.magnitude);
+    out = static_cast<std::int32_t>(v.negative ? 0u - u : u);
     return true;
   }
-  if (negative) v = -v;
-  if (v > 2147483647ll) return false;
-  out = static_cast<std::int32_t>(v);
+  const auto magnitude = static_cast<std::int64_t>(v.magnitude);
+  const std::int64_t value = v.negative ? -magnitude : magnitude;
+  if (value > 2147483647ll) return false;
+  out = static_cast<std::int32_t>(value);
   return true;
 }
 
@@ -259,10 +237,15 @@ std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, con
   return ini.Save();
 }
 
+ShortString BoolText(bool value) {
+  const int style = static_cast<int>(BoolStyle);
+  const BoolWordPair& words = BoolWords[(style >= 1 && style <= 4 ? style : 3) - 1];
+  return value ? words.true_word : words.false_word;
+}
+
 std::int16_t IniWriteBool(const ShortString& section, const ShortString& key, bool value,
                           const ShortString& file) {
-  const BoolWordPair& words = BoolWords[(BoolStyle >= 1 && BoolStyle <= 4 ? BoolStyle : 3) - 1];
-  return IniWriteStr(section, key, value ? words.true_word : words.false_word, file);
+  return IniWriteStr(section, key, BoolText(value), file);
 }
 
 std::int16_t IniWriteInt(const ShortString& section, const ShortString& key, std::int32_t value,

@@ -33,7 +33,10 @@ struct BoolWordPair {
   ShortString false_word, true_word;
 };
 extern const BoolWordPair BoolWords[4];
-extern int BoolStyle;
+enum class BoolWordStyle : std::uint8_t { FalseTrue = 1, NetDa = 2, NoYes = 3, ZeroOne = 4 };
+extern BoolWordStyle BoolStyle;
+// The word of a boolean in BoolStyle, as IniWriteBool writes it.
+ShortString BoolText(bool value);
 
 // The program's own INI file: the running program's path with the extension ".INI".
 ShortString ProgramIniName();

@@ -25,15 +25,31 @@ void PutLength(std::uint8_t* buf, std::uint16_t n) {
   buf[1] = static_cast<std::uint8_t>(n >> 8);
 }
 
-// The shell's completion code in AL becomes NetError and the result.
-std::int16_t Completion(const platform::Registers& r) {
+// One call of a shell function that takes a request buffer (DS:SI) and fills a reply buffer
+// (ES:DI), each led by its length (low byte first, the length itself not counted): the
+// lengths are put in, the function (AH) called, and the shell's completion code in AL
+// becomes NetError and the result.
+template <std::size_t RequestSize, std::size_t ReplySize>
+std::int16_t RequestReply(std::uint8_t function, std::uint8_t (&request)[RequestSize],
+                          std::uint16_t request_length, std::uint8_t (&reply)[ReplySize]) {
+  static_assert(RequestSize > 2 && ReplySize > 2);
+  PutLength(request, request_length);
+  PutLength(reply, static_cast<std::uint16_t>(ReplySize - 2));
+  platform::Registers r = NewRegs();
+  r.SetAH(function);
+  r.ds_si = request;
+  r.es_di = reply;
+  platform::NetShellIntr(r);
   NetError = r.AL();
   return NetError;
 }
 
-// The recorded sender of the last fetched message.
-std::int16_t g_sender = 0;
-ShortString g_sender_name;
+// The module's own state: the recorded sender of the last fetched message.
+struct NetServicesState {
+  std::int16_t sender = 0;
+  ShortString sender_name;
+};
+NetServicesState g_net;
 
 }  // namespace
 
@@ -41,6 +57,14 @@ void InitNetServices() {
   platform::NetShellStart();
   NetError = 0;
   NetShellVersion = NetGetShellVersion();
+}
+
+void StopNetServices() {
+  platform::NetShellStop();
+  NetShellVersion = 0;
+  NetError = -1;
+  SavedBroadcastMode = -1;
+  g_net = NetServicesState{};
 }
 
 std::int16_t NetGetShellVersion() {
@@ -100,19 +124,12 @@ std::int16_t NetGetConnectionInfo(int connection, ShortString& name, std::uint16
   object_type = 0;
   if (NetShellVersion == 0) return -1;
   std::uint8_t request[2 + 2] = {};
-  PutLength(request, 2);
   request[2] = 0x16;
   request[3] = static_cast<std::uint8_t>(connection);
   // Reply: object ID (4), object type (2, high byte first), object name (48, NUL-padded),
   // login time (7) and a reserved byte.
   std::uint8_t reply[2 + 62] = {};
-  PutLength(reply, 62);
-  platform::Registers r = NewRegs();
-  r.SetAH(0xE3);
-  r.ds_si = request;
-  r.es_di = reply;
-  platform::NetShellIntr(r);
-  std::int16_t code = Completion(r);
+  const std::int16_t code = RequestReply(0xE3, request, 2, reply);
   if (code != 0) return code;
   const std::uint8_t* field = reply + 2 + 6;
   std::size_t n = 0;
@@ -151,27 +168,20 @@ std::int16_t NetFindUser(const ShortString& name) {
 std::int16_t NetGetBroadcastMessage(ShortString& message) {
   NetError = -1;
   message = ShortString();
-  g_sender = 0;
-  g_sender_name = ShortString();
+  g_net.sender = 0;
+  g_net.sender_name = ShortString();
   if (NetShellVersion == 0) return -1;
   std::uint8_t request[2 + 1] = {};
-  PutLength(request, 1);
   request[2] = 0x01;
   std::uint8_t reply[2 + 83] = {};  // message length (byte) and text
-  PutLength(reply, 83);
-  platform::Registers r = NewRegs();
-  r.SetAH(0xE1);
-  r.ds_si = request;
-  r.es_di = reply;
-  platform::NetShellIntr(r);
-  std::int16_t code = Completion(r);
+  const std::int16_t code = RequestReply(0xE1, request, 1, reply);
   if (code != 0) return code;
   int n = reply[2] > 82 ? 82 : reply[2];
   message = ShortString::FromBytes(reply + 3, static_cast<std::size_t>(n));
   if (!message.Empty()) {
     if (const platform::NetShell* shell = platform::CurrentNetShell()) {
-      g_sender = static_cast<std::int16_t>(shell->LastSender().connection);
-      g_sender_name = shell->LastSender().name;
+      g_net.sender = static_cast<std::int16_t>(shell->LastSender().connection);
+      g_net.sender_name = shell->LastSender().name;
     }
   }
   return code;
@@ -182,30 +192,23 @@ std::int16_t NetSendBroadcastMessage(int connection, const ShortString& text) {
   if (NetShellVersion == 0) return -1;
   // Subfunction 00h, one connection, the connection number, text length, the text.
   std::uint8_t request[2 + 4 + 255] = {};
-  PutLength(request, static_cast<std::uint16_t>(text.Length() + 4));
   request[2] = 0x00;
   request[3] = 1;
   request[4] = static_cast<std::uint8_t>(connection);
   request[5] = static_cast<std::uint8_t>(text.Length());
   std::memcpy(request + 6, text.Data(), static_cast<std::size_t>(text.Length()));
   std::uint8_t reply[2 + 2] = {};  // count, result byte
-  PutLength(reply, 2);
-  platform::Registers r = NewRegs();
-  r.SetAH(0xE1);
-  r.ds_si = request;
-  r.es_di = reply;
-  platform::NetShellIntr(r);
-  std::int16_t code = Completion(r);
+  const std::int16_t code = RequestReply(0xE1, request, static_cast<std::uint16_t>(text.Length() + 4), reply);
   if (code != 0) return code;
   return reply[3];
 }
 
 std::int16_t NetMessageSender() {
-  return g_sender;
+  return g_net.sender;
 }
 
 ShortString NetMessageSenderName() {
-  return g_sender_name;
+  return g_net.sender_name;
 }
 
 ShortString SubstLoginName(const ShortString& text, const ShortString& fallback) {

@@ -32,6 +32,9 @@ extern std::int16_t SavedBroadcastMode;
 // Module start: loads the workstation's shell of the machine (PLOTIX_NETSHELL) when that has
 // not been done, NetError := 0 and NetShellVersion := NetGetShellVersion.
 void InitNetServices();
+// Back to the state before InitNetServices: the shell's connection given back, no shell
+// version, nothing saved or fetched.
+void StopNetServices();
 
 // EA01h: BH * 100 + BL when BH is not 0 (NetError := 0), else 0.
 std::int16_t NetGetShellVersion();

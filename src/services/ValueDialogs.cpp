@@ -12,7 +12,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/graph/Graph.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
@@ -225,13 +225,13 @@ bool CreateOutputFile(ShortString& name, platform::FileVar& file, const ShortStr
     // Only a try: the old file stays whole until the new one is complete (Discard).
     file.whole = true;
     platform::RewriteText(file);
-    const int code = platform::IOResult();
-    if (code == 0) return true;
+    const ErrorCode code = platform::IOResult();
+    if (code == ErrorCode::Ok) return true;
     // The line under the message says why, in the system's words.
     const std::uint8_t answer =
         dialogs::AskBox("Запись"_s,
                         ShortString(kCR) + "Ошибка записи на диск !" + kCR +
-                            errors::ErrorText(static_cast<std::uint16_t>(code < 0 ? -code : code)) + kCR +
+                            errors::ErrorText(code) + kCR +
                             tail + kCR + kButton +
                             "~П~ОВТОРИТЬ" + kButton + "~О~ТМЕНИТЬ",
                         1);

@@ -46,7 +46,7 @@ ShortString DirFromEnv(const ShortString& v) {
 // True when some entry, file or directory, has the name.
 bool EntryPresent(const ShortString& name) {
   platform::SearchRec rec;
-  return platform::FindFirst(name, kFindFiles | kFindDirs, rec) == 0;
+  return platform::FindFirst(name, kFindFiles | kFindDirs, rec) == ErrorCode::Ok;
 }
 
 }  // namespace
@@ -107,11 +107,11 @@ void ChDirTo(const ShortString& dir) {
 
 void ForceChDir(const ShortString& dir) {
   ChDirTo(dir);
-  if (platform::IOResult() == 0) return;
+  if (platform::IOResult() == ErrorCode::Ok) return;
   ShortString d = dir;
   if (d.Length() > 3 && d.Last() == kBackslash) d.SetLength(d.Length() - 1);
   platform::MkDir(d);
-  if (platform::PendingIOResult() == 0) ChDirTo(d);
+  if (platform::PendingIOResult() == ErrorCode::Ok) ChDirTo(d);
 }
 
 void MakePath(const ShortString& path) {
@@ -124,9 +124,9 @@ void MakePath(const ShortString& path) {
     acc += k == 0 ? rest : rest.Copy(1, k - 1);
     if (k != 0) rest.Delete(1, k);
     ChDirTo(acc);
-    if (platform::IOResult() != 0) {
+    if (platform::IOResult() != ErrorCode::Ok) {
       platform::MkDir(acc);
-      if (platform::IOResult() != 0) break;
+      if (platform::IOResult() != ErrorCode::Ok) break;
       ChDirTo(acc);
       platform::IOResult();
     }
@@ -137,30 +137,30 @@ void MakePath(const ShortString& path) {
   platform::IOResult();
 }
 
-int FindFirstFile(const ShortString& pattern, std::uint8_t attrs, platform::SearchRec& rec) {
+ErrorCode FindFirstFile(const ShortString& pattern, std::uint8_t attrs, platform::SearchRec& rec) {
   return platform::FindFirst(pattern, attrs, rec);
 }
 
-int FindNextFile(platform::SearchRec& rec) {
+ErrorCode FindNextFile(platform::SearchRec& rec) {
   return platform::FindNext(rec);
 }
 
 bool FileFound(const ShortString& name) {
   platform::SearchRec rec;
-  return FindFirstFile(name, kFindFiles, rec) == 0;
+  return FindFirstFile(name, kFindFiles, rec) == ErrorCode::Ok;
 }
 
 bool FileExists(const ShortString& name) {
   if (name.Empty()) return false;
   platform::FileVar f;
-  if (OpenFile(f, 1, name, OF_READ) != 0) return false;
-  bool ok = platform::IOResult() == 0;
+  if (OpenFile(f, 1, name, OF_READ) != ErrorCode::Ok) return false;
+  bool ok = platform::IOResult() == ErrorCode::Ok;
   CloseFile(f);
   platform::IOResult();
   return ok;
 }
 
-int DeleteFile(const ShortString& name) {
+ErrorCode DeleteFile(const ShortString& name) {
   // On DOS the attributes had to be cleared first; on Linux a read-only file is deleted as it
   // is, so its permissions are left alone.
   platform::IOResult();
@@ -168,14 +168,13 @@ int DeleteFile(const ShortString& name) {
   return platform::IOResult();
 }
 
-int CreateEmptyFile(const ShortString& name) {
+ErrorCode CreateEmptyFile(const ShortString& name) {
   platform::FileVar f;
-  int r = OpenFile(f, 1, name, OF_CREATE);
-  if (r != 0) return r;
+  if (ErrorCode r = OpenFile(f, 1, name, OF_CREATE); r != ErrorCode::Ok) return r;
   return CloseFile(f);
 }
 
-int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, std::uint32_t mode) {
+ErrorCode OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, std::uint32_t mode) {
   ShortString n = name;
   int saved_mode = platform::FileMode;
   if (mode == OF_READ) platform::FileMode = 0;
@@ -206,7 +205,7 @@ int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, 
     } else {
       platform::Reset(f, size);
     }
-    if (platform::PendingIOResult() != 0) {
+    if (platform::PendingIOResult() != ErrorCode::Ok) {
       platform::IOResult();
       if (text) {
         platform::RewriteText(f);
@@ -223,7 +222,7 @@ int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, 
   } else {
     tried = false;
   }
-  if (tried && platform::PendingIOResult() == 0) {
+  if (tried && platform::PendingIOResult() == ErrorCode::Ok) {
     OpenFileRec rec{};
     rec.handle = static_cast<std::uint16_t>(f.handle);
     rec.mode = mode;
@@ -240,8 +239,8 @@ int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, 
   return platform::IOResult();
 }
 
-int CloseFile(platform::FileVar& f) {
-  if (int r = platform::IOResult(); r != 0) return r;
+ErrorCode CloseFile(platform::FileVar& f) {
+  if (ErrorCode r = platform::IOResult(); r != ErrorCode::Ok) return r;
   std::int32_t count = ListCount(OpenFiles);
   for (std::int32_t i = 1; i <= count; ++i) {
     auto* rec = static_cast<OpenFileRec*>(ListGet(OpenFiles, i));
@@ -255,7 +254,7 @@ int CloseFile(platform::FileVar& f) {
     ListDeleteFree(OpenFiles, i);
     break;
   }
-  return 0;
+  return ErrorCode::Ok;
 }
 
 ShortString GetTempDir() {
@@ -267,7 +266,7 @@ ShortString GetTempDir() {
   ShortString back = CurrentDir();
   for (int retries = 0;;) {
     ForceChDir(d);
-    if (d.Empty() || platform::IOResult() != 0) d = back;
+    if (d.Empty() || platform::IOResult() != ErrorCode::Ok) d = back;
     if (DirNotWritable(d) && !(d == kTempFallback) && retries < 3) {
       ++retries;
       d = kTempFallback;
@@ -306,7 +305,7 @@ bool DirNotWritable(const ShortString& dir) {
   platform::IOResult();
   ShortString name = AddBackslash(dir) + TempFileName(dir);
   platform::FileVar f;
-  if (OpenFile(f, 1, name, OF_CREATE) != 0 || platform::IOResult() != 0) return true;
+  if (OpenFile(f, 1, name, OF_CREATE) != ErrorCode::Ok || platform::IOResult() != ErrorCode::Ok) return true;
   CloseFile(f);
   DeleteFile(name);
   return false;

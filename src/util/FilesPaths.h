@@ -58,19 +58,19 @@ void ChDirTo(const ShortString& dir);
 void ForceChDir(const ShortString& dir);
 void MakePath(const ShortString& path);
 
-int FindFirstFile(const ShortString& pattern, std::uint8_t attrs, platform::SearchRec& rec);
-int FindNextFile(platform::SearchRec& rec);
+ErrorCode FindFirstFile(const ShortString& pattern, std::uint8_t attrs, platform::SearchRec& rec);
+ErrorCode FindNextFile(platform::SearchRec& rec);
 bool FileFound(const ShortString& name);
 bool FileExists(const ShortString& name);
-int DeleteFile(const ShortString& name);
-int CreateEmptyFile(const ShortString& name);
+ErrorCode DeleteFile(const ShortString& name);
+ErrorCode CreateEmptyFile(const ShortString& name);
 
 // Opens f (record size, or text buffer size for text files) according to mode; returns the
-// I/O result, 0 on success.
-int OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, std::uint32_t mode);
+// I/O result, ErrorCode::Ok on success.
+ErrorCode OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, std::uint32_t mode);
 // Closes a file opened with OpenFile and frees its buffer. A pending I/O result is returned
 // (and taken) at once, the file left open; a file OpenFile did not open is left open.
-int CloseFile(platform::FileVar& f);
+ErrorCode CloseFile(platform::FileVar& f);
 
 ShortString GetTempDir();
 ShortString UniqueName(const ShortString& dir, const ShortString& prefix, const ShortString& ext);

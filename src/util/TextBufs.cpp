@@ -61,10 +61,10 @@ bool StripComment(ShortString& s, std::uint32_t mode) {
 // Finishing a read or a write: an I/O error met on the way (a failed write must not read as
 // success), else the close result, else the I/O error left by the close.
 int Finish(platform::FileVar& f) {
-  int pending = platform::IOResult();
-  int code = CloseFile(f);
-  if (code == 0) code = -platform::IOResult();
-  if (code == 0) code = -pending;
+  const ErrorCode pending = platform::IOResult();
+  int code = CodeNumber(CloseFile(f));
+  if (code == 0) code = -CodeNumber(platform::IOResult());
+  if (code == 0) code = -CodeNumber(pending);
   return code;
 }
 
@@ -103,11 +103,11 @@ int ReadTextLines(const ShortString& name, LinkList*& lines, std::uint32_t mode)
     return 0;
   }
   platform::FileVar f;
-  int code = -OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ);
+  int code = -CodeNumber(OpenFile(f, kReadBufferSize, name, mode | OF_TEXT | OF_READ));
   if (code != 0) return code;
   bool first = true;
   while (!platform::TextEof(f)) {
-    if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != 0) break;
+    if (platform::MaxAvail() <= kTbMinHeap || platform::PendingIOResult() != ErrorCode::Ok) break;
     ShortString line;
     platform::ReadLine(f, line);
     if (first && (mode & TB_UTF8_IN) && line.View().substr(0, kBom.size()) == kBom) line = line.Copy(4, 255);
@@ -139,11 +139,11 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
   if (!(mode & OF_CREATE)) open_mode |= OF_APPEND;
   open_mode |= OF_TEXT | OF_MKDIR | OF_CREATE;
   platform::FileVar f;
-  int code = -OpenFile(f, 0, name, open_mode);
+  int code = -CodeNumber(OpenFile(f, 0, name, open_mode));
   if (code != 0) return code;
   std::int32_t count = ListCount(lines);
   if (mode & TB_BOM) platform::WriteText(f, ShortString::FromBytes(kBom));
-  for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == 0; ++i) {
+  for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == ErrorCode::Ok; ++i) {
     ShortString s = ListGetStr(lines, i);
     if (mode & TB_UPPER) s = text::UpStr(s);
     if (mode & TB_LOWER) s = text::LoStr(s);
@@ -183,7 +183,7 @@ std::uint32_t DetectTextForm(const ShortString& name) {
   platform::Assign(f, name);
   platform::Reset(f, 1);
   platform::FileMode = saved_mode;
-  if (platform::IOResult() != 0) return 0;
+  if (platform::IOResult() != ErrorCode::Ok) return 0;
   std::string bytes(kLook, '\0');
   std::uint32_t got = 0;
   platform::BlockRead(f, bytes.data(), kLook, &got);

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/choice/Choose.h"
-#include "input/keys/KeyMouse.h"
+#include "choice/Choose.h"
+#include "input/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/console/Console.h"
 #include "platform/graph/Graph.h"
@@ -42,6 +44,10 @@ constexpr std::int16_t kLastColumn = 255;
 struct Viewer {
   WindowHandle window = WindowHandle::None;
   LinkList* list = nullptr;
+  LineSource* source = nullptr;  // where the lines come from instead of the list, when set
+  // The source's lines made last, by line number modulo the size: a page is measured, drawn
+  // and copied for the window from one making of each line.
+  mutable std::vector<std::pair<std::int32_t, ShortString>> made;
   bool choice = false;     // choice mode: a bar marks the current line
   bool horizontal = true;  // Left, Right, Tab, Backspace and the horizontal bar move the text
   bool* cancelled = nullptr;
@@ -61,12 +67,32 @@ struct Viewer {
 };
 
 std::int32_t Count(const Viewer& v) {
-  return util::ListCount(v.list);
+  return v.source != nullptr ? v.source->count : util::ListCount(v.list);
+}
+
+// Line n, an empty text where there is none.
+ShortString LineAt(const Viewer& v, std::int32_t n) {
+  if (v.source == nullptr) return util::ListGetStr(v.list, n);
+  if (n < 1 || n > v.source->count) return ShortString();
+  if (v.made.empty()) v.made.assign(512, {0, ShortString()});
+  auto& slot = v.made[static_cast<std::size_t>(n) % v.made.size()];
+  if (slot.first != n) slot = {n, v.source->line(n)};
+  return slot.second;
+}
+
+// The remembered line: the list's user word, or the source's.
+std::int32_t& UserLine(const Viewer& v) {
+  return v.source != nullptr ? v.source->user : v.list->user;
 }
 
 std::int32_t Remembered(const Viewer& v) {
-  return v.list->user;
+  return UserLine(v);
 }
+
+// DrawListLine and DrawListLines over the viewer's lines.
+void DrawViewerLine(const Viewer& v, std::int32_t n, std::uint16_t flags, std::int16_t column);
+void DrawViewerLines(const Viewer& v, std::int32_t from, std::int32_t to, std::uint16_t flags,
+                     std::int16_t column, bool& done);
 
 std::int32_t CurrentLine(const Viewer& v) {
   return v.TopLine + v.CursorRow - 1;
@@ -116,7 +142,7 @@ void BuildLineZones(Viewer& v) {
   std::int32_t top = 0;
   for (std::int32_t i = 1; i <= v.PageRows; ++i) {
     const std::int32_t n = v.TopLine + i - 1;
-    const ShortString line = n >= 1 && n <= Count(v) ? util::ListGetStr(v.list, n) : "ABC"_s;
+    const ShortString line = n >= 1 && n <= Count(v) ? LineAt(v, n) : "ABC"_s;
     const std::int32_t h = static_cast<std::int32_t>(Round(LineHeightOf(line)));
     if (top + h - 1 > height) break;
     input::ChoiceZone z{};
@@ -164,7 +190,7 @@ void DrawPage(Viewer& v, bool interruptible) {
   input::MouseHidden hidden;
   platform::MoveTo(0, 0);
   bool done = !interruptible;
-  DrawListLines(v.list, v.TopLine, LastVisible(v), kLineClearView | kLineNewLine, v.StartColumn, done);
+  DrawViewerLines(v, v.TopLine, LastVisible(v), kLineClearView | kLineNewLine, v.StartColumn, done);
   v.page_interrupted = !done;
   v.bar_shown = false;  // the page was cleared under it
 }
@@ -203,7 +229,7 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   if (!font_wide) ink_top = static_cast<int>(h), ink_bottom = -1;
   bool marked = false;  // hot letters, in a colour of their own
   for (std::int32_t n = v.TopLine - 1; n <= last; ++n) {
-    const ShortString line = util::ListGetStr(v.list, n);
+    const ShortString line = LineAt(v, n);
     const auto length = static_cast<std::size_t>(line.Length());
     if (std::memchr(line.Data(), gfx::kCodeByte, length) != nullptr) return false;
     marked = marked || std::memchr(line.Data(), '~', length) != nullptr;
@@ -234,14 +260,14 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
     gfx::FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(ink_bottom - band));
     platform::SetViewPort(view.x1, view.y1, view.x2, view.y1 + ink_bottom - band, true);
     platform::MoveTo(0, 0);
-    DrawListLine(v.list, v.TopLine, kLineNewLine, v.StartColumn);
+    DrawViewerLine(v, v.TopLine, kLineNewLine, v.StartColumn);
     platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
   }
   // The lines that came into view; at the end of the list none did, and the last line is
   // drawn again over itself, which changes no pixel and leaves the pen where a page leaves it.
   for (std::int32_t n = std::min<std::int32_t>(v.TopLine + rows - 1, last); n <= last; ++n) {
     platform::MoveTo(0, static_cast<int>(n - v.TopLine) * band);
-    DrawListLine(v.list, n, kLineNewLine, v.StartColumn);
+    DrawViewerLine(v, n, kLineNewLine, v.StartColumn);
   }
   v.page_interrupted = false;
   v.bar_shown = false;
@@ -256,10 +282,16 @@ void AttachVisibleLines(Viewer& v) {
   LinkList* copy = nullptr;
   const std::int32_t last = LastVisible(v);
   const std::uint16_t col1 = static_cast<std::uint16_t>(std::max<std::int16_t>(v.StartColumn, 0));
-  util::ListSlice(v.list, copy, col1,
-                  static_cast<std::uint16_t>(std::clamp<std::int32_t>(v.TopLine, 0, 65535)),
-                  static_cast<std::uint16_t>(std::max<int>(col1, 1) + 254),
-                  static_cast<std::uint16_t>(std::clamp<std::int32_t>(last, 0, 65535)));
+  const std::uint16_t col2 = static_cast<std::uint16_t>(std::max<int>(col1, 1) + 254);
+  if (v.source == nullptr) {
+    util::ListSlice(v.list, copy, col1, static_cast<std::uint16_t>(std::clamp<std::int32_t>(v.TopLine, 0, 65535)),
+                    col2, static_cast<std::uint16_t>(std::clamp<std::int32_t>(last, 0, 65535)));
+  } else {
+    // As ListSlice cuts them, for a page anywhere in the source.
+    util::ListNew(copy);
+    for (std::int32_t n = v.TopLine; copy != nullptr && n <= last; ++n)
+      util::ListAddStr(copy, text::HotCopy(LineAt(v, n), col1, col2 - col1 + 1));
+  }
   if (copy == nullptr) return;
   windows::GetSlotObject(v.window, v.slot, old, old_kind);
   windows::SetSlotObject(v.window, v.slot, copy, windows::kSlotOwnedList);
@@ -279,7 +311,7 @@ void MoveScrollThumbs(const Viewer& v) {
 // the list, a full page where the list has one, the current line on a line of the list.
 void FitPage(Viewer& v) {
   const std::int32_t count = Count(v);
-  MeasurePage(v, util::ListGetStr(v.list, std::max<std::int32_t>(Remembered(v), 1)));
+  MeasurePage(v, LineAt(v, std::max<std::int32_t>(Remembered(v), 1)));
   if (count < v.TopLine) v.TopLine = count;
   if (v.TopLine + v.PageRows - 1 > count) {
     if (count >= v.PageRows) {
@@ -313,7 +345,7 @@ int ViewerKey(Viewer& v, KeyCode k) {
   const int stays = choice ? kMoved : kStays;
   switch (k) {
     case input::kKeyEnter:
-      v.list->user = CurrentLine(v);
+      UserLine(v) = CurrentLine(v);
       return kEnd;
     case input::kKeyEsc:
       *v.cancelled = true;
@@ -449,7 +481,7 @@ int ViewerKey(Viewer& v, KeyCode k) {
   if (!choice || !SearchKey(k)) return kMoved;
   // Search down from the line after the current one; the search does not wrap.
   for (std::int32_t n = Remembered(v) + 1; n <= count; ++n) {
-    const ShortString line = text::TrimStr(util::ListGetStr(v.list, n));
+    const ShortString line = text::TrimStr(LineAt(v, n));
     if (line.Length() > 0 && line[0] == static_cast<std::uint8_t>(k)) {
       v.TopLine = std::max<std::int32_t>(n - v.PageRows + 1, 1);
       v.CursorRow = std::min<std::int32_t>(n - v.TopLine + 1, v.PageRows);
@@ -501,11 +533,11 @@ std::int32_t RowAtMouse(const Viewer& v) {
   return z;
 }
 
-std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t font, bool choice,
-                       bool& cancelled) {
+std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* source, std::uint8_t font,
+                       bool choice, bool& cancelled) {
   input::LastExitKey = 0;
   cancelled = false;
-  if (list == nullptr) return 0;
+  if (list == nullptr && source == nullptr) return 0;
 
   // The hand-over belongs to this viewer alone: one opened inside it (help over the table)
   // keeps its keys.
@@ -519,11 +551,13 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
   Viewer v;
   v.window = window;
   v.list = list;
+  v.source = source;
   v.choice = choice;
   v.cancelled = &cancelled;
-  if (list->user > list->count) list->user = list->count;
-  if (list->user < 0) list->user = 0;
-  v.TopLine = list->user != 0 ? list->user : 1;
+  std::int32_t& user = UserLine(v);
+  if (user > Count(v)) user = Count(v);
+  if (user < 0) user = 0;
+  v.TopLine = user != 0 ? user : 1;
   v.CursorRow = 1;
 
   std::uint16_t previous_font = 0;
@@ -575,7 +609,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
       MoveScrollThumbs(v);
       ShowBar(v);
     }
-    list->user = CurrentLine(v);
+    user = CurrentLine(v);
     input::RunIdleProcs();
     windows::ActivateWindow(v.window);
 
@@ -652,10 +686,10 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, std::uint8_t 
 
   HideBar(v);
   util::ListFree(v.LineZones);
-  list->user = CurrentLine(v);
+  user = CurrentLine(v);
   gfx::UseFont(previous_font);
   input::FlushInput();
-  return list->user;
+  return user;
 }
 
 }  // namespace
@@ -670,27 +704,60 @@ void WriteLineFlags(const ShortString& text, std::uint16_t flags) {
   if (flags & kLinePenBack) platform::MoveTo(x, y);
 }
 
-void DrawListLine(LinkList* list, std::int32_t n, std::uint16_t flags, std::int16_t column) {
-  if (list == nullptr) return;
-  ShortString line = n >= 1 && n <= list->count ? util::ListGetStr(list, n) : ShortString();
+namespace {
+
+// Line n of `line_at` from character `column` on; the remembered line becomes n.
+template <class LineAt>
+void DrawLineOf(const LineAt& line_at, std::int32_t& user, std::int32_t n, std::uint16_t flags,
+                std::int16_t column) {
+  ShortString line = line_at(n);
   if (column > 0) line = text::HotCopy(line, column, 255);
   platform::SetColor(ListLineColor);
   WriteLineFlags(line, flags);
-  list->user = n;
+  user = n;
+}
+
+template <class LineAt>
+void DrawLinesOf(const LineAt& line_at, std::int32_t& user, std::int32_t from, std::int32_t to,
+                 std::uint16_t flags, std::int16_t column, bool& done) {
+  const bool interruptible = !done;
+  const Real height = gfx::MarkedTextHeight("AAA"_s) + Real(LineGap);
+  DrawLineOf(line_at, user, from, flags, column);
+  for (std::int32_t i = from + 1; i <= to; ++i) {
+    if (interruptible && KeyArrived()) return;
+    platform::MoveTo(platform::GetX(), static_cast<int>(Round(Real(static_cast<double>(i - from)) * height)));
+    DrawLineOf(line_at, user, i, flags & ~kLineClearView, column);
+  }
+  done = true;
+}
+
+void DrawViewerLine(const Viewer& v, std::int32_t n, std::uint16_t flags, std::int16_t column) {
+  if (v.source == nullptr) return DrawListLine(v.list, n, flags, column);
+  DrawLineOf([&](std::int32_t k) { return LineAt(v, k); }, v.source->user, n, flags, column);
+}
+
+void DrawViewerLines(const Viewer& v, std::int32_t from, std::int32_t to, std::uint16_t flags,
+                     std::int16_t column, bool& done) {
+  if (v.source == nullptr) return DrawListLines(v.list, from, to, flags, column, done);
+  DrawLinesOf([&](std::int32_t k) { return LineAt(v, k); }, v.source->user, from, to, flags, column, done);
+}
+
+// A list's line n, an empty text past its end.
+auto ListLines(LinkList* list) {
+  return [list](std::int32_t n) { return n >= 1 && n <= list->count ? util::ListGetStr(list, n) : ShortString(); };
+}
+
+}  // namespace
+
+void DrawListLine(LinkList* list, std::int32_t n, std::uint16_t flags, std::int16_t column) {
+  if (list == nullptr) return;
+  DrawLineOf(ListLines(list), list->user, n, flags, column);
 }
 
 void DrawListLines(LinkList* list, std::int32_t from, std::int32_t to, std::uint16_t flags,
                    std::int16_t column, bool& done) {
   if (list == nullptr) return;
-  const bool interruptible = !done;
-  const Real height = gfx::MarkedTextHeight("AAA"_s) + Real(LineGap);
-  DrawListLine(list, from, flags, column);
-  for (std::int32_t i = from + 1; i <= to; ++i) {
-    if (interruptible && KeyArrived()) return;
-    platform::MoveTo(platform::GetX(), static_cast<int>(Round(Real(static_cast<double>(i - from)) * height)));
-    DrawListLine(list, i, flags & ~kLineClearView, column);
-  }
-  done = true;
+  DrawLinesOf(ListLines(list), list->user, from, to, flags, column, done);
 }
 
 void ViewerPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
@@ -708,11 +775,16 @@ void ViewerPaint(windows::ScreenState& state, std::int16_t, std::int16_t, std::i
 
 void ViewList(const WindowHandle& window, LinkList* list) {
   bool cancelled = false;
-  RunViewer(window, list, gfx::ViewerFont, false, cancelled);
+  RunViewer(window, list, nullptr, gfx::ViewerFont, false, cancelled);
+}
+
+void ViewLines(const WindowHandle& window, LineSource& source) {
+  bool cancelled = false;
+  RunViewer(window, nullptr, &source, gfx::ViewerFont, false, cancelled);
 }
 
 std::int16_t ChooseFromList(const WindowHandle& window, std::uint8_t font, bool& cancelled, LinkList* list) {
-  return Clamp16(RunViewer(window, list, font, true, cancelled));
+  return Clamp16(RunViewer(window, list, nullptr, font, true, cancelled));
 }
 
 void InitListViewer() {

@@ -12,6 +12,7 @@
 // has returned. The list's user word holds the viewer's remembered line, where the next call
 // starts.
 #include <cstdint>
+#include <functional>
 
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
@@ -46,6 +47,19 @@ extern bool (*ViewerHandOver)(KeyCode key, std::int16_t x, std::int16_t y);
 // viewport, without scroll bars or repainting). Ends on Enter, Esc, the right button or the
 // close box; LastExitKey tells which.
 void ViewList(const WindowHandle& window, util::LinkList* list);
+
+// Lines the viewer reads instead of a list's nodes: `count` lines, line n (1..count) made by
+// `line` only when it is drawn or measured, so that a text of any length takes no room in the
+// heap and a key costs the same wherever the text is scrolled to. `user` is the remembered
+// line, as a list's user word.
+struct LineSource {
+  std::int32_t count = 0;
+  std::function<ShortString(std::int32_t)> line;
+  std::int32_t user = 0;
+};
+
+// ViewList over the lines of the source.
+void ViewLines(const WindowHandle& window, LineSource& source);
 
 // Lets the user choose a line, in the given font with ViewerFontSize. Returns the number of
 // the current line (also when cancelled); cancelled is set after Esc, the right button or

@@ -2,7 +2,7 @@
 #include "windows/ScreenStates.h"
 
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/heap/Heap.h"
 #include "platform/sound/Sound.h"

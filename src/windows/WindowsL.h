@@ -7,7 +7,7 @@
 // All geometry is in pixels and follows four global sizes that depend on the screen height.
 #include <cstdint>
 
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "windows/WinsMan.h"
 
 namespace windows {

@@ -7,7 +7,7 @@
 // with ReDrawAll on, a repaint of all windows from the bottom replaces that care.
 #include <cstdint>
 
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/types/ShortString.h"
 #include "platform/types/Types.h"
 #include "util/LinkList.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,19 @@ TEST(BatchParse, TheDecimalCommaReadsAsThePoint) {
   EXPECT_EQ(works[0].Duration.ToDouble(), 2.5);
   EXPECT_EQ(works[1].Duration.ToDouble(), 0.25);
   EXPECT_EQ(works[2].Duration.ToDouble(), 10);
+}
+
+// Whole durations are their exact values at every length: up to 12 digits they are read from
+// their digits, longer ones as any other number.
+TEST(BatchParse, WholeDurationsOfAnyLengthAreExact) {
+  const char* const texts[] = {"0", "-0", "+7", "007", "999999999999", "1000000000000", "11333033333310",
+                               "123456789012345", "1234567890123456789"};
+  for (const char* text : texts) {
+    Network net;
+    std::string error;
+    ASSERT_TRUE(Parse(std::string("0 1 ") + text + " 1\n", net, error)) << text << error;
+    EXPECT_EQ(net.Works()[0].Duration.ToDouble(), Real(std::strtod(text, nullptr)).ToDouble()) << text;
+  }
 }
 
 TEST(BatchParse, RefusalsNameTheLineAndTheFault) {

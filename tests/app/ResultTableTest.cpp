@@ -41,6 +41,34 @@ std::string Field(const std::string& s, int width) {
   return std::string(width > static_cast<int>(s.size()) ? width - s.size() : 0, ' ') + s;
 }
 
+// A row is the number texts of its values between the frame's bars, whatever the values: whole
+// and fractional, negative, halves, the absent value, past 10^12, and too wide for a line.
+TEST_F(ResultTableTest, ARowIsTheNumberTextsOfItsValues) {
+  const double values[] = {0,       7,        -3,        0.5,         2.5,       -2.5,     1234567.75,
+                           1e11 + 1, 999999999999, 1e12,   -1e12 + 1,   3e15,      1e30,     -4.4e37,
+                           6.5432109876E18, 1.1 + 2.2, 1e-9, 65535.4999};
+  const std::size_t n = std::size(values);
+  for (std::size_t i = 0; i < 4 * n; ++i) {
+    Work w;
+    w.Start = static_cast<std::int32_t>(i * 37 % 1'000'000);
+    w.End = static_cast<std::int32_t>(i * 911 % 1'000'000);
+    Real* fields[] = {&w.Duration, &w.Workers, &w.EarlyStart, &w.EarlyFinish, &w.LateStart, &w.LateFinish, &w.TotalFloat};
+    for (std::size_t k = 0; k < std::size(fields); ++k)
+      *fields[k] = i < n ? Real(values[i]) : Real(values[(i + 5 * k) % n]);
+    if (i == 2 * n) w.Duration = text::NoValue;
+    Network one;
+    one.EventTimes.assign(1'000'000, Real(values[(i + 3) % n]));
+    using text::FixStr;
+    using text::NumStr;
+    const ShortString want = "║"_s + NumStr(w.Start, 3) + "│" + NumStr(w.End, 3) + "│" + FixStr(w.Duration, 10, 0) +
+                             "│" + FixStr(w.Workers, 9, 0) + "│" + FixStr(w.EarlyStart, 11, 0) + "│" +
+                             FixStr(w.EarlyFinish, 11, 0) + "│" + FixStr(w.LateStart, 11, 0) + "│" +
+                             FixStr(w.LateFinish, 11, 0) + "│" + FixStr(w.TotalFloat, 9, 0) + "│" +
+                             FixStr(one.FreeFloat(w), 9, 0) + "║";
+    EXPECT_EQ(TableRow(one, w), want) << i;
+  }
+}
+
 TEST_F(ResultTableTest, SampleTableShape) {
   net.ClearDurations();
   net.LoadSampleNetwork();

@@ -11,7 +11,9 @@ namespace {
 
 using namespace charttest;
 
-TEST(ChartGolden, SampleNetwork) {
+class ChartGolden : public charttest::ChartScreenTest {};
+
+TEST_F(ChartGolden, SampleNetwork) {
   StartChartScreen();
   app::Network net;
   net.LoadSampleNetwork();
@@ -22,7 +24,7 @@ TEST(ChartGolden, SampleNetwork) {
                                                    kClientY2 - kClientY1 + 3)));
 }
 
-TEST(ChartGolden, NoticeForAProjectTooShort) {
+TEST_F(ChartGolden, NoticeForAProjectTooShort) {
   StartChartScreen();
   app::Network net;
   app::Work& work = net.Enter(0, 1);

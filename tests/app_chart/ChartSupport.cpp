@@ -20,21 +20,8 @@ namespace {
 int view_x1 = 0, view_y1 = 0;
 }
 
-void StartChartScreen() {
-  static bool started = false;
-  if (!started) {
-    platform::InitHeap();
-    setenv("PLOTIX_ADAPTER", "VGA", 1);
-    const char* argv[] = {"plotix"};
-    platform::SetCommandLine(1, argv);
-    util::InitFilesPaths();
-    util::ListFree(gfx::FontTable);
-    gfx::InitGraphSupport();
-    gfx::BgiDir = platform::DosPathOf(CHART_ZUL_DIR);
-    gfx::RegisterLinkedGraphics();
-    gfx::SetGraph();
-    started = true;
-  }
+void ChartScreenTest::StartChartScreen() {
+  StartGraphics({}, "VGA");
   ASSERT_EQ(platform::GetMaxX(), 639);
   ASSERT_EQ(platform::GetMaxY(), 349);
   gfx::SetView(0, 0, 639, 349, true);
@@ -59,18 +46,6 @@ int PixelAt(int x, int y) {
   return v.Page(v.active_page)[sy * v.width + sx];
 }
 
-platform::IndexedImage Region(int x, int y, int w, int h) {
-  platform::VideoMemory& v = platform::Video();
-  platform::IndexedImage img;
-  img.width = w;
-  img.height = h;
-  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
-  const std::uint8_t* page = v.Page(v.active_page);
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
-  return img;
-}
 
 ::testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
   return e2e::MatchesGolden("app", name, image);

@@ -94,7 +94,7 @@ std::set<int> RowsWithRuns(int colour, int run, int y1, int y2, int w) {
   return rows;
 }
 
-class ChartTest : public testing::Test {
+class ChartTest : public charttest::ChartScreenTest {
  protected:
   static constexpr int kW = kClientX2 - kClientX1;  // 604
   static constexpr int kH = kClientY2 - kClientY1;  // 260

@@ -13,7 +13,7 @@
 #include "app/ResultTable.h"
 #include "app/Schedule.h"
 #include "platform/dos/Dos.h"
-#include "support/Machine.h"
+#include "support/ProgramMachine.h"
 #include "support/RunSupport.h"
 #include "util/LinkList.h"
 
@@ -32,7 +32,7 @@ std::string SampleTableCp866() {
   return out;
 }
 
-class TableOutputTest : public e2e::MachineTest {
+class TableOutputTest : public e2e::ProgramMachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
@@ -47,7 +47,7 @@ class TableOutputTest : public e2e::MachineTest {
     if (app::ResultLines != nullptr) util::ListFree(app::ResultLines);
     unsetenv("PLOTIX_PRINTER");
     platform::IOResult();
-    MachineTest::TearDown();
+    ProgramMachineTest::TearDown();
   }
   void ComputeSample() {
     app::Network& net = app::CurrentNetwork();
@@ -77,6 +77,42 @@ TEST_F(TableOutputTest, PrinterDeviceGetsTheSameLines) {
   app::OutputName = app::kPrinterName;
   app::ProduceTable(true);
   EXPECT_EQ(Slurp(printer), SampleTableCp866());
+}
+
+// A table longer than the program holds as lines goes out line by line: the file and the
+// printer get the same CP866 lines with CR LF, and none of it is kept in the heap.
+TEST_F(TableOutputTest, ALongTableIsWrittenLineByLineToFilesAndThePrinter) {
+  ComputeSample();
+  app::ProduceTable(true);  // the sample's lines held from before
+  ASSERT_NE(app::ResultLines, nullptr);
+  app::Network& net = app::CurrentNetwork();
+  net.ClearDurations();
+  for (int i = 0; i < 400; ++i) {
+    app::Work& w = net.Enter(i, i + 1);
+    w.Duration = 1 + i % 7;
+    w.Workers = 2;
+  }
+  ASSERT_TRUE(app::ComputeSchedule(net));
+  ASSERT_FALSE(app::TableHeldAsLines(net));
+  const fs::path file = dir_ / "long.txt";
+  app::OutputName = ShortString::FromUtf8(file.string());
+  app::ProduceTable(true);
+  EXPECT_EQ(util::ListCount(app::ResultLines), 0);
+  const fs::path printer = dir_ / "printer.out";
+  setenv("PLOTIX_PRINTER", printer.c_str(), 1);
+  app::OutputName = app::kPrinterName;
+  app::ProduceTable(true);
+  const std::string written = Slurp(file);
+  EXPECT_EQ(Slurp(printer), written);
+  std::istringstream lines(written);
+  int n = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++n;
+    EXPECT_EQ(line, app::TableLine(net, n).Bytes() + "\r") << n;
+  }
+  EXPECT_EQ(n, 406);
+  // The line before the closing one is the last work's.
+  EXPECT_EQ(app::TableLine(net, 405).ToUtf8().substr(0, 15), "║399│400│");
 }
 
 TEST_F(TableOutputTest, NothingIsWrittenWithoutValidResults) {

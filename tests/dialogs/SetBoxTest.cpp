@@ -1,7 +1,7 @@
 // The message text format, the line tops, the box layout and the left-aligned line.
 #include <gtest/gtest.h>
 
-#include "../gfx/GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "dialogs/SetBox.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
@@ -65,12 +65,12 @@ TEST(BoxLine, CutsLinesAtNinetyCharacters) {
   EXPECT_EQ(BoxLineCount(longer), 2);
 }
 
-class BoxLayout : public testing::Test {
+class BoxLayout : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     gfx::DialogFont = 0;
-    DialogFontSize = 1;
+    BoxLook.font_size = 1;
     gfx::SelectFont(0, 0, 1);
   }
   void TearDown() override { gfx::DialogFont = 1; }
@@ -173,7 +173,7 @@ TEST_F(BoxLayout, LeftAlignedLineStartsAtIndentTen) {
   int leftmost = 1000;
   for (int y = top; y < top + 8; ++y)
     for (int x = 0; x < box->width; ++x)
-      if (platform::GetPixel(x, y) == BoxTextColor) leftmost = std::min(leftmost, x);
+      if (platform::GetPixel(x, y) == BoxLook.text_color) leftmost = std::min(leftmost, x);
   EXPECT_EQ(leftmost, 10);
   platform::DisposeRec(box);
 }
@@ -222,7 +222,7 @@ TEST_F(BoxLayout, APathFitsTheBoxInTheStrokedBoxFontAndTheFontStays) {
   EXPECT_EQ(gfx::CurrentFont, 2) << "the caller's font is given back";
   EXPECT_EQ(shown.Copy(1, 7), "C:\\...\\"_s);
   EXPECT_EQ(shown.Copy(shown.Length() - 11, 12), "\\results.txt"_s);
-  gfx::SelectFont(1, 0, DialogFontSize);
+  gfx::SelectFont(1, 0, BoxLook.font_size);
   const int width = gfx::MarkedTextWidth("Файл "_s + shown);
   EXPECT_LE(width + 60, platform::GetMaxX());
   // One directory more would not have fitted.
@@ -252,7 +252,7 @@ TEST_F(BoxLayout, AMessageWiderThanTheBoxWrapsAtBlanksAndKeepsEveryWord) {
     gfx::DialogFont = static_cast<std::uint8_t>(c.font);
     const ShortString text(c.text.c_str());
     const ShortString wrapped = WrapForBox(text);
-    gfx::SelectFont(gfx::DialogFont, 0, DialogFontSize);
+    gfx::SelectFont(gfx::DialogFont, 0, BoxLook.font_size);
     int lines = 1;
     ShortString joined, line;
     for (int i = 0; i <= wrapped.Length(); ++i) {

@@ -27,7 +27,7 @@ class FileDialogTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.heap = 200000;
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";
@@ -129,7 +129,7 @@ TEST_F(FileDialogTest, DirectoriesFirstThenFilesEachSorted) {
   for (const char* f : {"T/c.txt", "T/A.dat", "T/b.txt", "T/.dot"})
     File(root_ / f);
   dialogs::ReadDirectory(d_, "D:\\T");
-  ASSERT_EQ(d_.io_result, 0);
+  ASSERT_EQ(d_.io_result, ErrorCode::Ok);
   EXPECT_EQ(d_.dir, ShortString("D:\\T\\"));
   EXPECT_EQ(Names(),
             (std::vector<std::string>{"..", "Alpha", "beta", "zeta", ".dot", "A.dat", "b.txt", "c.txt"}));
@@ -202,7 +202,7 @@ TEST_F(FileDialogTest, AtMost200DirectoriesAndNoFiles) {
 TEST_F(FileDialogTest, MissingDirectoryGivesPathNotFoundAndKeepsTheCurrentOne) {
   const ShortString before = platform::GetDir(0);
   dialogs::ReadDirectory(d_, "D:\\NOSUCH");
-  EXPECT_EQ(d_.io_result, platform::kDosPathNotFound);
+  EXPECT_EQ(d_.io_result, ErrorCode::PathNotFound);
   EXPECT_EQ(d_.count, 0);
   EXPECT_EQ(platform::GetDir(0), before);
   fs::create_directories(root_ / "T");

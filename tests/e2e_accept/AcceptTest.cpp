@@ -79,16 +79,16 @@ void ExpectNormalEnd(const RunResult& r, const std::string& what) {
 }
 
 std::string KeyLine(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string TextLine(const std::string& text) {
-  return "text " + text + "\n";
+  return e2e::Script().Text(text);
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  return e2e::Script().Click(x, y);
 }
 std::string Shot(const std::string& name) {
-  return "shot " + name + "\n";
+  return e2e::Script().Shot(name);
 }
 std::string Answer(const std::string& text) {
   return KeyLine("Ctrl-Y") + TextLine(text) + KeyLine("Enter");

@@ -50,19 +50,19 @@ RunResult RunPlotix(const std::string& name, const std::string& script, const st
 }
 
 std::string Key(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string Text(const std::string& letters) {
-  return "text " + letters + "\n";
+  return e2e::Script().Text(letters);
 }
 std::string Click(int x, int y) {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  return e2e::Script().Click(x, y);
 }
 std::string Shot(const std::string& file) {
-  return "shot " + file + "\n";
+  return e2e::Script().Shot(file);
 }
 std::string Mouse(int x, int y) {
-  return "mouse " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  return e2e::Script().Mouse(x, y);
 }
 std::string Press() {
   return "press left\n";

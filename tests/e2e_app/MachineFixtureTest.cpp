@@ -7,11 +7,11 @@
 #include "app/Program.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
-#include "support/Machine.h"
+#include "support/ProgramMachine.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "windows/WinsMan.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-class Machine : public e2e::MachineTest {};
+class Machine : public e2e::ProgramMachineTest {};
 
 // Which module's state exists after starting up to each name.
 struct StopCase {

@@ -8,7 +8,7 @@
 
 #include "app/Program.h"
 #include "errors/Errors.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/clock/Clock.h"
 #include "platform/heap/Heap.h"
@@ -55,9 +55,9 @@ TEST_F(ProgramModules, BusyPointerOfTheMemoryManagerIsTheMouseShape) {
   std::uint16_t previous = 0;
   input::MouseCursor(1, previous);
   EXPECT_EQ(memory::MouseCursorProc(2), 1);
-  EXPECT_EQ(input::MouseShape, 2);
+  EXPECT_EQ(input::MouseDriver.shape, 2);
   EXPECT_EQ(memory::MouseCursorProc(1), 2);
-  EXPECT_EQ(input::MouseShape, 1);
+  EXPECT_EQ(input::MouseDriver.shape, 1);
 }
 
 }  // namespace

@@ -88,13 +88,13 @@ RunResult RunPlotix(const Install& in, const std::string& script, const RunOptio
 }
 
 std::string Key(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string Text(const std::string& letters) {
-  return "text " + letters + "\n";
+  return e2e::Script().Text(letters);
 }
 std::string Shot(const std::string& file) {
-  return "shot " + file + "\n";
+  return e2e::Script().Shot(file);
 }
 // Alt-X and Yes, the default button of the exit question.
 std::string Leave() {

@@ -738,26 +738,49 @@ TEST(NetworkFileE2E, NamesGoThroughItemFiveAndBackAndTheCsvReadsBack) {
   EXPECT_EQ(Batch("sample_back", "--batch '" + (dir / "sample.csv").string() + "'").out, Slurp(SAMPLE_TABLE));
 }
 
-TEST(ScaleE2E, TenThousandWorksOpenScrollToTheEndAndChart) {
-  const fs::path dir = Fresh("ten_thousand");
+// A chain of `works` works, numbered in order.
+std::string ChainNetwork(int works) {
   std::string net;
-  for (int i = 0; i < 10'000; ++i)
+  for (int i = 0; i < works; ++i)
     net += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(1 + i % 7) + " " +
            std::to_string(1 + i % 5) + "\n";
-  Write(dir / "net.txt", net);
+  return net;
+}
+
+TEST(ScaleE2E, TenThousandWorksOpenScrollToTheEndAndChart) {
+  const fs::path dir = Fresh("ten_thousand");
+  Write(dir / "net.txt", ChainNetwork(10'000));
   const std::string load = "--load '" + (dir / "net.txt").string() + "'";
   const std::string script = Shot("first.png") + KeyLine("Ctrl-End") + Shot("end.png") + KeyLine("Up") +
                              Shot("up.png") + KeyLine("Esc") + Results(2) + Shot("chart.png") + Results(4) +
                              Name(dir / "table.txt") + kLeave;
-  // The default memory is too small for its table: a box says so, nothing is shown or kept.
-  const RunResult small = RunPlotix("ten_thousand_small", load, Shot("box.png") + KeyLine("Enter") + kLeave);
-  ASSERT_EQ(small.exit_code, 0) << small.err;
-  // With room for it, it opens, scrolls to its end and back a line, and is charted.
-  const RunResult r = RunPlotix("ten_thousand_run", load, script, {"PLOTIX_HEAP=4000000"});
+  // With the default memory it opens, scrolls to its end and back a line, and is charted.
+  const RunResult r = RunPlotix("ten_thousand_run", load, script);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("first.png"), r.Shot("end.png")));
   EXPECT_FALSE(SamePixels(r.Shot("end.png"), r.Shot("up.png")));
+  EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "net.txt"));
+  // A heap too small even for the page the table is shown in: a box says so, nothing is shown.
+  const RunResult small =
+      RunPlotix("ten_thousand_small", load, Shot("box.png") + KeyLine("Enter") + Shot("after.png") + kLeave,
+                {"PLOTIX_HEAP=120000", "PLOTIX_XMS=0"});
+  ASSERT_EQ(small.exit_code, 0) << small.err;
+  EXPECT_FALSE(SamePixels(small.Shot("box.png"), small.Shot("after.png")));
   EXPECT_FALSE(SamePixels(small.Shot("box.png"), r.Shot("first.png")));
+}
+
+// Far past what the program's heap could hold as lines: shown, scrolled both ways at its end,
+// and saved as the batch mode writes it, in CP866 and in UTF-8.
+TEST(ScaleE2E, TwoHundredThousandWorksOpenWithTheDefaultMemory) {
+  const fs::path dir = Fresh("two_hundred_thousand");
+  Write(dir / "net.txt", ChainNetwork(200'000));
+  const std::string load = "--load '" + (dir / "net.txt").string() + "'";
+  const RunResult r =
+      RunPlotix("two_hundred_thousand_run", load,
+                KeyLine("Ctrl-End") + KeyLine("Up") + KeyLine("Up") + Shot("end.png") + KeyLine("Down") +
+                    Shot("down.png") + KeyLine("Esc") + Results(4) + Name(dir / "table.txt") + kLeave);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_FALSE(SamePixels(r.Shot("end.png"), r.Shot("down.png")));
   EXPECT_EQ(Slurp(dir / "table.txt"), BatchOutput(dir / "net.txt"));
 }
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/png/Png.h"
-#include "support/RunSupport.h"
 #include "support/Golden.h"
+#include "support/RunSupport.h"
 
 namespace {
 
@@ -68,16 +68,7 @@ std::string Result(const RunResult& r, const std::string& word) {
   return found;
 }
 
-platform::IndexedImage Crop(const platform::IndexedImage& img, int x, int y, int w, int h) {
-  platform::IndexedImage c;
-  c.width = w;
-  c.height = h;
-  c.palette = img.palette;
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      c.pixels.push_back(img.pixels[yy * img.width + xx]);
-  return c;
-}
+using e2e::Region;
 
 // Compares with tests/golden/dialogs/<name>.png (support/Golden.h).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
@@ -90,7 +81,7 @@ struct EditCase {
   const char* name;
   int max_length;
   const char* text;
-  const char* script;
+  std::string script;
   const char* expected;  // the probe's report
   const char* option = "";
 };
@@ -98,74 +89,85 @@ struct EditCase {
 // Written from the key table: a field of 5 unless said otherwise, the caret starting on
 // position 1, Insert lock off unless the script turns it on.
 const EditCase kEditCases[] = {
-    {"overwrite", 5, "12345", "text abc\nkey Enter\n", "edit [abc45] cancelled 0 frame 0 last 13"},
-    {"insert_lock", 5, "abcde", "lock insert on\ntext x\nkey Enter\n",
+    {"overwrite", 5, "12345", e2e::Script().Text("abc").Key("Enter"),
+     "edit [abc45] cancelled 0 frame 0 last 13"},
+    {"insert_lock", 5, "abcde", e2e::Script().Lock("insert", true).Text("x").Key("Enter"),
      "edit [xabcd] cancelled 0 frame 0 last 13"},
-    {"insert_inside", 5, "abcde", "lock insert on\nkey Right x2\ntext Z\nkey Enter\n",
+    {"insert_inside", 5, "abcde", e2e::Script().Lock("insert", true).Key("Right", 2).Text("Z").Key("Enter"),
      "edit [abZcd] cancelled 0 frame 0 last 13"},
-    {"ins_key_toggles_the_lock", 5, "abcde", "key Ins\ntext x\nkey Enter\n",
+    {"ins_key_toggles_the_lock", 5, "abcde", e2e::Script().Key("Ins").Text("x").Key("Enter"),
      "edit [xabcd] cancelled 0 frame 0 last 13"},
-    {"ins_key_twice_overwrites", 5, "abcde", "key Ins\nkey Ins\ntext x\nkey Enter\n",
+    {"ins_key_twice_overwrites", 5, "abcde", e2e::Script().Key("Ins").Key("Ins").Text("x").Key("Enter"),
      "edit [xbcde] cancelled 0 frame 0 last 13"},
-    {"typing_stays_on_the_last", 3, "", "text abcd\nkey Enter\n", "edit [abd] cancelled 0 frame 0 last 13"},
-    {"end_full_buffer_on_last", 5, "abcde", "key End\ntext x\nkey Enter\n",
+    {"typing_stays_on_the_last", 3, "", e2e::Script().Text("abcd").Key("Enter"),
+     "edit [abd] cancelled 0 frame 0 last 13"},
+    {"end_full_buffer_on_last", 5, "abcde", e2e::Script().Key("End").Text("x").Key("Enter"),
      "edit [abcdx] cancelled 0 frame 0 last 13"},
-    {"end_past_the_text", 5, "ab", "key End\ntext x\nkey Enter\n", "edit [abx] cancelled 0 frame 0 last 13"},
-    {"end_blank_buffer", 5, "", "key End\ntext q\nkey Enter\n", "edit [q] cancelled 0 frame 0 last 13"},
-    {"end_over_inner_blanks", 8, "a  b", "key End\ntext x\nkey Enter\n",
-     "edit [a  bx] cancelled 0 frame 0 last 13"},
-    {"right_stops_at_max", 3, "abc", "key Right x5\ntext z\nkey Enter\n",
-     "edit [abz] cancelled 0 frame 0 last 13"},
-    {"left_stops_at_1", 5, "abcde", "key Left x3\ntext z\nkey Enter\n",
-     "edit [zbcde] cancelled 0 frame 0 last 13"},
-    {"home", 5, "abcde", "key End\nkey Home\ntext X\nkey Enter\n",
-     "edit [Xbcde] cancelled 0 frame 0 last 13"},
-    {"left", 5, "abcde", "key End\nkey Left\ntext X\nkey Enter\n",
-     "edit [abcXe] cancelled 0 frame 0 last 13"},
-    {"backspace", 5, "abcde", "key End\nkey Backspace\nkey Enter\n",
-     "edit [abce] cancelled 0 frame 0 last 13"},
-    {"backspace_at_1", 5, "abcde", "key Backspace\nkey Enter\n", "edit [abcde] cancelled 0 frame 0 last 13"},
-    {"backspace_then_type", 5, "abcde", "key Right x2\nkey Backspace\ntext Q\nkey Enter\n",
-     "edit [aQde] cancelled 0 frame 0 last 13"},
-    {"del", 5, "abcde", "key Del\nkey Enter\n", "edit [bcde] cancelled 0 frame 0 last 13"},
-    {"del_pads_at_the_end", 5, "abcde", "key Del\nkey End\ntext Z\nkey Enter\n",
-     "edit [bcdeZ] cancelled 0 frame 0 last 13"},
-    {"esc_keeps_the_edit", 5, "abcde", "text xy\nkey Esc\n", "edit [xycde] cancelled 1 frame 0 last 27"},
-    {"ctrl_c_clears", 5, "abcde", "key Right\nkey Ctrl-C\ntext q\nkey Enter\n",
+    {"end_past_the_text", 5, "ab", e2e::Script().Key("End").Text("x").Key("Enter"),
+     "edit [abx] cancelled 0 frame 0 last 13"},
+    {"end_blank_buffer", 5, "", e2e::Script().Key("End").Text("q").Key("Enter"),
      "edit [q] cancelled 0 frame 0 last 13"},
-    {"ctrl_y_clears", 5, "abcde", "key End\nkey Ctrl-Y\nkey Enter\n", "edit [] cancelled 0 frame 0 last 13"},
-    {"ctrl_l_restores", 5, "abcde", "text xy\nkey Ctrl-L\nkey Enter\n",
+    {"end_over_inner_blanks", 8, "a  b", e2e::Script().Key("End").Text("x").Key("Enter"),
+     "edit [a  bx] cancelled 0 frame 0 last 13"},
+    {"right_stops_at_max", 3, "abc", e2e::Script().Key("Right", 5).Text("z").Key("Enter"),
+     "edit [abz] cancelled 0 frame 0 last 13"},
+    {"left_stops_at_1", 5, "abcde", e2e::Script().Key("Left", 3).Text("z").Key("Enter"),
+     "edit [zbcde] cancelled 0 frame 0 last 13"},
+    {"home", 5, "abcde", e2e::Script().Key("End").Key("Home").Text("X").Key("Enter"),
+     "edit [Xbcde] cancelled 0 frame 0 last 13"},
+    {"left", 5, "abcde", e2e::Script().Key("End").Key("Left").Text("X").Key("Enter"),
+     "edit [abcXe] cancelled 0 frame 0 last 13"},
+    {"backspace", 5, "abcde", e2e::Script().Key("End").Key("Backspace").Key("Enter"),
+     "edit [abce] cancelled 0 frame 0 last 13"},
+    {"backspace_at_1", 5, "abcde", e2e::Script().Key("Backspace").Key("Enter"),
      "edit [abcde] cancelled 0 frame 0 last 13"},
-    {"ctrl_r_restores_to_1", 5, "abcde", "text xy\nkey Ctrl-R\ntext Q\nkey Enter\n",
+    {"backspace_then_type", 5, "abcde", e2e::Script().Key("Right", 2).Key("Backspace").Text("Q").Key("Enter"),
+     "edit [aQde] cancelled 0 frame 0 last 13"},
+    {"del", 5, "abcde", e2e::Script().Key("Del").Key("Enter"), "edit [bcde] cancelled 0 frame 0 last 13"},
+    {"del_pads_at_the_end", 5, "abcde", e2e::Script().Key("Del").Key("End").Text("Z").Key("Enter"),
+     "edit [bcdeZ] cancelled 0 frame 0 last 13"},
+    {"esc_keeps_the_edit", 5, "abcde", e2e::Script().Text("xy").Key("Esc"),
+     "edit [xycde] cancelled 1 frame 0 last 27"},
+    {"ctrl_c_clears", 5, "abcde", e2e::Script().Key("Right").Key("Ctrl-C").Text("q").Key("Enter"),
+     "edit [q] cancelled 0 frame 0 last 13"},
+    {"ctrl_y_clears", 5, "abcde", e2e::Script().Key("End").Key("Ctrl-Y").Key("Enter"),
+     "edit [] cancelled 0 frame 0 last 13"},
+    {"ctrl_l_restores", 5, "abcde", e2e::Script().Text("xy").Key("Ctrl-L").Key("Enter"),
+     "edit [abcde] cancelled 0 frame 0 last 13"},
+    {"ctrl_r_restores_to_1", 5, "abcde", e2e::Script().Text("xy").Key("Ctrl-R").Text("Q").Key("Enter"),
      "edit [Qbcde] cancelled 0 frame 0 last 13"},
-    {"ctrl_s_trims", 10, "  ab  c", "key End\nkey Ctrl-S\ntext X\nkey Enter\n",
+    {"ctrl_s_trims", 10, "  ab  c", e2e::Script().Key("End").Key("Ctrl-S").Text("X").Key("Enter"),
      "edit [Xb  c] cancelled 0 frame 0 last 13"},
-    {"ctrl_t_word", 12, "hello world", "key Ctrl-T\nkey Enter\n",
+    {"ctrl_t_word", 12, "hello world", e2e::Script().Key("Ctrl-T").Key("Enter"),
      "edit [ world] cancelled 0 frame 0 last 13"},
-    {"ctrl_t_blanks", 12, "hello   world", "key Right x5\nkey Ctrl-T\nkey Enter\n",
+    {"ctrl_t_blanks", 12, "hello   world", e2e::Script().Key("Right", 5).Key("Ctrl-T").Key("Enter"),
      "edit [helloworld] cancelled 0 frame 0 last 13"},
-    {"ctrl_t_to_the_end", 3, "abc", "key Right\nkey Ctrl-T\nkey Enter\n",
+    {"ctrl_t_to_the_end", 3, "abc", e2e::Script().Key("Right").Key("Ctrl-T").Key("Enter"),
      "edit [a] cancelled 0 frame 0 last 13"},
-    {"ctrl_u", 10, "abc эюя", "key Ctrl-U\nkey Enter\n", "edit [ABC ЭЮЯ] cancelled 0 frame 0 last 13"},
-    {"ctrl_d", 10, "ABC ЭЮЯ", "key End\nkey Ctrl-D\ntext !\nkey Enter\n",
+    {"ctrl_u", 10, "abc эюя", e2e::Script().Key("Ctrl-U").Key("Enter"),
+     "edit [ABC ЭЮЯ] cancelled 0 frame 0 last 13"},
+    {"ctrl_d", 10, "ABC ЭЮЯ", e2e::Script().Key("End").Key("Ctrl-D").Text("!").Key("Enter"),
      "edit [abc эюя!] cancelled 0 frame 0 last 13"},
-    {"other_keys_do_nothing", 5, "abc", "key Tab\nkey F5\nkey Down\nkey Enter\n",
+    {"other_keys_do_nothing", 5, "abc", e2e::Script().Key("Tab").Key("F5").Key("Down").Key("Enter"),
      "edit [abc] cancelled 0 frame 0 last 13"},
-    {"longer_text_kept_whole", 3, "abcdef", "key End\nkey Enter\n",
+    {"longer_text_kept_whole", 3, "abcdef", e2e::Script().Key("End").Key("Enter"),
      "edit [abcdef] cancelled 0 frame 0 last 13"},
-    {"viewer_down_ends", 5, "abc", "text x\nkey Down\n", "edit [xbc] cancelled 0 frame 0 last -80", "viewer"},
-    {"viewer_ctrl_pgup_ends", 5, "abc", "key Ctrl-PgUp\n", "edit [abc] cancelled 0 frame 0 last -132",
+    {"viewer_down_ends", 5, "abc", e2e::Script().Text("x").Key("Down"),
+     "edit [xbc] cancelled 0 frame 0 last -80", "viewer"},
+    {"viewer_ctrl_pgup_ends", 5, "abc", e2e::Script().Key("Ctrl-PgUp"),
+     "edit [abc] cancelled 0 frame 0 last -132", "viewer"},
+    {"viewer_esc_still_cancels", 5, "abc", e2e::Script().Key("Esc"), "edit [abc] cancelled 1 frame 0 last 27",
      "viewer"},
-    {"viewer_esc_still_cancels", 5, "abc", "key Esc\n", "edit [abc] cancelled 1 frame 0 last 27", "viewer"},
-    {"viewer_left_still_moves", 5, "abc", "key End\nkey Left\ntext Z\nkey Enter\n",
+    {"viewer_left_still_moves", 5, "abc", e2e::Script().Key("End").Key("Left").Text("Z").Key("Enter"),
      "edit [abZ] cancelled 0 frame 0 last 13", "viewer"},
     // The window is (80, 60)-(560, 130) with its close box at its top-left corner.
-    {"click_in_client_area", 5, "abc", "text x\nclick 300 110\n", "edit [xbc] cancelled 0 frame 0 last 120"},
-    {"click_on_the_desktop", 5, "abc", "click 20 300\n", "edit [abc] cancelled 0 frame 0 last 0"},
-    {"close_box", 5, "abc", "text x\nclick 91 70\n", "edit [xbc] cancelled 0 frame 8 last 0"},
-    {"right_button", 5, "abc", "text x\npress right\nrelease right\n",
+    {"click_in_client_area", 5, "abc", e2e::Script().Text("x").Click(300, 110),
+     "edit [xbc] cancelled 0 frame 0 last 120"},
+    {"click_on_the_desktop", 5, "abc", e2e::Script().Click(20, 300), "edit [abc] cancelled 0 frame 0 last 0"},
+    {"close_box", 5, "abc", e2e::Script().Text("x").Click(91, 70), "edit [xbc] cancelled 0 frame 8 last 0"},
+    {"right_button", 5, "abc", e2e::Script().Text("x").Press("right").Release("right"),
      "edit [xbc] cancelled 1 frame 0 last 120"},
-    {"swallowed_key_redraws", 5, "abc", "key F2\ntext x\nkey Enter\n",
+    {"swallowed_key_redraws", 5, "abc", e2e::Script().Key("F2").Text("x").Key("Enter"),
      "edit [xbc] cancelled 0 frame 0 last 13"},
 };
 
@@ -198,8 +200,9 @@ int CountDiff(const platform::IndexedImage& a, const platform::IndexedImage& b) 
 }
 
 TEST(EditScreen, CaretIsXorAndLeavesTheFieldAsItWas) {
-  const RunResult r = RunProbe("caret", {"edit", "5", "abc", "hold"},
-                               "text ab\nshot with.png\nkey Enter\nshot without.png\nkey Esc\n");
+  const RunResult r =
+      RunProbe("caret", {"edit", "5", "abc", "hold"},
+               e2e::Script().Text("ab").Shot("with.png").Key("Enter").Shot("without.png").Key("Esc"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.count("with.png"), 1u) << Dump(r);
   ASSERT_EQ(r.shots.count("without.png"), 1u) << Dump(r);
@@ -225,8 +228,17 @@ TEST(EditScreen, CaretIsXorAndLeavesTheFieldAsItWas) {
 
 TEST(EditScreen, MovingTheCaretAndBackGivesTheSamePicture) {
   const RunResult r = RunProbe("caret_moves", {"edit", "8", "abcdef"},
-                               "key Right\nshot a.png\nkey Right x3\nkey Left x3\nshot b.png\nkey End\n"
-                               "key Home\nkey Right\nshot c.png\nkey Enter\n");
+                               e2e::Script()
+                                   .Key("Right")
+                                   .Shot("a.png")
+                                   .Key("Right", 3)
+                                   .Key("Left", 3)
+                                   .Shot("b.png")
+                                   .Key("End")
+                                   .Key("Home")
+                                   .Key("Right")
+                                   .Shot("c.png")
+                                   .Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.size(), 3u) << Dump(r);
   EXPECT_EQ(CountDiff(r.shots.at("a.png"), r.shots.at("b.png")), 0);
@@ -237,22 +249,22 @@ TEST(EditScreen, MovingTheCaretAndBackGivesTheSamePicture) {
 TEST(EditScreen, ASwallowedKeyLeavesTheFieldIntact) {
   // The filter covers the field with a window and closes it again; the editor activates its
   // window again and draws the field and the caret once.
-  const RunResult r =
-      RunProbe("swallowed", {"edit", "5", "abc"}, "key Right\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  const RunResult r = RunProbe("swallowed", {"edit", "5", "abc"},
+                               e2e::Script().Key("Right").Shot("a.png").Key("F2").Shot("b.png").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
-  EXPECT_EQ(CountDiff(Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
-                      Crop(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
+  EXPECT_EQ(CountDiff(Region(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH),
+                      Region(r.shots.at("b.png"), kWinX, kWinY, kWinW, kWinH)),
             0);
   fs::remove_all(r.dir);
 }
 
 TEST(EditScreen, GoldenFieldWithCaret) {
-  const RunResult r =
-      RunProbe("golden_field", {"edit", "20", "Сетевой график"}, "key End\nshot a.png\nkey Enter\n");
+  const RunResult r = RunProbe("golden_field", {"edit", "20", "Сетевой график"},
+                               e2e::Script().Key("End").Shot("a.png").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
-  EXPECT_TRUE(MatchesGolden("edit_field_caret", Crop(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
+  EXPECT_TRUE(MatchesGolden("edit_field_caret", Region(r.shots.at("a.png"), kWinX, kWinY, kWinW, kWinH)));
   fs::remove_all(r.dir);
 }
 
@@ -265,43 +277,64 @@ namespace {
 struct ValueCase {
   const char* name;
   std::vector<std::string> args;
-  const char* script;
+  std::string script;
   const char* expected;
 };
 
 const ValueCase kValueCases[] = {
     {"text_refuses_empty_and_zero",
      {"text", ""},
-     "key Enter\ntext 0\nkey Enter\nkey Ctrl-Y\ntext ab\nkey Enter\n",
+     e2e::Script().Key("Enter").Text("0").Key("Enter").Key("Ctrl-Y").Text("ab").Key("Enter"),
      "text [ab] aborted 0"},
-    {"text_initial_kept", {"text", "Иванов"}, "key End\ntext !\nkey Enter\n", "text [Иванов!] aborted 0"},
-    {"text_esc_on_empty", {"text", ""}, "key Esc\n", "text [] aborted 1"},
-    {"text_right_button_on_zero", {"text", "0"}, "press right\nrelease right\n", "text [0] aborted 1"},
-    {"int_default_shown_without_blanks", {"int", "5"}, "text 7\nkey Enter\n", "int 7 aborted 0"},
+    {"text_initial_kept",
+     {"text", "Иванов"},
+     e2e::Script().Key("End").Text("!").Key("Enter"),
+     "text [Иванов!] aborted 0"},
+    {"text_esc_on_empty", {"text", ""}, e2e::Script().Key("Esc"), "text [] aborted 1"},
+    {"text_right_button_on_zero",
+     {"text", "0"},
+     e2e::Script().Press("right").Release("right"),
+     "text [0] aborted 1"},
+    {"int_default_shown_without_blanks",
+     {"int", "5"},
+     e2e::Script().Text("7").Key("Enter"),
+     "int 7 aborted 0"},
     {"int_12a_shows_0_and_asks_again",
      {"int", "5"},
-     "key Ctrl-Y\ntext 12a\nkey Enter\nkey Enter\n",
+     e2e::Script().Key("Ctrl-Y").Text("12a").Key("Enter").Key("Enter"),
      "int 0 aborted 0"},
-    {"int_leading_blank", {"int", "5"}, "key Ctrl-Y\ntext  7\nkey Enter\n", "int 7 aborted 0"},
-    {"int_negative", {"int", "0"}, "text -12\nkey Enter\n", "int -12 aborted 0"},
-    {"int_esc_keeps_the_default", {"int", "5"}, "key Esc\n", "int 5 aborted 1"},
+    {"int_leading_blank",
+     {"int", "5"},
+     e2e::Script().Key("Ctrl-Y").Text(" 7").Key("Enter"),
+     "int 7 aborted 0"},
+    {"int_negative", {"int", "0"}, e2e::Script().Text("-12").Key("Enter"), "int -12 aborted 0"},
+    {"int_esc_keeps_the_default", {"int", "5"}, e2e::Script().Key("Esc"), "int 5 aborted 1"},
     {"int_esc_on_bad_text_asks_again",
      {"int", "5"},
-     "key Ctrl-Y\ntext x\nkey Esc\nkey Enter\n",
+     e2e::Script().Key("Ctrl-Y").Text("x").Key("Esc").Key("Enter"),
      "int 0 aborted 0"},
-    {"int_close_box_ends_as_enter", {"int", "5"}, "text 8\nclick 135 70\n", "int 8 aborted 0"},
-    {"real_default_0_shows_0_00", {"real", "0"}, "key End\ntext 5\nkey Enter\n", "real 0.0050 aborted 0"},
-    {"real_fraction", {"real", "0"}, "key Ctrl-Y\ntext 2.5\nkey Enter\n", "real 2.5000 aborted 0"},
-    {"real_exponent", {"real", "1"}, "key Ctrl-Y\ntext -3E2\nkey Enter\n", "real -300.0000 aborted 0"},
+    {"int_close_box_ends_as_enter", {"int", "5"}, e2e::Script().Text("8").Click(135, 70), "int 8 aborted 0"},
+    {"real_default_0_shows_0_00",
+     {"real", "0"},
+     e2e::Script().Key("End").Text("5").Key("Enter"),
+     "real 0.0050 aborted 0"},
+    {"real_fraction",
+     {"real", "0"},
+     e2e::Script().Key("Ctrl-Y").Text("2.5").Key("Enter"),
+     "real 2.5000 aborted 0"},
+    {"real_exponent",
+     {"real", "1"},
+     e2e::Script().Key("Ctrl-Y").Text("-3E2").Key("Enter"),
+     "real -300.0000 aborted 0"},
     {"real_default_shown_with_2_decimals",
      {"real", "1.5"},
-     "key End\ntext 7\nkey Enter\n",
+     e2e::Script().Key("End").Text("7").Key("Enter"),
      "real 1.5070 aborted 0"},
     {"real_bad_text_asks_again",
      {"real", "3"},
-     "key Ctrl-Y\ntext 1e\nkey Enter\nkey Enter\n",
+     e2e::Script().Key("Ctrl-Y").Text("1e").Key("Enter").Key("Enter"),
      "real 0.0000 aborted 0"},
-    {"real_esc", {"real", "3"}, "key Esc\n", "real 3.0000 aborted 1"},
+    {"real_esc", {"real", "3"}, e2e::Script().Key("Esc"), "real 3.0000 aborted 1"},
 };
 
 class ValueBoxes : public testing::TestWithParam<ValueCase> {};
@@ -318,24 +351,25 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueBoxes, testing::ValuesIn(kValueCases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ValueBoxScreen, GoldenIntegerBox) {
-  const RunResult r = RunProbe("golden_int", {"int", "5"}, "shot a.png\nkey Enter\n");
+  const RunResult r = RunProbe("golden_int", {"int", "5"}, e2e::Script().Shot("a.png").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.count("a.png"), 1u) << Dump(r);
-  EXPECT_TRUE(MatchesGolden("integer_box", Crop(r.shots.at("a.png"), 128, 64, 385, 73)));
+  EXPECT_TRUE(MatchesGolden("integer_box", Region(r.shots.at("a.png"), 128, 64, 385, 73)));
   fs::remove_all(r.dir);
 }
 
 TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
   // The field after "12a" was refused looks as the field of a box whose default is 0.
   const RunResult bad =
-      RunProbe("bad_shown", {"int", "5"}, "key Ctrl-Y\ntext 12a\nkey Enter\nshot a.png\nkey Enter\n");
-  const RunResult zero = RunProbe("zero_shown", {"int", "0"}, "shot a.png\nkey Enter\n");
+      RunProbe("bad_shown", {"int", "5"},
+               e2e::Script().Key("Ctrl-Y").Text("12a").Key("Enter").Shot("a.png").Key("Enter"));
+  const RunResult zero = RunProbe("zero_shown", {"int", "0"}, e2e::Script().Shot("a.png").Key("Enter"));
   ASSERT_EQ(bad.exit_code, 0) << Dump(bad);
   ASSERT_EQ(zero.exit_code, 0) << Dump(zero);
   ASSERT_EQ(bad.shots.count("a.png"), 1u);
   ASSERT_EQ(zero.shots.count("a.png"), 1u);
-  EXPECT_EQ(CountDiff(Crop(bad.shots.at("a.png"), 128, 64, 385, 73),
-                      Crop(zero.shots.at("a.png"), 128, 64, 385, 73)),
+  EXPECT_EQ(CountDiff(Region(bad.shots.at("a.png"), 128, 64, 385, 73),
+                      Region(zero.shots.at("a.png"), 128, 64, 385, 73)),
             0);
   fs::remove_all(bad.dir);
   fs::remove_all(zero.dir);
@@ -344,12 +378,13 @@ TEST(ValueBoxScreen, ABadNumberIsShownAsZero) {
 TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
   // F2 stands for help: a window over the box, closed again; the box is repainted with its
   // prompt and its field, and the caret comes back once.
-  const RunResult r =
-      RunProbe("repaint", {"int", "5"}, "key End\nshot a.png\nkey F2\nshot b.png\nkey Enter\n");
+  const RunResult r = RunProbe("repaint", {"int", "5"},
+                               e2e::Script().Key("End").Shot("a.png").Key("F2").Shot("b.png").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_EQ(r.shots.size(), 2u) << Dump(r);
   EXPECT_EQ(
-      CountDiff(Crop(r.shots.at("a.png"), 128, 64, 385, 73), Crop(r.shots.at("b.png"), 128, 64, 385, 73)), 0);
+      CountDiff(Region(r.shots.at("a.png"), 128, 64, 385, 73), Region(r.shots.at("b.png"), 128, 64, 385, 73)),
+      0);
   EXPECT_EQ(Result(r, "int"), "int 5 aborted 0");
   fs::remove_all(r.dir);
 }
@@ -358,9 +393,9 @@ TEST(ValueBoxScreen, ARepaintGivesTheSamePicture) {
 
 // The keys of the boxes: a key name, or a whole line.
 std::string BoxKeys(const std::vector<std::string>& keys) {
-  std::string s;
+  e2e::Script s;
   for (const std::string& k : keys)
-    s += (k.find(' ') == std::string::npos ? "key " + k : k) + "\n";
+    k.find(' ') == std::string::npos ? s.Key(k) : s.Line(k);
   return s;
 }
 

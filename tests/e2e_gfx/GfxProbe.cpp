@@ -17,7 +17,7 @@
 #include "errors/ExitChain.h"
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   Print("buttons %d %d %d %d", b.text, b.fill, b.light, b.dark);
   Print("switches saveback %d redraw %d pages %d", gfx::SaveBack, gfx::ReDrawAll, gfx::UsePages);
   Print("fonts menu %d dialog %d", gfx::MenuFont, gfx::DialogFont);
-  Print("mouse present %d shape %d shown %d", input::MousePresent, input::MouseShape, input::MouseShowCount);
+  Print("mouse present %d shape %d shown %d", input::MousePresent, input::MouseDriver.shape, input::MouseDriver.show_count);
 
   int buttons = 0;
   for (;;) {

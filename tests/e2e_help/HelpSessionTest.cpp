@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "../help_window/HelpRun.h"
+#include "support/HelpRun.h"
 #include "support/Golden.h"
 
 namespace {

@@ -57,13 +57,13 @@ struct RunResult {
 using e2e::Slurp;
 
 std::string KeyLine(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string TextLine(const std::string& letter) {
-  return "text " + letter + "\n";
+  return e2e::Script().Text(letter);
 }
 std::string Click(int x, int y, const std::string& button = "left") {
-  return "click " + std::to_string(x) + " " + std::to_string(y) + " " + button + "\n";
+  return e2e::Script().Click(x, y, button);
 }
 std::string Click(const Zone& z, const std::string& button = "left") {
   return Click(z.cx(), z.cy(), button);

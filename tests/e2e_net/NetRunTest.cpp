@@ -39,16 +39,16 @@ constexpr auto kPatience = std::chrono::seconds(60);
 using e2e::Slurp;
 
 std::string K(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n";
+  return e2e::Script().Text(text);
 }
 std::string Gate(const std::string& name) {
-  return "shot " + name + ".fifo\n";
+  return e2e::Script().Shot(name + ".fifo");
 }
 std::string Shot(const std::string& name) {
-  return "shot " + name + ".png\n";
+  return e2e::Script().Shot(name + ".png");
 }
 // Yes at the exit question.
 const std::string kLeave = K("Alt-X") + K("Enter");

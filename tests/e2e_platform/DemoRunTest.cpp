@@ -54,27 +54,27 @@ std::vector<std::string> Lines(const std::string& text) {
 
 // Keys whose codes are named in the keyboard's code table, typed text, a wait, clicks, a
 // Ctrl-Break and a screenshot. The program ends when the script runs out.
-const char kSession[] =
-    "# a session of the demo\n"
-    "lock num off\n"
-    "key a\n"
-    "text Hi\n"
-    "key F1\n"
-    "key Ins\n"
-    "key Ctrl-Home\n"
-    "key Ctrl-PgUp\n"
-    "key F10\n"
-    "key Shift-Tab\n"
-    "key Ctrl-Y\n"
-    "key Enter x2\n"
-    "text Жё\n"
-    "wait 1500\n"
-    "key t\n"
-    "click 100 200\n"
-    "click 300 250 right\n"
-    "mouse 320 100\n"
-    "key Ctrl-Break\n"
-    "shot shot.png\n";
+const std::string kSession = e2e::Script()
+                                 .Line("# a session of the demo")
+                                 .Lock("num", false)
+                                 .Key("a")
+                                 .Text("Hi")
+                                 .Key("F1")
+                                 .Key("Ins")
+                                 .Key("Ctrl-Home")
+                                 .Key("Ctrl-PgUp")
+                                 .Key("F10")
+                                 .Key("Shift-Tab")
+                                 .Key("Ctrl-Y")
+                                 .Key("Enter", 2)
+                                 .Text("Жё")
+                                 .Wait(1500)
+                                 .Key("t")
+                                 .Click(100, 200)
+                                 .Click(300, 250, "right")
+                                 .Mouse(320, 100)
+                                 .Key("Ctrl-Break")
+                                 .Shot("shot.png");
 
 // What the demo prints for kSession, the elapsed line aside (program time is virtual only
 // headless). Codes: CP866 Ж is 134, ё 241; Ins sets the Insert bit 80h of the flag byte.

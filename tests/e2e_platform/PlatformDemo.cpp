@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "input/keys/KeyMouse.h"
 #include "platform/clock/Clock.h"
 #include "platform/console/Console.h"
 #include "platform/display/Display.h"
@@ -19,6 +18,10 @@
 #include "platform/runtime/Vectors.h"
 #include "platform/sound/Sound.h"
 #include "platform/video/Video.h"
+
+// The two keys that end the demo, as KeyCodes: Esc's character, Alt-X's negated scan code.
+constexpr int kEsc = 27;
+constexpr int kAltX = -45;
 
 namespace {
 
@@ -107,7 +110,7 @@ int main() {
       if (k == 0) k = -ReadKey();
       std::snprintf(line, sizeof line, "key %d flags %02X", k, BiosKeyFlags());
       Print(line);
-      if (k == input::kKeyEsc || k == input::kKeyAltX) break;
+      if (k == kEsc || k == kAltX) break;
       if (k == 't') {
         std::snprintf(line, sizeof line, "elapsed %llu", static_cast<unsigned long long>(MsNow() - last_key));
         Print(line);

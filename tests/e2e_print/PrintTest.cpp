@@ -47,10 +47,10 @@ RunResult RunPlotix(const fs::path& dir, const std::string& script, const std::v
 }
 
 std::string KeyLine(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string Shot(const std::string& file) {
-  return "shot " + file + "\n";
+  return e2e::Script().Shot(file);
 }
 // The sample table computed and left on the screen, then the results submenu's "Печатать".
 const std::string kPrint = KeyLine("F5") + KeyLine("Esc") + KeyLine("F3") + KeyLine("Home") +

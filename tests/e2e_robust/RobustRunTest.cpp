@@ -103,13 +103,13 @@ Outcome RunPlotix(const Install& in, const std::string& script, const Options& o
 }
 
 std::string K(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string T(const std::string& text) {
-  return "text " + text + "\n";
+  return e2e::Script().Text(text);
 }
 std::string Shot(const fs::path& file) {
-  return "shot " + file.string() + "\n";
+  return e2e::Script().Shot(file.string());
 }
 // The results submenu: item 1 table, 2 chart, 3 print, 4 save.
 std::string Results(int item) {

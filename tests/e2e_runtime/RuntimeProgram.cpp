@@ -22,7 +22,7 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
-#include "services/Params.h"
+#include "params/Params.h"
 #include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
@@ -40,7 +40,7 @@ int CountSwapFiles() {
   ShortString dir = util::ListGetStr(memory::SwapDirs, 1);
   platform::SearchRec rec;
   int n = 0;
-  for (int r = platform::FindFirst(util::AddBackslash(dir) + "*.mem", util::kFindFiles, rec); r == 0;
+  for (ErrorCode r = platform::FindFirst(util::AddBackslash(dir) + "*.mem", util::kFindFiles, rec); r == ErrorCode::Ok;
        r = platform::FindNext(rec))
     ++n;
   return n;

@@ -7,6 +7,8 @@
 //   remember R        the list's remembered line at the first call (0)
 //   font F            the font of choice mode (0)
 //   nowin             no window: the viewer gets a handle of no window
+//   source            view mode over a line source that makes the same lines on demand
+//                     instead of the list ("made M" after each call: the lines it made)
 //   cover             after the last call: a window over the viewer's window, a key, that
 //                     window closed, a key
 //   typeahead         no viewer: lines 1..30 drawn interruptibly with a key already typed,
@@ -35,7 +37,7 @@
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/console/Console.h"
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
   // The program's own start-up, as far as this program needs it.
   app::StartModules(argc, argv, "drivers");
 
-  bool choose = false, nowin = false, cover = false, ref = false, typeahead = false;
+  bool choose = false, nowin = false, cover = false, ref = false, typeahead = false, source = false;
   int lines = 200, remember = 0, font = 0, ref_top = 1, ref_col = 1;
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
@@ -97,6 +99,8 @@ int main(int argc, char** argv) {
       nowin = true;
     else if (!std::strcmp(a, "cover"))
       cover = true;
+    else if (!std::strcmp(a, "source"))
+      source = true;
     else if (!std::strcmp(a, "typeahead"))
       typeahead = true;
     else if (!std::strcmp(a, "ref")) {
@@ -111,9 +115,17 @@ int main(int argc, char** argv) {
 
   util::LinkList* list = nullptr;
   util::ListNew(list);
-  for (int n = 1; n <= lines; ++n)
+  for (int n = 1; n <= lines && !source; ++n)
     util::ListAddStr(list, MakeLine(n));
   list->user = remember;
+  long made = 0;
+  viewer::LineSource from;
+  from.count = lines;
+  from.line = [&made](std::int32_t n) {
+    ++made;
+    return MakeLine(n);
+  };
+  from.user = remember;
 
   WindowHandle win = windows::CreateWindow(20, 20, 620, 330, "Просмотр"_s, ""_s, windows::WF_FULL);
   windows::OpenWindow(win);
@@ -163,13 +175,17 @@ int main(int argc, char** argv) {
   for (;;) {
     bool cancelled = false;
     int result = 0;
+    made = 0;
     if (choose)
       result = viewer::ChooseFromList(target, static_cast<std::uint8_t>(font), cancelled, list);
+    else if (source)
+      viewer::ViewLines(target, from);
     else
       viewer::ViewList(target, list);
     rec = windows::FindWindow(win);
     Print("result %d cancelled %d exit %d user %d vpos %d hpos %d", result, cancelled, input::LastExitKey,
-          list->user, rec->VertBar->Pos, rec->HorBar->Pos);
+          source ? from.user : list->user, rec->VertBar->Pos, rec->HorBar->Pos);
+    if (source) Print("made %d", static_cast<int>(made));
     if (input::LastExitKey != input::kKeyEnter) break;
   }
 

@@ -46,36 +46,6 @@ struct RunResult {
 
 using e2e::Slurp;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);)
-    lines.push_back(l);
-  return lines;
-}
-
-// A script from steps: "Down", "Down x3" and "text C" are typed one key at a time; any other
-// step ("shot F", "click X Y", "mouse X Y", "press B") is written as it is.
-std::string MakeScript(const std::vector<std::string>& steps) {
-  std::string s;
-  auto key = [&](const std::string& k) { s += "key " + k + "\n"; };
-  for (const std::string& step : steps) {
-    const std::string verb = step.substr(0, step.find(' '));
-    if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release") {
-      s += step + "\n";
-    } else if (verb == "text") {
-      for (char c : step.substr(5))
-        key(std::string(1, c));
-    } else {
-      const auto x = step.find(" x");
-      const int n = x == std::string::npos ? 1 : std::atoi(step.c_str() + x + 2);
-      for (int i = 0; i < n; ++i)
-        key(step.substr(0, x));
-    }
-  }
-  return s;
-}
-
 Box ParseBox(const RunResult& r, const std::string& word) {
   Box b;
   for (const std::string& l : r.out)
@@ -90,10 +60,10 @@ RunResult RunProbe(const std::string& name, const std::string& args, const std::
   e2e::RunOptions o;
   o.name = name;
   o.args = e2e::Words(args);
-  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, MakeScript(steps), o);
+  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, e2e::Script::Steps(steps), o);
   RunResult r;
   r.exit_code = run.exit_code;
-  r.out = Lines(run.out);
+  r.out = e2e::Lines(run.out);
   r.err = run.err;
   r.dir = run.dir;
   r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
@@ -437,6 +407,10 @@ const PageCase kPageCases[] = {
     {"tab_eight", "view", {"Tab x8"}, 1, 65},
     {"last_lines", "view", {"Ctrl-End", "Up x3"}, 197, 1},
     {"by_the_bar", "view", {"v:pgdn", "h:right"}, 35, 2},
+    // The same lines made on demand by a line source give the same pages.
+    {"source_scrolled", "view source", {"Down x5"}, 6, 1},
+    {"source_last_lines", "view source", {"Ctrl-End", "Up x3"}, 197, 1},
+    {"source_by_the_bar", "view source", {"v:pgdn", "h:right", "Up"}, 34, 2},
 };
 
 void PrintTo(const PageCase& c, std::ostream* os) {
@@ -468,6 +442,30 @@ TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, ViewerPages, testing::ValuesIn(kPageCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Over a line source a key makes as many lines near the end of 100 000 as near the start, in
+// both directions: the lines shown, never a walk to them.
+TEST(ViewerSource, AKeyCostsTheSameWhereverTheTextIsScrolledTo) {
+  const std::vector<std::string> steps = {"Enter", "Down", "Enter", "Up", "Enter", "PgDn", "PgUp", "Enter", "Esc"};
+  std::vector<long> made[2];
+  int i = 0;
+  for (const int at : {10, 99'900}) {
+    const RunResult r = RunProbe("source_cost_" + std::to_string(at), "view source lines 100000 remember " + std::to_string(at), steps);
+    ASSERT_EQ(r.exit_code, 0) << Dump(r);
+    for (const std::string& l : r.out)
+      if (l.rfind("made ", 0) == 0) made[i].push_back(std::atol(l.c_str() + 5));
+    ASSERT_EQ(made[i].size(), 5u) << Dump(r);
+    EXPECT_EQ(Parse(Results(r)[1]).user, at + 1) << Dump(r);
+    EXPECT_EQ(Parse(Results(r)[2]).user, at) << Dump(r);
+    ++i;
+  }
+  EXPECT_EQ(made[0], made[1]);
+  // A call makes each line of its first page once, a line key the line that comes into view, a
+  // page key the page: nowhere near the length of the text.
+  for (long m : made[1])
+    EXPECT_LE(m, 2 * kRows + 2);
+  EXPECT_GE(made[1][0], kRows);
+}
 
 TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
   const RunResult r = RunProbe("typeahead", "view typeahead", {"Esc"});
@@ -521,7 +519,7 @@ TEST(ViewerGolden, ChoicePageWithScrollBars) {
   std::string error;
   ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "page.png").string(), shot, &error)) << error;
   // The probe's window, frame included.
-  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", probe::Crop(shot, 20, 20, 601, 311)));
+  EXPECT_TRUE(probe::MatchesGolden("viewer_choice_page", e2e::Region(shot, 20, 20, 601, 311)));
 }
 
 }  // namespace

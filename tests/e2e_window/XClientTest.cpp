@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/png/Png.h"
 #include "platform/video/Video.h"
 #include "support/RunSupport.h"

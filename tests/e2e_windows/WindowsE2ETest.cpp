@@ -35,9 +35,19 @@ RunResult RunDemo(const std::string& name, const std::string& script, const std:
 using e2e::SamePixels;
 
 TEST(WindowsE2E, ClosingWindowsRestoresEveryBackground) {
-  const RunResult r = RunDemo("close",
-                              "shot s0.png\nkey 1\nshot s1.png\nkey 2\nkey 3\nshot s3.png\n"
-                              "key x\nkey c\nshot s5.png\nkey z\nshot s6.png\nkey Esc\n");
+  const RunResult r = RunDemo("close", e2e::Script()
+                                           .Shot("s0.png")
+                                           .Key("1")
+                                           .Shot("s1.png")
+                                           .Key("2")
+                                           .Key("3")
+                                           .Shot("s3.png")
+                                           .Key("x")
+                                           .Key("c")
+                                           .Shot("s5.png")
+                                           .Key("z")
+                                           .Shot("s6.png")
+                                           .Key("Esc"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(SamePixels(r.Shot("s0.png"), r.Shot("s1.png")));
   EXPECT_FALSE(SamePixels(r.Shot("s1.png"), r.Shot("s3.png")));
@@ -45,27 +55,39 @@ TEST(WindowsE2E, ClosingWindowsRestoresEveryBackground) {
   EXPECT_TRUE(SamePixels(r.Shot("s1.png"), r.Shot("s5.png")));
   EXPECT_TRUE(SamePixels(r.Shot("s0.png"), r.Shot("s6.png")));
   // Closing the lower window left the same picture as never opening it.
-  const RunResult direct = RunDemo("close_direct", "key 1\nkey 3\nshot s.png\nkey Esc\n");
-  const RunResult lower = RunDemo("close_lower", "key 1\nkey 2\nkey 3\nkey x\nshot s.png\nkey Esc\n");
+  const RunResult direct = RunDemo("close_direct", e2e::Script().Key("1").Key("3").Shot("s.png").Key("Esc"));
+  const RunResult lower =
+      RunDemo("close_lower", e2e::Script().Key("1").Key("2").Key("3").Key("x").Shot("s.png").Key("Esc"));
   EXPECT_TRUE(SamePixels(direct.Shot("s.png"), lower.Shot("s.png")));
 }
 
 TEST(WindowsE2E, ClickingACoveredWindowBringsItOnTop) {
-  const RunResult r = RunDemo("activate", "key 1\nkey 2\nclick 100 100\nshot s.png\nkey Esc\n");
+  const RunResult r =
+      RunDemo("activate", e2e::Script().Key("1").Key("2").Click(100, 100).Shot("s.png").Key("Esc"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("hit 32 0 0 rect 60 40 330 220")) << r.out;
-  const RunResult direct = RunDemo("activate_direct", "key 2\nkey 1\nshot s.png\nkey Esc\n");
+  const RunResult direct =
+      RunDemo("activate_direct", e2e::Script().Key("2").Key("1").Shot("s.png").Key("Esc"));
   EXPECT_TRUE(SamePixels(r.Shot("s.png"), direct.Shot("s.png")));
   // The same by key, through the window manager alone.
-  const RunResult by_key = RunDemo("activate_key", "key 1\nkey 2\nkey q\nshot s.png\nkey Esc\n");
+  const RunResult by_key =
+      RunDemo("activate_key", e2e::Script().Key("1").Key("2").Key("q").Shot("s.png").Key("Esc"));
   EXPECT_TRUE(SamePixels(by_key.Shot("s.png"), direct.Shot("s.png")));
 }
 
 TEST(WindowsE2E, DraggingByTheTitleBarStopsAtTheScreenEdge) {
-  const RunResult r =
-      RunDemo("drag",
-              "shot s0.png\nkey 1\nmouse 200 48\npress left\nmouse 400 55\nmouse 600 63\nrelease left\n"
-              "shot moved.png\nkey z\nshot s1.png\nkey Esc\n");
+  const RunResult r = RunDemo("drag", e2e::Script()
+                                          .Shot("s0.png")
+                                          .Key("1")
+                                          .Mouse(200, 48)
+                                          .Press("left")
+                                          .Mouse(400, 55)
+                                          .Mouse(600, 63)
+                                          .Release("left")
+                                          .Shot("moved.png")
+                                          .Key("z")
+                                          .Shot("s1.png")
+                                          .Key("Esc"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("hit 34 0 0 rect 369 55 639 235")) << r.out;
   const platform::IndexedImage moved = r.Shot("moved.png");
@@ -79,10 +101,21 @@ TEST(WindowsE2E, DraggingByTheTitleBarStopsAtTheScreenEdge) {
 }
 
 TEST(WindowsE2E, MaximiseRestoreAndScrollClicks) {
-  const RunResult r =
-      RunDemo("maximise",
-              "shot s0.png\nkey 1\nshot s1.png\nclick 318 48\nshot max.png\nclick 627 8\nclick 611 8\n"
-              "shot s2.png\nclick 300 48\nclick 318 195\nclick 318 212\nkey z\nshot s3.png\nkey Esc\n");
+  const RunResult r = RunDemo("maximise", e2e::Script()
+                                              .Shot("s0.png")
+                                              .Key("1")
+                                              .Shot("s1.png")
+                                              .Click(318, 48)
+                                              .Shot("max.png")
+                                              .Click(627, 8)
+                                              .Click(611, 8)
+                                              .Shot("s2.png")
+                                              .Click(300, 48)
+                                              .Click(318, 195)
+                                              .Click(318, 212)
+                                              .Key("z")
+                                              .Shot("s3.png")
+                                              .Key("Esc"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(r.Says("hit 68 0 0 rect 0 0 639 349")) << r.out;
   EXPECT_TRUE(r.Says("hit 0 0 0 rect 0 0 639 349")) << r.out;  // the maximise button again
@@ -106,9 +139,18 @@ struct Memory {
 class FullScreenE2E : public testing::TestWithParam<Memory> {};
 
 TEST_P(FullScreenE2E, AFullScreenWindowComesAndGoesExactly) {
-  const RunResult r = RunDemo(
-      std::string("full_") + GetParam().name,
-      "key 1\nshot s0.png\nkey 4\nkey m\nshot s4.png\nkey v\nkey m\nshot s1.png\nkey Esc\n", GetParam().env);
+  const RunResult r = RunDemo(std::string("full_") + GetParam().name,
+                              e2e::Script()
+                                  .Key("1")
+                                  .Shot("s0.png")
+                                  .Key("4")
+                                  .Key("m")
+                                  .Shot("s4.png")
+                                  .Key("v")
+                                  .Key("m")
+                                  .Shot("s1.png")
+                                  .Key("Esc"),
+                              GetParam().env);
   ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
   EXPECT_TRUE(r.Says(GetParam().blocks)) << r.out;
   EXPECT_TRUE(r.Says(GetParam().after)) << r.out;
@@ -126,11 +168,14 @@ INSTANTIATE_TEST_SUITE_P(Memory, FullScreenE2E,
                          [](const testing::TestParamInfo<Memory>& i) { return std::string(i.param.name); });
 
 TEST(WindowsE2E, RepaintingEverythingOnTheHiddenPage) {
-  const RunResult r = RunDemo("redraw", "key 1\nkey 2\nkey 3\nkey x\nshot s.png\nkey Esc\n", "", "/REDRAW");
+  const RunResult r = RunDemo(
+      "redraw", e2e::Script().Key("1").Key("2").Key("3").Key("x").Shot("s.png").Key("Esc"), "", "/REDRAW");
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  const RunResult direct = RunDemo("redraw_direct", "key 1\nkey 3\nshot s.png\nkey Esc\n", "", "/REDRAW");
+  const RunResult direct =
+      RunDemo("redraw_direct", e2e::Script().Key("1").Key("3").Shot("s.png").Key("Esc"), "", "/REDRAW");
   EXPECT_TRUE(SamePixels(r.Shot("s.png"), direct.Shot("s.png")));
-  const RunResult careful = RunDemo("redraw_careful", "key 1\nkey 3\nshot s.png\nkey Esc\n");
+  const RunResult careful =
+      RunDemo("redraw_careful", e2e::Script().Key("1").Key("3").Shot("s.png").Key("Esc"));
   EXPECT_TRUE(SamePixels(r.Shot("s.png"), careful.Shot("s.png")));
 }
 

@@ -78,13 +78,13 @@ RunResult RunPlotixSdl(const std::string& name, const std::string& script, const
 }
 
 std::string KeyLine(const std::string& name) {
-  return "key " + name + "\n";
+  return e2e::Script().Key(name);
 }
 std::string TextLine(const std::string& text) {
-  return "text " + text + "\n";
+  return e2e::Script().Text(text);
 }
 std::string Shot(const std::string& name) {
-  return "shot " + name + "\n";
+  return e2e::Script().Shot(name);
 }
 // One answer in a value box: the field emptied, the text typed, Enter.
 std::string Answer(const std::string& text) {

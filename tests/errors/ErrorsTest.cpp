@@ -14,6 +14,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Vectors.h"
 #include "support/Machine.h"
+#include "support/Run.h"
+#include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
 using namespace errors;
@@ -28,7 +30,7 @@ class ErrorsTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.heap = 100000;
     machine.input = e2e::MachineInput::kNone;
     machine.program = "PLOTIX.EXE";
@@ -38,10 +40,7 @@ class ErrorsTest : public e2e::MachineTest {
     memory::XmsLastError = 0;
   }
   std::string Log() {
-    std::ifstream f(dir_ / "PLOTIX.err", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(dir_ / "PLOTIX.err");
   }
 };
 
@@ -144,7 +143,7 @@ TEST(ErrorText, EveryNamedCodeHasItsNumberAndText) {
 }
 
 TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
-  ErrorLog(201, "ignored", "reported by ErrorDone from module Error", 0x0E2A0034);
+  ErrorLog(ErrorCode::RangeCheck, "ignored", "reported by ErrorDone from module Error", 0x0E2A0034);
   std::string first = "05-03-2024 09:07:30, ERROR # 201 : \"" + ShortString("Ошибка диапазона").Bytes() +
                       "\" at 0E2A:0034\r\n";
   std::string entry = first + "WHERE: reported by ErrorDone from module Error\r\n";
@@ -157,7 +156,7 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 4);
 
   struct Case {
-    int code;
+    int code;  // a graphics result where negative
     std::string line;
   } cases[] = {
       {5, "05-03-2024 09:07:30, ERROR #   5 : \"" + ShortString("Отказано в доступе к файлу").Bytes() + "\""},
@@ -166,12 +165,15 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "PLOTIX.err");
-    ErrorLog(c.code, "given", "here", 0);
+    if (c.code < 0)
+      ErrorLogGraphResult(static_cast<std::int16_t>(c.code), "given", "here", 0);
+    else
+      ErrorLog(static_cast<ErrorCode>(c.code), "given", "here", 0);
     EXPECT_EQ(Log().substr(0, c.line.size() + 2), c.line + "\r\n") << c.code;
   }
   // Entries are appended; a secondary code adds its line.
   ErrorExtCode = ErrorCode::VmmShortage;
-  ErrorLog(2, "", std::string(100, 'p').c_str(), 0);
+  ErrorLog(ErrorCode::FileNotFound, "", std::string(100, 'p').c_str(), 0);
   std::string two = Log();
   EXPECT_EQ(std::count(two.begin(), two.end(), '\n'), 9);
   EXPECT_NE(two.find("Extended ERROR code # 1020 : \""), std::string::npos);
@@ -180,9 +182,9 @@ TEST_F(ErrorsTest, LogEntriesHaveTheirFormat) {
 
 TEST_F(ErrorsTest, LogThatCannotBeWrittenIsSkipped) {
   fs::create_directories(dir_ / "PLOTIX.err");  // a directory in the way
-  platform::SetIOResult(0);
-  ErrorLog(2, "", "x", 0);
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  platform::SetIOResult(ErrorCode::Ok);
+  ErrorLog(ErrorCode::FileNotFound, "", "x", 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
 }
 
 std::vector<int> order;

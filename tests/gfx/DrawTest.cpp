@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Fonts.h"
 #include "platform/console/Console.h"
@@ -40,10 +40,10 @@ int CountAll(std::uint8_t c) {
   return CountIn(0, 0, platform::GetMaxX(), platform::GetMaxY(), c);
 }
 
-class DrawTest : public testing::Test {
+class DrawTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     ClearColor = 7;
     platform::SetFillStyle(platform::SolidFill, 14);
   }
@@ -135,7 +135,7 @@ TEST_F(DrawTest, PagesAreForcedToZeroAbove350Lines) {
   EXPECT_EQ(WorkPage, 1);
   SetWorkPage(0);
   SetShownPage(0);
-  gfxtest::StartGraphics({"/VGA", "/HI"});
+  StartGraphics({"/VGA", "/HI"});
   SetWorkPage(1);
   SetShownPage(1);
   EXPECT_EQ(platform::Video().active_page, 0);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
@@ -14,10 +14,10 @@ namespace {
 
 using namespace gfx;
 
-class GoldenTest : public testing::Test {
+class GoldenTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     ClearColor = 7;
     HotColor = 12;
     ProportionalFonts = true;

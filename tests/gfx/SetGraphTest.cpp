@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "platform/console/Console.h"
 #include "platform/dos/Dos.h"
 #include "platform/graph/Graph.h"
@@ -52,11 +52,11 @@ const ModeCase kModeCases[] = {
     {"IBM8514", {"/IBM8514", "/HI"}, 6, 1024, 768, 256},
 };
 
-class SetGraphModes : public testing::TestWithParam<ModeCase> {};
+class SetGraphModes : public gfxtest::GraphicsTestWithParam<ModeCase> {};
 
 TEST_P(SetGraphModes, GivesTheTabledMode) {
   const ModeCase& c = GetParam();
-  gfxtest::StartGraphics(c.switches, c.adapter);
+  StartGraphics(c.switches, c.adapter);
   EXPECT_EQ(GraphDriver, c.driver);
   EXPECT_EQ(platform::GetMaxX() + 1, c.width);
   EXPECT_EQ(platform::GetMaxY() + 1, c.height);
@@ -77,13 +77,16 @@ TEST_P(SetGraphModes, GivesTheTabledMode) {
 
 INSTANTIATE_TEST_SUITE_P(Adapters, SetGraphModes, testing::ValuesIn(kModeCases));
 
-TEST(SetGraph, DetectedCgaForcesTheBitmapFontAndSavesBackgrounds) {
+class SetGraphTest : public gfxtest::GraphicsTest {};
+class InitGraphicsTest : public gfxtest::GraphicsTest {};
+
+TEST_F(SetGraphTest, DetectedCgaForcesTheBitmapFontAndSavesBackgrounds) {
   MenuFont = 1;
   DialogFont = 1;
   UsePages = false;
   SaveBack = false;
   ReDrawAll = false;
-  gfxtest::StartGraphics({}, "CGA");
+  StartGraphics({}, "CGA");
   EXPECT_EQ(MenuFont, 0);
   EXPECT_EQ(DialogFont, 0);
   EXPECT_TRUE(SaveBack);
@@ -92,25 +95,25 @@ TEST(SetGraph, DetectedCgaForcesTheBitmapFontAndSavesBackgrounds) {
   EXPECT_EQ(ButtonColors, kMonoButtons);
 }
 
-TEST(SetGraph, SwitchedCgaKeepsTheFonts) {
+TEST_F(SetGraphTest, SwitchedCgaKeepsTheFonts) {
   MenuFont = 1;
   DialogFont = 1;
-  gfxtest::StartGraphics({"/CGA", "/HI"}, "VGA");
+  StartGraphics({"/CGA", "/HI"}, "VGA");
   EXPECT_EQ(MenuFont, 1);
   EXPECT_EQ(DialogFont, 1);
 }
 
-TEST(SetGraph, TallScreensUsePages) {
+TEST_F(SetGraphTest, TallScreensUsePages) {
   SaveBack = true;
   ReDrawAll = false;
   UsePages = false;
-  gfxtest::StartGraphics({});
+  StartGraphics({});
   EXPECT_FALSE(SaveBack);
   EXPECT_TRUE(ReDrawAll);
   EXPECT_TRUE(UsePages);
 }
 
-TEST(SetGraph, ButtonColoursFollowColoursAndPcSwitch) {
+TEST_F(SetGraphTest, ButtonColoursFollowColoursAndPcSwitch) {
   struct Case {
     std::vector<std::string> switches;
     ButtonColorSet expected;
@@ -122,21 +125,21 @@ TEST(SetGraph, ButtonColoursFollowColoursAndPcSwitch) {
       {{"/CGA"}, {0, 1, 1, 0}},
   };
   for (const Case& c : cases) {
-    gfxtest::StartGraphics(c.switches);
+    StartGraphics(c.switches);
     EXPECT_EQ(ButtonColors, c.expected) << (c.switches.empty() ? "" : c.switches[0]);
   }
 }
 
-TEST(SetGraph, ColourVariablesForTheMode) {
+TEST_F(SetGraphTest, ColourVariablesForTheMode) {
   ClearColor = 7;
   MarkColor = 10;
-  gfxtest::StartGraphics({});
+  StartGraphics({});
   EXPECT_EQ(ListColor, 8);
   EXPECT_EQ(TextColor, 8);
   EXPECT_EQ(MarkColor, 10);
   EXPECT_EQ(HotColor, 12);
   EXPECT_EQ(platform::TextAttr(), 15);
-  gfxtest::StartGraphics({"/CGA", "/HI"});
+  StartGraphics({"/CGA", "/HI"});
   EXPECT_EQ(ListColor, 1);
   EXPECT_EQ(TextColor, 1);
   EXPECT_EQ(MarkColor, 1);
@@ -145,8 +148,8 @@ TEST(SetGraph, ColourVariablesForTheMode) {
   ClearColor = 7;
 }
 
-TEST(SetGraph, FitColorAvoidsTheClearColourAndTheTop) {
-  gfxtest::StartGraphics({"/CGA"});  // four colours
+TEST_F(SetGraphTest, FitColorAvoidsTheClearColourAndTheTop) {
+  StartGraphics({"/CGA"});  // four colours
   ClearColor = 2;
   struct Case {
     std::int16_t colour, expected;
@@ -160,31 +163,31 @@ TEST(SetGraph, FitColorAvoidsTheClearColourAndTheTop) {
   ClearColor = 7;
 }
 
-TEST(SetGraph, MouseTakesTheHandAndIsShown) {
+TEST_F(SetGraphTest, MouseTakesTheHandAndIsShown) {
   unsetenv("PLOTIX_MOUSE");
   platform::MouseDriverStart();
   input::MousePresent = false;
-  input::MouseShowCount = 0;
-  gfxtest::StartGraphics({});
+  input::MouseDriver.show_count = 0;
+  StartGraphics({});
   EXPECT_TRUE(input::MousePresent);
-  EXPECT_EQ(input::MouseShape, 1);
-  EXPECT_EQ(input::MouseShowCount, 1);
+  EXPECT_EQ(input::MouseDriver.shape, 1);
+  EXPECT_EQ(input::MouseDriver.show_count, 1);
   EXPECT_EQ(platform::MouseDriver().hot_x, 12);
   EXPECT_EQ(platform::MouseDriver().hot_y, 1);
   EXPECT_EQ(platform::MouseDriver().show_level, 0);
 }
 
-TEST(SetGraph, NoMouseLeavesTheDriverAlone) {
+TEST_F(SetGraphTest, NoMouseLeavesTheDriverAlone) {
   unsetenv("PLOTIX_MOUSE");
   platform::MouseDriverStart();
   input::MousePresent = false;
-  input::MouseShowCount = 0;
-  input::MouseShape = 0;
-  gfxtest::StartGraphics({"/NoMouse"});
+  input::MouseDriver.show_count = 0;
+  input::MouseDriver.shape = 0;
+  StartGraphics({"/NoMouse"});
   EXPECT_FALSE(input::MousePresent);
   EXPECT_FALSE(platform::MouseDriver().was_reset);
-  EXPECT_EQ(input::MouseShowCount, 0);
-  EXPECT_EQ(input::MouseShape, 0);
+  EXPECT_EQ(input::MouseDriver.show_count, 0);
+  EXPECT_EQ(input::MouseDriver.shape, 0);
 }
 
 TEST(GraphSupport, FontTableHoldsTheDefaults) {
@@ -280,8 +283,8 @@ TEST_F(BgiDirTest, DriverNamesKnowNoCase) {
   EXPECT_EQ(Start(), "C:\\BGI\\");
 }
 
-TEST(InitGraphics, GivenDirectoryReplacesBgiDirWithBackslash) {
-  gfxtest::StartGraphics({});
+TEST_F(InitGraphicsTest, GivenDirectoryReplacesBgiDirWithBackslash) {
+  StartGraphics({});
   const ShortString zul = platform::DosPathOf(ZUL_DIR);
   ShortString without = zul;
   if (without.Last() == '\\') without.SetLength(without.Length() - 1);

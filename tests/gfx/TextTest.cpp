@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/Fonts.h"
@@ -41,10 +41,10 @@ ShortString Bytes(const std::string& s) {
   return ShortString::FromBytes(s);
 }
 
-class TextTest : public testing::Test {
+class TextTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     HotColor = 12;
     ProportionalFonts = true;
     SelectFont(0, 0, 0);

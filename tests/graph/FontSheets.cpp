@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
       SetColor(15);
       OutTextXY(col * 40 + 4, row * h + 2, ShortString::Chars(static_cast<std::uint8_t>(c), 1));
     }
-    graph_test::WriteIndexedPng(std::string(argv[1]) + "/font" + std::to_string(font) + ".png",
-                                graph_test::Capture(0, 0, 640, 14 * h));
+    platform::WriteIndexedPng(std::string(argv[1]) + "/font" + std::to_string(font) + ".png",
+                                e2e::Region(0, 0, 640, 14 * h));
     CloseGraph();
   }
   return 0;

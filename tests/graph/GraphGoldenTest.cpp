@@ -7,7 +7,7 @@
 #include "GraphFixture.h"
 
 using namespace platform;
-using graph_test::Capture;
+using e2e::Region;
 using graph_test::CompareGolden;
 
 namespace {
@@ -37,7 +37,7 @@ TEST_F(GoldenTest, LineStyles) {
   LineRel(30, 0);
   LineTo(230, 140);
   LineRel(-30, 10);
-  EXPECT_EQ(CompareGolden("line_styles", Capture(0, 0, 320, 160)), "");
+  EXPECT_EQ(CompareGolden("line_styles", Region(0, 0, 320, 160)), "");
 }
 
 TEST_F(GoldenTest, Rectangles) {
@@ -57,7 +57,7 @@ TEST_F(GoldenTest, Rectangles) {
   SetFillStyle(SolidFill, 2);
   Bar3D(20, 60, 70, 90, 10, true);
   Bar3D(100, 60, 130, 90, 8, false);
-  EXPECT_EQ(CompareGolden("rectangles", Capture(0, 0, 260, 100)), "");
+  EXPECT_EQ(CompareGolden("rectangles", Region(0, 0, 260, 100)), "");
 }
 
 TEST_F(GoldenTest, BarsWithEveryFill) {
@@ -73,7 +73,7 @@ TEST_F(GoldenTest, BarsWithEveryFill) {
     const int x = (p % 7) * 48 + 3, y = (p / 7) * 40 + 3;
     Bar(x, y, x + 41, y + 33);
   }
-  EXPECT_EQ(CompareGolden("bars_fills", Capture(0, 0, 340, 80)), "");
+  EXPECT_EQ(CompareGolden("bars_fills", Region(0, 0, 340, 80)), "");
 }
 
 TEST_F(GoldenTest, Circles) {
@@ -92,7 +92,7 @@ TEST_F(GoldenTest, Circles) {
   SetViewPort(280, 10, 330, 60, true);  // clipped at the viewport
   SetColor(10);
   Circle(10, 25, 30);
-  EXPECT_EQ(CompareGolden("circles", Capture(0, 0, 340, 80)), "");
+  EXPECT_EQ(CompareGolden("circles", Region(0, 0, 340, 80)), "");
 }
 
 TEST_F(GoldenTest, ViewportClipping) {
@@ -111,7 +111,7 @@ TEST_F(GoldenTest, ViewportClipping) {
   SetViewPort(40, 20, 159, 79, false);
   SetColor(10);
   Line(-20, 55, 140, 55);  // clipping off: runs past the viewport
-  EXPECT_EQ(CompareGolden("viewport_clip", Capture(0, 0, 200, 100)), "");
+  EXPECT_EQ(CompareGolden("viewport_clip", Region(0, 0, 200, 100)), "");
 }
 
 TEST_F(GoldenTest, PutImageModes) {
@@ -128,7 +128,7 @@ TEST_F(GoldenTest, PutImageModes) {
     Bar(x - 3, 25, x + 50, 50);
     PutImage(x, 28, image.data(), op);
   }
-  EXPECT_EQ(CompareGolden("putimage_ops", Capture(0, 0, 280, 54)), "");
+  EXPECT_EQ(CompareGolden("putimage_ops", Region(0, 0, 280, 54)), "");
 }
 
 struct FontCase {
@@ -187,7 +187,7 @@ TEST_P(FontGoldenTest, LatinCyrillicBoxesAtTwoScales) {
   const FontCase& fc = GetParam();
   DrawFontSample(fc);
   EXPECT_EQ(GraphResult(), grOk);
-  EXPECT_EQ(CompareGolden(std::string("text_") + fc.name, Capture(0, 0, 640, 350)), "");
+  EXPECT_EQ(CompareGolden(std::string("text_") + fc.name, Region(0, 0, 640, 350)), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

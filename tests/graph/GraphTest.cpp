@@ -11,6 +11,7 @@
 
 #include "GraphFixture.h"
 #include "platform/graph/private/StrokeFont.h"
+#include "support/Run.h"
 
 using namespace platform;
 
@@ -162,8 +163,7 @@ TEST(GraphStart, DriverFilesAreCheckedAndFoundInAnyCase) {
   InitGraph(driver, mode, ShortString::FromUtf8(dir));
   EXPECT_EQ(GraphResult(), grInvalidDriver);
   // A driver file for other drivers is not this one either.
-  std::ifstream egavga(std::string(PLOTIX_ZUL_DIR) + "EGAVGA.ZUL", std::ios::binary);
-  std::vector<char> data((std::istreambuf_iterator<char>(egavga)), std::istreambuf_iterator<char>());
+  const std::string data = e2e::Slurp(std::string(PLOTIX_ZUL_DIR) + "EGAVGA.ZUL");
   std::ofstream(dir + "ibm8514.zul", std::ios::binary)
       .write(data.data(), static_cast<std::streamsize>(data.size()));
   driver = IBM8514;

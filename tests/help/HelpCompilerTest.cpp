@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "HelpImage.h"
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpLoader.h"
+#include "support/HelpImage.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
 #include "support/Run.h"
@@ -23,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return e2e::Slurp(p);
 }
 
 struct Outcome {

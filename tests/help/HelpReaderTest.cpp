@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "HelpImage.h"
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpLoader.h"
+#include "support/HelpImage.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
 #include "platform/heap/Heap.h"
 #include "util/LinkList.h"
 
@@ -385,7 +385,7 @@ TEST(HelpText, FindLink) {
 
 // ---- the front end's geometry and texts ----
 
-#include "help/reader/GrHelp.h"
+#include "help/GrHelp.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "../help/HelpImage.h"
-#include "HelpRun.h"
+#include "support/HelpImage.h"
+#include "support/HelpRun.h"
 
 namespace {
 
@@ -264,8 +264,7 @@ std::vector<std::string> TopicLines(const std::string& source) {
 }
 
 TEST(ShippedHelp, PagingThroughTopicZeroShowsEveryTopic) {
-  std::ifstream in(PLOTIX_HELP_FILE, std::ios::binary);
-  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string image = e2e::Slurp(PLOTIX_HELP_FILE);
   ASSERT_FALSE(image.empty()) << PLOTIX_HELP_FILE;
   const helprun::Run r = Probe("shipped", "keys --lines", {"F1", "PgDn x20", "Esc", "q"}, image);
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
@@ -276,7 +275,7 @@ TEST(ShippedHelp, PagingThroughTopicZeroShowsEveryTopic) {
       s.pop_back();
     seen.insert(s);
   }
-  const std::vector<std::string> wanted = TopicLines(helprun::Slurp(PLOTIX_HELP_SOURCE));
+  const std::vector<std::string> wanted = TopicLines(e2e::Slurp(PLOTIX_HELP_SOURCE));
   ASSERT_GT(wanted.size(), 100u);
   for (const std::string& w : wanted)
     EXPECT_TRUE(seen.count(w)) << "not shown: " << w;

@@ -1,6 +1,7 @@
 // Key fetch, key clicks, lock keys, idle procedures and the mouse operations over the
 // machine's BIOS keyboard and mouse driver.
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/mouse/Mouse.h"
 #include "platform/sound/Sound.h"
+#include "errors/ExitChain.h"
 #include "support/Machine.h"
+#include "util/FilesPaths.h"
 
 namespace {
 
@@ -29,13 +32,20 @@ int ClickCount() {
   return n;
 }
 
-// The program's modules as far as the keyboard, started and stopped by the machine fixture,
+// The input modules and those below them, started and stopped by the machine fixture,
 // without an input source: the tests put the keys into the buffer themselves.
 class KeyMouseTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     unsetenv("PLOTIX_MOUSE");
-    StartMachine("keyboard", {}, 400000, e2e::MachineInput::kNone);
+    e2e::MachineOptions machine;
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"mouse", InitMouse, StopMouse},
+                       {"recording", InitRecording, nullptr},
+                       {"keyboard", InitKeyboard, StopKeyboard}};
+    machine.input = e2e::MachineInput::kNone;
+    StartMachine(machine);
     Tones.clear();
     platform::SpeakerHook = RecordTone;
     KeyClickOn = true;
@@ -105,7 +115,7 @@ void Record(KeyCode k) {
 TEST_F(KeyMouseTest, GetKeyFiltersAndRecordsTheFilteredKey) {
   KeyFilter = Doubling;
   Recorded.clear();
-  RecordKeyHook = Record;
+  DemoHooks.record = Record;
   Push(0x1E, 'a');
   EXPECT_EQ(GetKey(), 'b');
   EXPECT_TRUE(Recorded.empty()) << "normal mode records nothing";
@@ -132,8 +142,8 @@ void CountEnd() {
 
 TEST_F(KeyMouseTest, PlaybackBypassesTheFilterAndEndsWhenKeysRunOut) {
   KeyFilter = Doubling;
-  PlaybackKeyHook = NextPlayed;
-  PlaybackKeysLeft = KeysLeft;
+  DemoHooks.playback = NextPlayed;
+  DemoHooks.keys_left = KeysLeft;
   PlaybackEnd = CountEnd;
   PlaybackLeft = 1;
   PlaybackEnds = 0;
@@ -272,11 +282,11 @@ TEST_F(KeyMouseTest, NoDriverGivesZerosAndNoCalls) {
   ShowMouse();
   HideMouse();
   HideMouse();
-  EXPECT_EQ(MouseShowCount, 0);
+  EXPECT_EQ(MouseDriver.show_count, 0);
   std::uint16_t previous = 9;
   MouseCursor(1, previous);
   EXPECT_EQ(previous, 0);
-  EXPECT_EQ(MouseShape, 0);
+  EXPECT_EQ(MouseDriver.shape, 0);
   unsetenv("PLOTIX_MOUSE");
 }
 
@@ -287,13 +297,13 @@ TEST_F(KeyMouseTest, ShowCounterNestsAndFollowsTheDriver) {
   EXPECT_EQ(platform::MouseDriver().show_level, 0);
   HideMouse();
   HideMouse();
-  EXPECT_EQ(MouseShowCount, -1);
+  EXPECT_EQ(MouseDriver.show_count, -1);
   EXPECT_EQ(platform::MouseDriver().show_level, -2);
   {
     MouseHidden guard;
-    EXPECT_EQ(MouseShowCount, -2);
+    EXPECT_EQ(MouseDriver.show_count, -2);
   }
-  EXPECT_EQ(MouseShowCount, -1);
+  EXPECT_EQ(MouseDriver.show_count, -1);
 }
 
 TEST_F(KeyMouseTest, DefaultCursorAfterTwoHidesKeepsTheLevel) {
@@ -305,9 +315,9 @@ TEST_F(KeyMouseTest, DefaultCursorAfterTwoHidesKeepsTheLevel) {
   const int driver_level = platform::MouseDriver().show_level;
   MouseCursor(0, previous);
   EXPECT_EQ(previous, 2);
-  EXPECT_EQ(MouseShowCount, -2);
+  EXPECT_EQ(MouseDriver.show_count, -2);
   EXPECT_EQ(platform::MouseDriver().show_level, driver_level);
-  EXPECT_EQ(MouseShape, 0);
+  EXPECT_EQ(MouseDriver.shape, 0);
 }
 
 TEST_F(KeyMouseTest, DefaultCursorAfterShowsShowsAgain) {
@@ -315,7 +325,7 @@ TEST_F(KeyMouseTest, DefaultCursorAfterShowsShowsAgain) {
   ShowMouse();
   std::uint16_t previous = 0;
   MouseCursor(0, previous);
-  EXPECT_EQ(MouseShowCount, 1);
+  EXPECT_EQ(MouseDriver.show_count, 1);
   EXPECT_EQ(platform::MouseDriver().show_level, 0) << "shown again after the software reset";
 }
 
@@ -340,16 +350,16 @@ TEST_F(KeyMouseTest, BuiltInShapesGoToTheDriver) {
     const platform::MouseDriverState& m = platform::MouseDriver();
     EXPECT_EQ(m.hot_x, c.hot_x) << c.shape;
     EXPECT_EQ(m.hot_y, c.hot_y) << c.shape;
-    EXPECT_EQ(MouseHotX, c.hot_x);
-    EXPECT_EQ(MouseHotY, c.hot_y);
+    EXPECT_EQ(MouseDriver.hot_x, c.hot_x);
+    EXPECT_EQ(MouseDriver.hot_y, c.hot_y);
     EXPECT_EQ(m.screen_mask[0], c.screen0) << c.shape;
     EXPECT_EQ(m.screen_mask[15], c.screen15) << c.shape;
     EXPECT_EQ(m.cursor_mask[1], c.cursor1) << c.shape;
     EXPECT_EQ(m.cursor_mask[6], c.cursor6) << c.shape;
   }
   MouseInit();
-  EXPECT_EQ(MouseHotX, 0);
-  EXPECT_EQ(MouseHotY, 0);
+  EXPECT_EQ(MouseDriver.hot_x, 0);
+  EXPECT_EQ(MouseDriver.hot_y, 0);
 }
 
 TEST_F(KeyMouseTest, StateButtonsPositionPageAndRatio) {
@@ -376,8 +386,8 @@ TEST_F(KeyMouseTest, HotSpotIsSignExtendedFromAByte) {
   ASSERT_TRUE(MouseInit());
   const std::uint16_t masks[32] = {};
   MouseSetShape(0xFF, 0x1F0, masks);
-  EXPECT_EQ(MouseHotX, -1);
-  EXPECT_EQ(MouseHotY, -16);
+  EXPECT_EQ(MouseDriver.hot_x, -1);
+  EXPECT_EQ(MouseDriver.hot_y, -16);
   EXPECT_EQ(platform::MouseDriver().hot_x, -1);
 }
 

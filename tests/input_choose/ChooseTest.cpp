@@ -2,10 +2,10 @@
 // raised button face.
 #include <gtest/gtest.h>
 
-#include "../gfx/GfxTestSupport.h"
+#include "support/Graphics.h"
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
-#include "input/choice/Choose.h"
+#include "choice/Choose.h"
 #include "platform/graph/Graph.h"
 #include "platform/video/Video.h"
 
@@ -118,10 +118,10 @@ TEST(Choose, NilOrEmptyListReturnsZeroAtOnce) {
   util::ListFree(empty);
 }
 
-class FaceTest : public testing::Test {
+class FaceTest : public gfxtest::GraphicsTest {
  protected:
   void SetUp() override {
-    gfxtest::StartGraphics({});
+    StartGraphics({});
     platform::SetFillStyle(platform::SolidFill, 3);
     platform::Bar(0, 0, platform::GetMaxX(), platform::GetMaxY());
   }

@@ -30,8 +30,8 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
 }
 
 std::vector<Event> ReadEvents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = e2e::Slurp(p);
+  const std::vector<unsigned char> b(text.begin(), text.end());
   std::vector<Event> events;
   for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
     events.push_back(
@@ -105,17 +105,17 @@ class RecRun : public testing::Test {
 // with (the first counted from the start; above 63 seconds 63000). A wait counts from the key
 // before it; a key comes no sooner than the settle time after the one before, the pause of a
 // quick typist.
-const char kSession[] =
-    "wait 500\n"
-    "key a\n"
-    "wait 1230\n"
-    "key F10\n"
-    "text Hi\n"
-    "wait 70000\n"
-    "key Up\n"
-    "wait 20\n"
-    "key Alt-X\n"
-    "key Esc\n";
+const std::string kSession = e2e::Script()
+                                 .Wait(500)
+                                 .Key("a")
+                                 .Wait(1230)
+                                 .Key("F10")
+                                 .Text("Hi")
+                                 .Wait(70000)
+                                 .Key("Up")
+                                 .Wait(20)
+                                 .Key("Alt-X")
+                                 .Key("Esc");
 constexpr unsigned kSettle = platform::kScriptSettleMs;
 const std::vector<Event> kSessionEvents = {{97, 500},    {-68, 1230},      {72, kSettle}, {105, kSettle},
                                            {-72, 63000}, {-45, kSettle}, {27, kSettle}};

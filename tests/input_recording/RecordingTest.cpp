@@ -1,6 +1,6 @@
 // Keystroke recording and playback, the stopwatch and BigArray, in the process: the machine's
 // virtual clock moves only when the test lets time pass, so pauses come out exact.
-#include "input/keys/Recording.h"
+#include "input/Recording.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"
@@ -26,6 +26,8 @@
 #include "platform/keyboard/Keyboard.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/xms/XmsDriver.h"
+#include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -44,8 +46,8 @@ std::ostream& operator<<(std::ostream& o, const Event& e) {
 
 // The file format written out by hand: key low, key high, pause low, pause high.
 std::vector<Event> ReadEvents(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = e2e::Slurp(p);
+  const std::vector<unsigned char> b(text.begin(), text.end());
   std::vector<Event> events;
   for (std::size_t i = 0; i + 4 <= b.size(); i += 4)
     events.push_back(
@@ -72,52 +74,43 @@ void CountEnd() {
   ++PlaybackEnds;
 }
 
-class RecordingTest : public testing::Test {
+class RecordingTest : public e2e::MachineTest {
  protected:
+  // The input modules and those below them on the machine fixture, with no input source; the
+  // test's own key filter, observer and end of playback.
   void Start(std::uint32_t heap = 400000, int xms_kb = 1024) {
-    dir_ = fs::temp_directory_path() / ("plotix-rec-" + std::to_string(getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "tmp");
-    setenv("TEMP", (dir_ / "tmp").c_str(), 1);
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
-    platform::ResetHeap(heap);
-    platform::HeapError = nullptr;
-    platform::ResetXmsDriver(xms_kb);
-    platform::SetProgramPath((dir_ / "PLOTIX").string());
-    // Everything of an earlier test lived in the heap just replaced.
-    util::OpenFiles = nullptr;
-    errors::ExitChain = nullptr;
-    DemoEvents = nullptr;
-    DemoCounter = DemoLimit = 0;
-    util::InitFilesPaths();
-    errors::InitExitChain();
-    errors::ErrorLogOn = false;
-    memory::XmsInit();
-    memory::MemPolicy = 9;
-    memory::HaltOnMemError = false;
-    memory::MsgOnMemError = false;
-    memory::InitVMM();
-    platform::SetVirtualClock(true);
-    platform::KeyboardStart();
-    platform::InputIdle = nullptr;
+    e2e::MachineOptions machine;
+    machine.heap = heap;
+    machine.xms_kb = xms_kb;
+    machine.input = e2e::MachineInput::kNone;
+    machine.program = "PLOTIX";
+    machine.modules = {
+        {"files", util::InitFilesPaths, util::StopFilesPaths},
+        {"exits", errors::InitExitChain, errors::StopExitChain},
+        {"xms", memory::XmsInit, memory::StopXms},
+        {"vmm",
+         [] {
+           errors::ErrorLogOn = false;
+           memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
+           memory::HaltOnMemError = false;
+           memory::MsgOnMemError = false;
+           memory::InitVMM();
+         },
+         memory::StopVMM},
+        {"recording", InitRecording, StopRecording},
+        {"keyboard", InitKeyboard, StopKeyboard},
+    };
+    StartMachine(machine);
     KeyClickOn = false;
-    KeyMode = kKeysNormal;
     KeyFilter = [](KeyCode k) { return k; };
     Observed.clear();
     KeyObserver = Observe;
     PlaybackEnds = 0;
     PlaybackEnd = CountEnd;
-    InitRecording();
   }
   void TearDown() override {
-    KeyMode = kKeysNormal;
-    DemoEvents = nullptr;
-    if (memory::BlockList != nullptr) memory::DoneVMM();
-    errors::ClearExitProcs();
-    platform::ExitProc = nullptr;
-    fs::remove_all(dir_);
-    unsetenv("TEMP");
+    MachineTest::TearDown();
     unsetenv("TZ");
     tzset();
   }
@@ -135,7 +128,6 @@ class RecordingTest : public testing::Test {
     return v;
   }
 
-  fs::path dir_;
 };
 
 // --- BigArray ---------------------------------------------------------------------------------
@@ -378,7 +370,7 @@ TEST_F(RecordingTest, RecordsKeysWithTheirPauses) {
   const fs::path file = Temp("plotix.dem");
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   EXPECT_EQ(KeyMode, kKeysRecording);
-  EXPECT_EQ(DemoLimit, 9000);
+  EXPECT_EQ(Demo.limit, 9000);
   struct Typed {
     unsigned wait;
     KeyCode key;
@@ -393,13 +385,13 @@ TEST_F(RecordingTest, RecordsKeysWithTheirPauses) {
     RecordKey(t.key);
     expected.push_back({t.key, t.pause});
   }
-  EXPECT_EQ(DemoCounter, 7);
+  EXPECT_EQ(Demo.counter, 7);
   FinishDemo();
   EXPECT_EQ(ReadEvents(file), expected);
   EXPECT_EQ(fs::file_size(file), 7u * 4);
   EXPECT_EQ(Observed, (std::vector<KeyCode>{'a', -68, 13, -45, 'z', 27, 'q'}));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
+  EXPECT_EQ(Demo.events, nullptr);
   EXPECT_EQ(DemoFile, ShortString());
 }
 
@@ -424,7 +416,7 @@ TEST_F(RecordingTest, KeepsNineThousandKeys) {
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   for (int i = 0; i < 9005; ++i)
     RecordKey(static_cast<KeyCode>(1 + i % 255));
-  EXPECT_EQ(DemoCounter, 9000);
+  EXPECT_EQ(Demo.counter, 9000);
   FinishDemo();
   const std::vector<Event> events = ReadEvents(file);
   ASSERT_EQ(events.size(), 9000u);
@@ -450,7 +442,7 @@ TEST_F(RecordingTest, APauseAcrossMidnightIsStoredAsNone) {
 TEST_F(RecordingTest, KeysOutsideRecordingAreNotKept) {
   Start();
   RecordKey('a');
-  EXPECT_EQ(DemoCounter, 0);
+  EXPECT_EQ(Demo.counter, 0);
   EXPECT_TRUE(Observed.empty());
   const fs::path file = Temp("plotix.dem");
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
@@ -469,7 +461,7 @@ TEST_F(RecordingTest, OtherModesStopEverything) {
   RecordKey('x');
   EXPECT_FALSE(StartDemo(Dos(Temp("plotix.dem")), 3));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
+  EXPECT_EQ(Demo.events, nullptr);
   EXPECT_EQ(util::ListCount(memory::BlockList), 0);
   FinishDemo();
   EXPECT_FALSE(fs::exists(Temp("plotix.dem")));
@@ -482,10 +474,10 @@ TEST_F(RecordingTest, AFileThatCannotBeCreatedIsNotWritten) {
   RecordKey('x');
   FinishDemo();
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   // The recording is still there: the state was left as it was.
   EXPECT_EQ(KeyMode, kKeysRecording);
-  EXPECT_EQ(DemoCounter, 1);
+  EXPECT_EQ(Demo.counter, 1);
 }
 
 TEST_F(RecordingTest, StandardFileIsInTheTemporaryDirectory) {
@@ -513,8 +505,7 @@ TEST_F(RecordingTest, RecordingInASharedDirectoryIsPrivate) {
   ASSERT_TRUE(StartDemo(Dos(file), kDemoRecord));
   RecordKey('y');
   FinishDemo();
-  std::ifstream in(target);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = e2e::Slurp(target);
   EXPECT_EQ(content, "keep");
   EXPECT_TRUE(fs::is_symlink(file));
 }
@@ -526,7 +517,7 @@ TEST_F(RecordingTest, PlaysBackAtTheRecordedPace) {
   const std::vector<Event> events = {{'a', 500}, {-68, 1230}, {13, 0}, {27, 63000}};
   WriteEvents(Temp("play.dem"), events);
   ASSERT_TRUE(StartDemo(Dos(Temp("play.dem")), kDemoPlay));
-  EXPECT_EQ(DemoLimit, 4);
+  EXPECT_EQ(Demo.limit, 4);
   std::uint64_t last = platform::MsNow();
   std::vector<Event> played;
   while (KeyReady()) {
@@ -632,7 +623,7 @@ TEST_P(PlaybackLoad, LoadsAtMost16380Events) {
     events.push_back({static_cast<int>(i % 500) - 250, static_cast<unsigned>(i % 7)});
   WriteEvents(Temp("play.dem"), events, c.tail);
   ASSERT_TRUE(StartDemo(Dos(Temp("play.dem")), kDemoPlay));
-  EXPECT_EQ(DemoLimit, c.loaded);
+  EXPECT_EQ(Demo.limit, c.loaded);
   std::vector<Event> played;
   while (KeyReady())
     played.push_back({GetKey(), 0});
@@ -651,8 +642,8 @@ TEST_F(RecordingTest, AMissingFileIsNotPlayed) {
   Start();
   EXPECT_FALSE(StartDemo(Dos(Temp("none.dem")), kDemoPlay));
   EXPECT_EQ(KeyMode, kKeysNormal);
-  EXPECT_EQ(DemoEvents, nullptr);
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(Demo.events, nullptr);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   EXPECT_FALSE(StartDemo(Dos(dir_ / "tmp"), kDemoPlay));  // a directory
   EXPECT_EQ(KeyMode, kKeysNormal);
 }

@@ -18,7 +18,7 @@
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 #include "gfx/SetGraph.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpLoader.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/display/Display.h"
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
   const ShortString settings = util::ProgramDir + "SAVE\\standard.ini";
   std::printf("settings %d\n", services::IniWriteStr("Probe", "Run", "1", settings));
-  errors::ErrorLog(0, "install probe", "probe", 0);
+  errors::ErrorLog(ErrorCode::Ok, "install probe", "probe", 0);
   std::printf("log\n");
   return 0;
 }

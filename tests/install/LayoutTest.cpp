@@ -12,11 +12,12 @@
 
 #include "errors/Errors.h"
 #include "gfx/SetGraph.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpLoader.h"
 #include "platform/dos/Dos.h"
 #include "platform/dos/DosInternal.h"
 #include "platform/heap/Heap.h"
 #include "services/IniStore.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,7 @@ using namespace platform;
 namespace {
 
 std::string Read(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return e2e::Slurp(p);
 }
 
 void Write(const fs::path& p, const std::string& text) {
@@ -37,12 +35,12 @@ void Write(const fs::path& p, const std::string& text) {
 }
 
 // A file through the DOS layer: the text of a file read line by line, or "" with the error.
-std::string ReadDos(const ShortString& name, int* error = nullptr) {
+std::string ReadDos(const ShortString& name, ErrorCode* error = nullptr) {
   FileVar f;
   AssignText(f, name);
   ResetText(f);
   std::string out;
-  if (int e = IOResult(); e != 0) {
+  if (ErrorCode e = IOResult(); e != ErrorCode::Ok) {
     if (error) *error = e;
     return out;
   }
@@ -56,7 +54,7 @@ std::string ReadDos(const ShortString& name, int* error = nullptr) {
   return out;
 }
 
-int WriteDos(const ShortString& name, const char* line, bool append = false) {
+ErrorCode WriteDos(const ShortString& name, const char* line, bool append = false) {
   FileVar f;
   AssignText(f, name);
   if (append) {
@@ -64,7 +62,7 @@ int WriteDos(const ShortString& name, const char* line, bool append = false) {
   } else {
     RewriteText(f);
   }
-  if (int e = IOResult(); e != 0) return e;
+  if (ErrorCode e = IOResult(); e != ErrorCode::Ok) return e;
   WriteLine(f, line);
   Close(f);
   return IOResult();
@@ -73,8 +71,7 @@ int WriteDos(const ShortString& name, const char* line, bool append = false) {
 class LayoutTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-layout-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("layout");
     fs::remove_all(root_);
     fs::create_directories(root_);
     root_ = fs::canonical(root_);
@@ -183,10 +180,10 @@ TEST_F(LayoutTest, ABuildTreeReadsAndWritesBesideTheProgram) {
   EXPECT_EQ(ProgramDataDir(), ProgramUserDir());
   EXPECT_EQ(HostPath(util::ChangeExt(ParamStr(0), ".HLP")), (root_ / "build/plotix.HLP").string());
   const ShortString dir = util::AddBackslash(util::ExtractDir(ParamStr(0)));
-  EXPECT_EQ(WriteDos(dir + "SAVE2.INI", "x"), 0);
+  EXPECT_EQ(WriteDos(dir + "SAVE2.INI", "x"), ErrorCode::Ok);
   EXPECT_TRUE(fs::exists(root_ / "build/SAVE2.INI"));
   // A name without a directory is the user's, in the directory the program was started from.
-  EXPECT_EQ(WriteDos("plan.txt", "p"), 0);
+  EXPECT_EQ(WriteDos("plan.txt", "p"), ErrorCode::Ok);
   EXPECT_EQ(Read(root_ / "work/plan.txt"), "p\r\n");
   EXPECT_FALSE(fs::exists(root_ / "build/plan.txt"));
   EXPECT_FALSE(fs::exists(root_ / "xdg"));
@@ -201,11 +198,11 @@ TEST_F(LayoutTest, InstalledTheProgramReadsItsDataAndWritesToTheUserDirectory) {
   EXPECT_EQ(HostPath(dir + "egavga.zul"), (data_ / "EGAVGA.ZUL").string());
   EXPECT_EQ(ReadDos(dir + "SAVE\\standard.ini"), "[Fonts]\n");
   EXPECT_EQ(GetFAttr(dir + "EGAVGA.ZUL") & faDirectory, 0);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   // Nothing is made in the user's home by reading.
   EXPECT_FALSE(fs::exists(user_));
   // Writing: the user directory, made for the user alone, and the data left as it was.
-  EXPECT_EQ(WriteDos(dir + "SAVE\\standard.ini", "[Mine]"), 0);
+  EXPECT_EQ(WriteDos(dir + "SAVE\\standard.ini", "[Mine]"), ErrorCode::Ok);
   EXPECT_EQ(Read(user_ / "SAVE/standard.ini"), "[Mine]\r\n");
   EXPECT_EQ(Read(data_ / "SAVE/standard.ini"), "[Fonts]\r\n");
   EXPECT_EQ(ReadDos(dir + "SAVE\\standard.ini"), "[Mine]\n");
@@ -213,7 +210,7 @@ TEST_F(LayoutTest, InstalledTheProgramReadsItsDataAndWritesToTheUserDirectory) {
   ASSERT_EQ(stat(user_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   // A directory neither side has is still not there.
-  EXPECT_EQ(WriteDos(dir + "NOSUCH\\x.txt", "x"), kDosPathNotFound);
+  EXPECT_EQ(WriteDos(dir + "NOSUCH\\x.txt", "x"), ErrorCode::PathNotFound);
   EXPECT_FALSE(fs::exists(user_ / "NOSUCH"));
 }
 
@@ -221,23 +218,23 @@ TEST_F(LayoutTest, ChangingAFileOfTheDataDirectoryChangesTheUsersCopy) {
   Install();
   ShortString dir = util::AddBackslash(util::ExtractDir(ParamStr(0)));
   // Appending starts from the data file's text.
-  EXPECT_EQ(WriteDos(dir + "SAVE\\standard.ini", "Font=1", true), 0);
+  EXPECT_EQ(WriteDos(dir + "SAVE\\standard.ini", "Font=1", true), ErrorCode::Ok);
   EXPECT_EQ(Read(user_ / "SAVE/standard.ini"), "[Fonts]\r\nFont=1\r\n");
   EXPECT_EQ(Read(data_ / "SAVE/standard.ini"), "[Fonts]\r\n");
   // So does an untyped file opened for reading and writing.
   FileVar f;
   Assign(f, dir + "SANS.ZUL");
   Reset(f, 1);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   BlockWrite(f, "F", 1);
   Close(f);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(Read(user_ / "SANS.ZUL"), "Font");
   EXPECT_EQ(Read(data_ / "SANS.ZUL"), "font");
   // The installation's own files cannot be removed, renamed or made read-only.
   struct Case {
     const char* what;
-    int (*op)(const ShortString& dir);
+    ErrorCode (*op)(const ShortString& dir);
   } refused[] = {
       {"erase",
        [](const ShortString& d) {
@@ -266,16 +263,16 @@ TEST_F(LayoutTest, ChangingAFileOfTheDataDirectoryChangesTheUsersCopy) {
        }},
   };
   for (const Case& c : refused)
-    EXPECT_EQ(c.op(dir), kDosAccessDenied) << c.what;
+    EXPECT_EQ(c.op(dir), ErrorCode::FileAccessDenied) << c.what;
   EXPECT_TRUE(fs::exists(data_ / "EGAVGA.ZUL"));
   EXPECT_TRUE(fs::is_directory(data_ / "SAVE"));
   // Erasing the user's copy shows the installation's file again.
   Erase(dir + "SAVE\\standard.ini");
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(ReadDos(dir + "SAVE\\standard.ini"), "[Fonts]\n");
   // A new directory is the user's.
   MkDir(dir + "TABLES");
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_TRUE(fs::is_directory(user_ / "TABLES"));
 }
 
@@ -286,7 +283,7 @@ TEST_F(LayoutTest, SearchesListBothSidesAndTheProgramsDirectoryIsEnteredByItsNam
   Write(user_ / "MINE.ZUL", "m");
   SearchRec rec;
   std::vector<std::pair<std::string, std::uint32_t>> found;
-  for (int r = FindFirst(dir + "*.ZUL", faAnyFile, rec); r == 0; r = FindNext(rec))
+  for (ErrorCode r = FindFirst(dir + "*.ZUL", faAnyFile, rec); r == ErrorCode::Ok; r = FindNext(rec))
     found.emplace_back(rec.name.ToUtf8(), rec.size);
   std::vector<std::pair<std::string, std::uint32_t>> expected{
       {"EGAVGA.ZUL", 6}, {"MINE.ZUL", 1}, {"SANS.ZUL", 19}};
@@ -294,20 +291,20 @@ TEST_F(LayoutTest, SearchesListBothSidesAndTheProgramsDirectoryIsEnteredByItsNam
   // The start-up directory is the one started from, and a relative name written there is
   // neither side's.
   EXPECT_EQ(util::CurrentDir(), DosPathOf((root_ / "work").string()) + "\\");
-  EXPECT_EQ(WriteDos("plan.txt", "p"), 0);
+  EXPECT_EQ(WriteDos("plan.txt", "p"), ErrorCode::Ok);
   EXPECT_EQ(Read(root_ / "work/plan.txt"), "p\r\n");
   EXPECT_FALSE(fs::exists(user_ / "plan.txt"));
   // A directory only the data has is entered by the program directory's name, and what is
   // made there is the user's.
   ChDir(dir);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(util::CurrentDir(), dir);
   ChDir("SAVE");
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(util::CurrentDir(), dir + "SAVE\\");
-  EXPECT_EQ(WriteDos("new.ini", "n"), 0);
+  EXPECT_EQ(WriteDos("new.ini", "n"), ErrorCode::Ok);
   EXPECT_EQ(Read(user_ / "SAVE/new.ini"), "n\r\n");
-  EXPECT_EQ(FindFirst("standard.ini", faAnyFile, rec), 0);
+  EXPECT_EQ(FindFirst("standard.ini", faAnyFile, rec), ErrorCode::Ok);
 }
 
 TEST_F(LayoutTest, TheModulesFindTheirFilesInstalled) {
@@ -324,7 +321,7 @@ TEST_F(LayoutTest, TheModulesFindTheirFilesInstalled) {
   EXPECT_TRUE(util::FileFound(gfx::BgiDir + "egavga" + gfx::DriverExt));
   EXPECT_TRUE(util::FileFound(gfx::BgiDir + "*" + gfx::FontExt));
   // The error log is kept where logs are, in a directory made for the user alone.
-  errors::ErrorLog(0, "a note", "test", 0);
+  errors::ErrorLog(ErrorCode::Ok, "a note", "test", 0);
   EXPECT_NE(Read(root_ / "state/plotix/plotix.err").find("a note"), std::string::npos);
   EXPECT_FALSE(fs::exists(user_ / "plotix.err"));
   EXPECT_FALSE(fs::exists(data_ / "plotix.err"));

@@ -17,6 +17,7 @@
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "support/Machine.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,11 @@ class VMMTest : public e2e::MachineTest {
   void Start(std::uint32_t heap, int xms_kb) {
     ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
     e2e::MachineOptions machine;
-    machine.last = "vmm";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"errors", errors::ErrorInit, nullptr},
+                       {"xms", memory::XmsInit, nullptr},
+                       {"vmm", memory::InitVMM, memory::StopVMM}};
     machine.heap = heap;
     machine.xms_kb = xms_kb;
     machine.input = e2e::MachineInput::kNone;
@@ -80,7 +85,7 @@ TEST_F(VMMTest, SmallBlockWithPlentyOfHeapStaysInMemory) {
 
 TEST_F(VMMTest, DiskBlocksAreReadBackAndUnchangedOnesNotRewritten) {
   Start(200000, 0);
-  MemPolicy = 2;
+  MemPolicy = MemoryPolicy::HeapAndDisk;
   VMMHandle big = 0;
   NewBlock(big, 40000, 0);  // the room left beside the reserve buffer holds this one only
   ASSERT_EQ(Block(big)->kind, mkConv);
@@ -167,7 +172,7 @@ TEST_F(VMMTest, LockedBlocksStayUnlockedOnesMakeRoom) {
 
 TEST_F(VMMTest, ABlockInTheReserveCannotBeLocked) {
   Start(150000, 0);
-  MemPolicy = 2;
+  MemPolicy = MemoryPolicy::HeapAndDisk;
   VMMHandle h = 0;
   NewBlock(h, 60000, 0);
   ASSERT_EQ(Block(h)->kind, mkDisk);
@@ -274,7 +279,7 @@ TEST_F(VMMTest, AShortageReportNeverReentersItself) {
   EXPECT_EQ(reports, 1u) << out;
   std::string log;
   for (const auto& e : fs::directory_iterator(dir_))
-    if (e.path().extension() == ".err") log = std::string(std::istreambuf_iterator<char>(std::ifstream(e.path()).rdbuf()), {});
+    if (e.path().extension() == ".err") log = e2e::Slurp(e.path());
   EXPECT_NE(log.find("OutOfMemory"), std::string::npos) << "the entry is written from the reserve";
   EXPECT_GE(MemAvailVMM(), ReservedMemory) << "the reserve is taken back";
   for (auto [p, size] : taken)

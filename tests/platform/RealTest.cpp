@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "platform/types/Real.h"
 #include "platform/runtime/ErrorCode.h"
@@ -32,6 +34,38 @@ TEST(Real, KnownLayouts) {
     EXPECT_EQ(Real(c.value).Bytes(), c.bytes);
     EXPECT_EQ(Real::FromBytes(c.bytes).ToDouble(), Real(c.value).ToDouble());
   }
+}
+
+// The conversions from and to double against the plain arithmetic of the format: frexp, the
+// mantissa scaled to 40 bits and rounded (ties to even), ldexp back; over random bit patterns
+// of every exponent the format holds, and mantissas exactly halfway between two of its values.
+TEST(Real, ConversionsAgreeWithTheArithmeticOfTheFormat) {
+  const auto reference = [](double d) {
+    int e2 = 0;
+    const double m = std::frexp(std::fabs(d), &e2);
+    double scaled = std::nearbyint(std::ldexp(m, 40));
+    if (scaled == std::ldexp(1.0, 40)) scaled /= 2, ++e2;
+    return e2 + 128 < 1 ? 0.0 : std::copysign(std::ldexp(scaled, e2 - 40), d);
+  };
+  std::mt19937_64 rng(25);
+  int checked = 0;
+  for (int i = 0; i < 200'000; ++i) {
+    std::uint64_t bits = rng();
+    // Exponents of the format's range and a little below it; a third of them on a tie or next to one.
+    const int exponent = 1023 - 131 + static_cast<int>(rng() % 258);
+    bits = (bits & 0x800F'FFFF'FFFF'FFFFull) | (static_cast<std::uint64_t>(exponent) << 52);
+    if (i % 3 == 1) bits = (bits & ~0x1FFFull) | 0x1000;
+    if (i % 3 == 2) bits = (bits & ~0x1FFFull) | (0x1000 + (rng() % 3) - 1);
+    const double d = std::bit_cast<double>(bits);
+    if (std::fabs(d) >= kRealMax) continue;
+    const Real r(d);
+    ASSERT_EQ(r.ToDouble(), reference(d)) << std::hexfloat << d;
+    ASSERT_EQ(Real(r.ToDouble()).Bytes(), r.Bytes()) << std::hexfloat << d;
+    ++checked;
+  }
+  EXPECT_GT(checked, 190'000);
+  // Doubles below the normal range of a double are 0 in the format.
+  EXPECT_EQ(Real(std::ldexp(1.0, -1070)).ToDouble(), 0.0);
 }
 
 TEST(Real, RoundsToFortyBitsAfterEveryOperation) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/dos/Dos.h"
+#include "support/Run.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -17,8 +18,7 @@ namespace {
 class DosTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-dos-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("dos");
     fs::remove_all(root_);
     fs::create_directories(root_ / "prog");
     fs::create_directories(root_ / "work");
@@ -35,10 +35,7 @@ class DosTest : public testing::Test {
     IOResult();
   }
   std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   // The program started with dir as the process's working directory.
   void StartIn(const fs::path& dir) {
@@ -117,7 +114,7 @@ TEST_F(DosTest, TextFilesWriteCrLfAndReadEveryLineEnd) {
   FileVar f;
   AssignText(f, "D:\\in.txt");
   ResetText(f);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   std::vector<ShortString> lines;
   while (!TextEof(f)) {
     ShortString s;
@@ -137,7 +134,7 @@ TEST_F(DosTest, TextFilesWriteCrLfAndReadEveryLineEnd) {
   WriteLine(f, "Выход");
   WriteText(f, "a");
   Close(f);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(Read(root_ / "out.txt"), "\x82\xEB\xE5\xAE\xA4\r\na");
   AppendText(f);
   WriteLine(f, "b");
@@ -149,29 +146,29 @@ TEST_F(DosTest, ErrorCodesAndThePendingResult) {
   FileVar f;
   Assign(f, "D:\\missing.bin");
   Reset(f, 1);
-  EXPECT_EQ(PendingIOResult(), kDosFileNotFound);
+  EXPECT_EQ(PendingIOResult(), ErrorCode::FileNotFound);
   // While a result is pending nothing else happens.
   Assign(f, "D:\\new.bin");
   Rewrite(f, 1);
   EXPECT_FALSE(fs::exists(root_ / "new.bin"));
-  EXPECT_EQ(IOResult(), kDosFileNotFound);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::FileNotFound);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
 
   Assign(f, "D:\\nodir\\x.bin");
   Reset(f, 1);
-  EXPECT_EQ(IOResult(), kDosPathNotFound);
+  EXPECT_EQ(IOResult(), ErrorCode::PathNotFound);
   Close(f);
-  EXPECT_EQ(IOResult(), kIoNotOpen);
+  EXPECT_EQ(IOResult(), ErrorCode::FileNotOpen);
   MkDir("D:\\prog");
-  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  EXPECT_EQ(IOResult(), ErrorCode::FileAccessDenied);
   ChDir("D:\\nodir");
-  EXPECT_EQ(IOResult(), kDosPathNotFound);
+  EXPECT_EQ(IOResult(), ErrorCode::PathNotFound);
   ChDir("Q:\\");
-  EXPECT_EQ(IOResult(), kDosInvalidDrive);
+  EXPECT_EQ(IOResult(), ErrorCode::InvalidDrive);
   FileVar t;
   AssignText(t, "D:\\prog");
   ResetText(t);
-  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  EXPECT_EQ(IOResult(), ErrorCode::FileAccessDenied);
 }
 
 TEST_F(DosTest, UntypedRecordsSeekAndSize) {
@@ -189,17 +186,17 @@ TEST_F(DosTest, UntypedRecordsSeekAndSize) {
   Seek(f, 2);
   BlockRead(f, got, 5, &n);  // a short read with a count is not an error
   EXPECT_EQ(n, 1u);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   BlockRead(f, got, 1);  // without one it is
-  EXPECT_EQ(IOResult(), kIoDiskRead);
+  EXPECT_EQ(IOResult(), ErrorCode::DiskRead);
   Close(f);
   // FileMode 0 opens read-only.
   FileMode = 0;
   Reset(f, 1);
   FileMode = 2;
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   BlockWrite(f, "x", 1);
-  EXPECT_NE(IOResult(), 0);
+  EXPECT_NE(IOResult(), ErrorCode::Ok);
   Close(f);
 }
 
@@ -213,12 +210,12 @@ TEST_F(DosTest, SharedDirectoryCreatesNeverFollowLinks) {
   FileVar f;
   Assign(f, "D:\\shared\\plotix.dem");
   Rewrite(f, 1);
-  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  EXPECT_EQ(IOResult(), ErrorCode::FileAccessDenied);
   EXPECT_EQ(Read(victim), "precious");
   // A file of our own there is replaced, and a new one is for this user alone.
   Assign(f, "D:\\shared\\1.mem");
   Rewrite(f, 1);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   Close(f);
   struct stat st;
   ASSERT_EQ(stat((shared / "1.mem").c_str(), &st), 0);
@@ -226,7 +223,7 @@ TEST_F(DosTest, SharedDirectoryCreatesNeverFollowLinks) {
   // A second link to a file is not ours to overwrite either.
   fs::create_hard_link(shared / "1.mem", root_ / "other");
   Rewrite(f, 1);
-  EXPECT_EQ(IOResult(), kDosAccessDenied);
+  EXPECT_EQ(IOResult(), ErrorCode::FileAccessDenied);
 }
 
 TEST_F(DosTest, FindFirstNextHonoursTheAttributeMask) {
@@ -236,7 +233,7 @@ TEST_F(DosTest, FindFirstNextHonoursTheAttributeMask) {
   auto names = [](const ShortString& pattern, std::uint8_t attrs) {
     std::string all;
     SearchRec r;
-    for (int e = FindFirst(pattern, attrs, r); e == 0; e = FindNext(r))
+    for (ErrorCode e = FindFirst(pattern, attrs, r); e == ErrorCode::Ok; e = FindNext(r))
       all += r.name.Bytes() + " ";
     return all;
   };
@@ -252,27 +249,27 @@ TEST_F(DosTest, FindFirstNextHonoursTheAttributeMask) {
   EXPECT_EQ(at_root.find(" .. "), std::string::npos) << at_root;
   EXPECT_NE(at_root.find(" d "), std::string::npos) << at_root;
   SearchRec r;
-  EXPECT_EQ(FindFirst("D:\\d\\zz*", 0x27, r), kDosNoMoreFiles);
-  EXPECT_EQ(FindFirst("D:\\nodir\\*.*", 0x27, r), kDosPathNotFound);
-  ASSERT_EQ(FindFirst("D:\\d\\a.txt", 0x27, r), 0);
+  EXPECT_EQ(FindFirst("D:\\d\\zz*", 0x27, r), ErrorCode::NoMoreFiles);
+  EXPECT_EQ(FindFirst("D:\\nodir\\*.*", 0x27, r), ErrorCode::PathNotFound);
+  ASSERT_EQ(FindFirst("D:\\d\\a.txt", 0x27, r), ErrorCode::Ok);
   EXPECT_EQ(r.size, 5u);
   EXPECT_EQ(r.attr & faArchive, faArchive);
 }
 
 TEST_F(DosTest, DirectoriesAndCurrentDirectory) {
   MkDir("D:\\made");
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   ChDir("D:\\made");
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(GetDir(0), ShortString("D:\\made"));
   RmDir("D:\\made");
-  EXPECT_EQ(IOResult(), kDosCurrentDir);
+  EXPECT_EQ(IOResult(), ErrorCode::CannotRemoveCurrentDir);
   ChDir("C:");
   ChDir("\\");
   EXPECT_EQ(GetDir(0), ShortString("C:\\"));
   EXPECT_EQ(GetDir(4), ShortString("D:\\made"));  // each drive keeps its own
   RmDir("D:\\made");
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_GT(DiskFree(4), 0);
   EXPECT_EQ(DiskFree(17), -1);
   ShortString priv = MakePrivateDir("D:\\", "plotix-");

@@ -16,6 +16,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/dos/WholeFile.h"
+#include "support/Run.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -25,8 +26,7 @@ namespace {
 class WholeFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("plotix-whole-" + std::to_string(getpid()) + "-" +
-                                         testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("whole");
     fs::remove_all(root_);
     fs::create_directories(root_);
     fs::permissions(root_, fs::perms::owner_all);
@@ -38,10 +38,7 @@ class WholeFileTest : public testing::Test {
     IOResult();
   }
   static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   static void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
   // Entries of dir other than the given names: what a write left behind.
@@ -184,20 +181,20 @@ TEST_F(WholeFileTest, TextFilesRewrittenWhole) {
   AssignText(v, Dos(f));
   v.whole = true;
   RewriteText(v);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   WriteLine(v, "new");
   EXPECT_EQ(Read(f), "old\r\n");
   Close(v);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(Read(f), "new\r\n");
 
   AssignText(v, Dos(f));
   v.whole = true;
   RewriteText(v);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   WriteLine(v, "never");
   Discard(v);
-  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(IOResult(), ErrorCode::Ok);
   EXPECT_EQ(Read(f), "new\r\n");
   EXPECT_TRUE(Leftovers(root_, {"out.txt"}).empty());
 
@@ -205,7 +202,7 @@ TEST_F(WholeFileTest, TextFilesRewrittenWhole) {
   AssignText(v, Dos(root_ / "tried.txt"));
   v.whole = true;
   RewriteText(v);
-  ASSERT_EQ(IOResult(), 0);
+  ASSERT_EQ(IOResult(), ErrorCode::Ok);
   Discard(v);
   IOResult();
   EXPECT_FALSE(fs::exists(root_ / "tried.txt"));
@@ -216,23 +213,24 @@ TEST_F(WholeFileTest, ReadingIsBoundedAndTakesOnlyRegularFiles) {
   struct Case {
     const char* name;
     std::size_t length;
-    int result;
+    ErrorCode result;
   };
-  for (const Case c : {Case{"at the bound", kMaxTextLine, 0}, Case{"one over", kMaxTextLine + 1, kIoBadFormat}}) {
+  for (const Case c : {Case{"at the bound", kMaxTextLine, ErrorCode::Ok},
+                       Case{"one over", kMaxTextLine + 1, ErrorCode::InvalidDataFormat}}) {
     SCOPED_TRACE(c.name);
     const fs::path f = root_ / "lines.txt";
     Write(f, "first\r\n" + std::string(c.length, 'x') + "\r\nlast\r\n");
     FileVar v;
     AssignText(v, Dos(f));
     ResetText(v);
-    ASSERT_EQ(IOResult(), 0);
+    ASSERT_EQ(IOResult(), ErrorCode::Ok);
     ShortString line;
     ReadLine(v, line);
     EXPECT_EQ(line, ShortString("first"));
     ReadLine(v, line);
     EXPECT_EQ(IOResult(), c.result);
     EXPECT_EQ(v.line_no, 2u);
-    if (c.result == 0) {
+    if (c.result == ErrorCode::Ok) {
       EXPECT_EQ(line.Length(), 255);
       ReadLine(v, line);
       EXPECT_EQ(line, ShortString("last"));
@@ -250,7 +248,7 @@ TEST_F(WholeFileTest, ReadingIsBoundedAndTakesOnlyRegularFiles) {
       FileVar v;
       AssignText(v, Dos(p));
       ResetText(v);
-      const int text = IOResult();
+      const ErrorCode text = IOResult();
       Assign(v, Dos(p));
       const int saved = FileMode;
       FileMode = 0;
@@ -260,8 +258,8 @@ TEST_F(WholeFileTest, ReadingIsBoundedAndTakesOnlyRegularFiles) {
     });
     ASSERT_EQ(opened.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "blocked";
     const auto [text, untyped] = opened.get();
-    EXPECT_EQ(text, kDosAccessDenied);
-    EXPECT_EQ(untyped, kDosAccessDenied);
+    EXPECT_EQ(text, ErrorCode::FileAccessDenied);
+    EXPECT_EQ(untyped, ErrorCode::FileAccessDenied);
   }
 }
 

@@ -17,6 +17,8 @@
 
 #include "platform/dos/Dos.h"
 #include "support/Machine.h"
+#include "support/Run.h"
+#include "util/FilesPaths.h"
 #include "util/LinkList.h"
 #include "util/TextBufs.h"
 
@@ -33,7 +35,7 @@ class PrinterTest : public e2e::MachineTest {
     unsetenv(platform::kPrinterCharsetVariable);
     unsetenv(platform::kPrinterTimeoutVariable);
     e2e::MachineOptions machine;
-    machine.last = "files";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths}};
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";
     machine.program = "D/PROG/PLOTIX";
@@ -54,10 +56,7 @@ class PrinterTest : public e2e::MachineTest {
     MachineTest::TearDown();
   }
   static std::string Read(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   // An executable shell script in root/bin.
   fs::path Script(const std::string& name, const std::string& body) {
@@ -224,11 +223,11 @@ TEST_F(PrinterTest, CodePageOfTheJobByKindOfPrinterAndSetting) {
   fs::remove(out);
   for (const std::string& printer : {command, out.string()}) {
     SetPrinter(printer);
-    EXPECT_EQ(Print(), -platform::kDosDeviceNotReady) << printer;
+    EXPECT_EQ(Print(), -CodeNumber(ErrorCode::DriveNotReady)) << printer;
     EXPECT_NE(platform::PrinterFailure().find("PLOTIX_PRINTER_CHARSET=koi8-r"), std::string::npos)
         << platform::PrinterFailure();
     EXPECT_FALSE(fs::exists(out));
-    EXPECT_EQ(platform::IOResult(), 0);
+    EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
   }
 }
 
@@ -240,16 +239,16 @@ TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersErrorWithItsReason) {
     std::string reason;  // a part of the reason given
   } cases[] = {
       {"|" + Script("fails", "cat > /dev/null; echo 'lp: Error - queue stopped' >&2; exit 3").string(),
-       -platform::kDosDeviceWriteFault, "завершилась с кодом 3: lp: Error - queue stopped"},
-      {"|" + Script("quiet", "exit 1").string(), -platform::kDosDeviceWriteFault, "завершилась с кодом 1"},
-      {"|" + Script("dies", "kill -9 $$").string(), -platform::kDosDeviceWriteFault, "прервана сигналом 9"},
-      {"|" + (root_ / "bin" / "no-such-printer").string(), -platform::kDosDeviceNotReady, "не найдена"},
-      {"|no-such-printer-command-anywhere", -platform::kDosDeviceNotReady,
+       -CodeNumber(ErrorCode::DeviceWriteFault), "завершилась с кодом 3: lp: Error - queue stopped"},
+      {"|" + Script("quiet", "exit 1").string(), -CodeNumber(ErrorCode::DeviceWriteFault), "завершилась с кодом 1"},
+      {"|" + Script("dies", "kill -9 $$").string(), -CodeNumber(ErrorCode::DeviceWriteFault), "прервана сигналом 9"},
+      {"|" + (root_ / "bin" / "no-such-printer").string(), -CodeNumber(ErrorCode::DriveNotReady), "не найдена"},
+      {"|no-such-printer-command-anywhere", -CodeNumber(ErrorCode::DriveNotReady),
        "команда no-such-printer-command-anywhere не найдена"},
-      {"|", -platform::kDosDeviceNotReady, "PLOTIX_PRINTER не называет команду"},
-      {"|   ", -platform::kDosDeviceNotReady, "PLOTIX_PRINTER не называет команду"},
-      {(root_ / "no-such-dir" / "printer.txt").string(), -platform::kDosDeviceNotReady, "файл принтера"},
-      {root_.string(), -platform::kDosDeviceNotReady, "файл принтера"},  // a directory is no printer
+      {"|", -CodeNumber(ErrorCode::DriveNotReady), "PLOTIX_PRINTER не называет команду"},
+      {"|   ", -CodeNumber(ErrorCode::DriveNotReady), "PLOTIX_PRINTER не называет команду"},
+      {(root_ / "no-such-dir" / "printer.txt").string(), -CodeNumber(ErrorCode::DriveNotReady), "файл принтера"},
+      {root_.string(), -CodeNumber(ErrorCode::DriveNotReady), "файл принтера"},  // a directory is no printer
   };
   for (const Case& c : cases) {
     SetPrinter(c.setting);
@@ -257,7 +256,7 @@ TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersErrorWithItsReason) {
     EXPECT_NE(platform::PrinterFailure().find(c.reason), std::string::npos)
         << c.setting << ": " << platform::PrinterFailure();
     // Nothing is left pending or open: the next job to a working printer goes through.
-    EXPECT_EQ(platform::IOResult(), 0);
+    EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
     EXPECT_EQ(util::ListCount(util::OpenFiles), 0) << c.setting;
   }
   const fs::path out = root_ / "retry.txt";
@@ -270,7 +269,7 @@ TEST_F(PrinterTest, APrinterThatRefusesTheJobIsTheWritersErrorWithItsReason) {
 TEST_F(PrinterTest, WithoutLpTheReasonNamesThePackage) {
   TableLines();
   setenv("PATH", (root_ / "bin").c_str(), 1);  // no lp there
-  EXPECT_EQ(Print(), -platform::kDosDeviceNotReady);
+  EXPECT_EQ(Print(), -CodeNumber(ErrorCode::DriveNotReady));
   EXPECT_NE(platform::PrinterFailure().find("команда lp не найдена (её даёт пакет cups-client)"),
             std::string::npos)
       << platform::PrinterFailure();
@@ -295,14 +294,14 @@ TEST_F(PrinterTest, ACommandThatTakesTooLongIsEndedWithWhatItStarted) {
   setenv(platform::kPrinterTimeoutVariable, "0.2", 1);
   wait_calls = wait_longest = 0;
   platform::PrinterWaitProc = CountWait;
-  EXPECT_EQ(Print(), -platform::kDosDeviceNotReady);
+  EXPECT_EQ(Print(), -CodeNumber(ErrorCode::DriveNotReady));
   // The program went on while the command was still at work, and was kept alive meanwhile.
   EXPECT_FALSE(fs::exists(done));
   EXPECT_GT(wait_calls, 0);
   EXPECT_LE(wait_longest, 20);
   EXPECT_NE(platform::PrinterFailure().find("не закончила работу за 0,2 с"), std::string::npos)
       << platform::PrinterFailure();
-  EXPECT_EQ(platform::IOResult(), 0);
+  EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
   EXPECT_EQ(util::ListCount(util::OpenFiles), 0);
   EXPECT_NE(platform::PrinterFailure().find("и остановлена"), std::string::npos) << platform::PrinterFailure();
   // It was ended, its sleep with it: it never finishes the job.
@@ -324,8 +323,8 @@ TEST_F(PrinterTest, AFullPrinterFileIsAWriteError) {
   for (int i = 0; i < 50; ++i)
     AddLine("║  0│  1│         7│       10║");
   SetPrinter("/dev/full");
-  EXPECT_EQ(Print(), -platform::kDosDeviceWriteFault);
-  EXPECT_EQ(platform::IOResult(), 0);
+  EXPECT_EQ(Print(), -CodeNumber(ErrorCode::DeviceWriteFault));
+  EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
 }
 
 TEST_F(PrinterTest, UntypedWritesAndReadingTheDevice) {
@@ -334,14 +333,14 @@ TEST_F(PrinterTest, UntypedWritesAndReadingTheDevice) {
   platform::FileVar f;
   platform::Assign(f, "Prn");
   platform::Rewrite(f, 1);
-  ASSERT_EQ(platform::IOResult(), 0);
+  ASSERT_EQ(platform::IOResult(), ErrorCode::Ok);
   platform::BlockWrite(f, "\x1B@bytes", 7);
   platform::Close(f);
-  ASSERT_EQ(platform::IOResult(), 0);
+  ASSERT_EQ(platform::IOResult(), ErrorCode::Ok);
   EXPECT_EQ(Read(out), std::string("\x1B@bytes"));
   // The printer gives nothing to read.
   util::LinkList* read = nullptr;
-  EXPECT_EQ(util::ReadTextLines("PRN", read, 0), -platform::kDosAccessDenied);
+  EXPECT_EQ(util::ReadTextLines("PRN", read, 0), -CodeNumber(ErrorCode::FileAccessDenied));
   util::ListFree(read);
   EXPECT_FALSE(util::FileExists("PRN"));
 }

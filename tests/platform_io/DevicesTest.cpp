@@ -9,6 +9,7 @@
 #include "platform/png/Png.h"
 #include "platform/sound/Sound.h"
 #include "platform/video/Video.h"
+#include "support/Run.h"
 
 namespace {
 
@@ -57,8 +58,7 @@ TEST(Png, RefusesWhatItCannotWriteOrRead) {
   // A real PNG cut short.
   const std::string path = testing::TempDir() + "/cut.png";
   ASSERT_TRUE(WriteIndexedPng(path, Pattern(200, 200, 16)));
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = e2e::Slurp(path);
   std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   EXPECT_FALSE(ReadIndexedPng(path, back, &error));
 }

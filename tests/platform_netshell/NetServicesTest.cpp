@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "SpoolDir.h"
+#include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
 #include "services/NetServices.h"
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "SpoolDir.h"
+#include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
 
 namespace {

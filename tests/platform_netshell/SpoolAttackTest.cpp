@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "SpoolDir.h"
+#include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
 #include "support/OtherUser.h"
 

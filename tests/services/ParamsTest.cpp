@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/dos/Dos.h"
-#include "services/Params.h"
+#include "params/Params.h"
 
 namespace {
 

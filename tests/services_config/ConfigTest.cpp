@@ -8,7 +8,7 @@
 
 #include "gfx/Colors.h"
 #include "gfx/SetGraph.h"
-#include "input/keys/KeyMouse.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "platform/dos/Dos.h"
 #include "platform/keyboard/Keyboard.h"
@@ -25,7 +25,7 @@ void CommandLine(const std::vector<std::string>& args) {
 
 struct Settings {
   bool halt, save_back, redraw, pages, clicks;
-  std::uint8_t policy;
+  memory::MemoryPolicy policy;
   std::int16_t clear;
 };
 
@@ -37,7 +37,7 @@ Settings Now() {
 // The values every case starts from: none of them is what a switch sets.
 void Reset() {
   memory::HaltOnMemError = true;
-  memory::MemPolicy = 9;
+  memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
   gfx::SaveBack = true;
   gfx::ReDrawAll = true;
   gfx::UsePages = false;
@@ -68,31 +68,34 @@ TEST_P(ApplySwitchesTest, SetsWhatTheTableSays) {
   EXPECT_EQ(s.clicks, e.clicks);
 }
 
+constexpr memory::MemoryPolicy kXms = memory::MemoryPolicy::ExtendedAllowed;
+constexpr memory::MemoryPolicy kNoXms = memory::MemoryPolicy::HeapAndDisk;
+
 // halt, save_back, redraw, pages, clicks, policy, clear. Without switches UsePages follows
 // ReDrawAll (true here), so every case that keeps ReDrawAll has pages true.
 INSTANTIATE_TEST_SUITE_P(
     Table, ApplySwitchesTest,
-    testing::Values(SwitchCase{{}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/nohalt", "/xms-"}, {false, true, true, true, true, 2, 15}},
-                    SwitchCase{{"/NOHALT", "/XmS-"}, {false, true, true, true, true, 2, 15}},
-                    SwitchCase{{"/XMS-", "/XMS+"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/XMS+", "/XMS-"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/SaveBack-"}, {true, false, true, true, true, 9, 15}},
-                    SwitchCase{{"/SaveBack-", "/SaveBack+"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/ReDraw-"}, {true, true, false, false, true, 9, 15}},
-                    SwitchCase{{"/ReDraw-", "/Pages+"}, {true, true, false, true, true, 9, 15}},
-                    SwitchCase{{"/ReDraw+", "/ReDraw-"}, {true, true, false, false, true, 9, 15}},
-                    SwitchCase{{"/Pages-"}, {true, true, true, false, true, 9, 15}},
-                    SwitchCase{{"/Pages+", "/Pages-"}, {true, true, true, false, true, 9, 15}},
-                    SwitchCase{{"/CC3"}, {true, true, true, true, true, 9, 3}},
-                    SwitchCase{{"/cc12"}, {true, true, true, true, true, 9, 12}},
-                    SwitchCase{{"/CC$A"}, {true, true, true, true, true, 9, 10}},
-                    SwitchCase{{"/CC"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/CCx"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/CC3x"}, {true, true, true, true, true, 9, 15}},
-                    SwitchCase{{"/CC99999"}, {true, true, true, true, true, 9, 15}},
+    testing::Values(SwitchCase{{}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/nohalt", "/xms-"}, {false, true, true, true, true, kNoXms, 15}},
+                    SwitchCase{{"/NOHALT", "/XmS-"}, {false, true, true, true, true, kNoXms, 15}},
+                    SwitchCase{{"/XMS-", "/XMS+"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/XMS+", "/XMS-"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/SaveBack-"}, {true, false, true, true, true, kXms, 15}},
+                    SwitchCase{{"/SaveBack-", "/SaveBack+"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/ReDraw-"}, {true, true, false, false, true, kXms, 15}},
+                    SwitchCase{{"/ReDraw-", "/Pages+"}, {true, true, false, true, true, kXms, 15}},
+                    SwitchCase{{"/ReDraw+", "/ReDraw-"}, {true, true, false, false, true, kXms, 15}},
+                    SwitchCase{{"/Pages-"}, {true, true, true, false, true, kXms, 15}},
+                    SwitchCase{{"/Pages+", "/Pages-"}, {true, true, true, false, true, kXms, 15}},
+                    SwitchCase{{"/CC3"}, {true, true, true, true, true, kXms, 3}},
+                    SwitchCase{{"/cc12"}, {true, true, true, true, true, kXms, 12}},
+                    SwitchCase{{"/CC$A"}, {true, true, true, true, true, kXms, 10}},
+                    SwitchCase{{"/CC"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/CCx"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/CC3x"}, {true, true, true, true, true, kXms, 15}},
+                    SwitchCase{{"/CC99999"}, {true, true, true, true, true, kXms, 15}},
                     // A switch is a whole word: these are not "/NoHalt" or "/XMS-".
-                    SwitchCase{{"/NoHaltX", "XMS-"}, {true, true, true, true, true, 9, 15}}));
+                    SwitchCase{{"/NoHaltX", "XMS-"}, {true, true, true, true, true, kXms, 15}}));
 
 TEST(ApplySwitches, ScrollLockTurnsKeyClicksOff) {
   Reset();

@@ -13,9 +13,12 @@
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/netshell/NetShell.h"
+#include "errors/ExitChain.h"
 #include "services/IniStore.h"
 #include "services/NetServices.h"
 #include "support/Machine.h"
+#include "support/Run.h"
+#include "util/FilesPaths.h"
 #include "util/TextBufs.h"
 
 namespace fs = std::filesystem;
@@ -30,7 +33,9 @@ class IniTest : public e2e::MachineTest {
  protected:
   void SetUp() override {
     e2e::MachineOptions machine;
-    machine.last = "textbufs";
+    machine.modules = {{"files", util::InitFilesPaths, util::StopFilesPaths},
+                       {"exits", errors::InitExitChain, errors::StopExitChain},
+                       {"textbufs", [] { util::InitTextBufs(errors::AddExitProc); }, util::StopTextBufs}};
     machine.input = e2e::MachineInput::kNone;
     machine.drive_d = "D";
     machine.program = "D/prog/PLOTIX";
@@ -54,10 +59,7 @@ class IniTest : public e2e::MachineTest {
       f << cp866::FromUtf8(l) << "\r\n";
   }
   std::string Raw(const std::string& rel) {
-    std::ifstream f(Host(rel), std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(Host(rel));
   }
   Lines Read(const std::string& rel) {
     std::string raw = Raw(rel);
@@ -119,7 +121,7 @@ TEST_F(IniTest, ReadingTable) {
 TEST_F(IniTest, AMissingFileGivesTheDefaultAndTheLoadError) {
   std::int16_t code = 0;
   EXPECT_EQ(IniReadStr("A", "k", "dflt", Dos("none.ini"), &code), "dflt"_s);
-  EXPECT_EQ(code, -platform::kDosFileNotFound);
+  EXPECT_EQ(code, -CodeNumber(ErrorCode::FileNotFound));
   EXPECT_EQ(IniReadInt("A", "k", 77, Dos("none.ini"), &code), 77);
   EXPECT_FALSE(fs::exists(Host("none.ini")));
 }
@@ -248,9 +250,9 @@ TEST_F(IniTest, TypedWrites) {
   EXPECT_EQ(IniReadInt("A", "n", 0, Dos("t.ini")), -42);
   EXPECT_EQ(IniReadInt("A", "big", 0, Dos("t.ini")), 2000000000);
 
-  BoolStyle = 2;
+  BoolStyle = BoolWordStyle::NetDa;
   EXPECT_EQ(IniWriteBool("A", "on", true, Dos("t.ini")), 0);
-  BoolStyle = 3;
+  BoolStyle = BoolWordStyle::NoYes;
   EXPECT_EQ(IniReadStr("A", "on", "", Dos("t.ini")), "да"_s);
 }
 
@@ -286,7 +288,7 @@ TEST_F(IniTest, CopyFile) {
   Write("a.ini", {"[A]", "Ключ=значение", ""});
   EXPECT_EQ(IniCopyFile(Dos("a.ini"), Dos("new\\sub\\b.ini")), 0);
   EXPECT_EQ(Read("new/sub/b.ini"), (Lines{"[A]", "Ключ=значение", ""}));
-  EXPECT_EQ(IniCopyFile(Dos("missing.ini"), Dos("c.ini")), -platform::kDosFileNotFound);
+  EXPECT_EQ(IniCopyFile(Dos("missing.ini"), Dos("c.ini")), -CodeNumber(ErrorCode::FileNotFound));
   EXPECT_FALSE(fs::exists(Host("c.ini")));
 }
 

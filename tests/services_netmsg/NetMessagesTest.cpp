@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "SpoolDir.h"
+#include "support/SpoolDir.h"
 #include "platform/netshell/NetShell.h"
 #include "services/NetMessages.h"
 #include "services/NetServices.h"

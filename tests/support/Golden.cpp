@@ -4,9 +4,40 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/video/Video.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The rectangle of width x height pixels; what lies outside them is colour 0.
+platform::IndexedImage Cut(const std::uint8_t* pixels, int width, int height, std::vector<std::uint32_t> palette,
+                           int x, int y, int w, int h) {
+  platform::IndexedImage img;
+  img.width = w;
+  img.height = h;
+  img.palette = std::move(palette);
+  img.pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i)
+      if (x + i >= 0 && x + i < width && y + j >= 0 && y + j < height)
+        img.pixels[static_cast<std::size_t>(j) * w + i] = pixels[(y + j) * width + x + i];
+  return img;
+}
+
+}  // namespace
+
+platform::IndexedImage Region(int x, int y, int w, int h) {
+  platform::VideoMemory& v = platform::Video();
+  return Cut(v.Page(v.active_page), v.width, v.height, {platform::kEgaPalette.begin(), platform::kEgaPalette.end()},
+             x, y, w, h);
+}
+
+platform::IndexedImage Region(const platform::IndexedImage& picture, int x, int y, int w, int h) {
+  return Cut(picture.pixels.data(), picture.width, picture.height, picture.palette, x, y, w, h);
+}
 
 std::string GoldenPath(const std::string& suite, const std::string& name) {
   return std::string(PLOTIX_GOLDEN_DIR) + "/" + suite + "/" + name + ".png";

@@ -21,6 +21,12 @@ namespace e2e {
 testing::AssertionResult MatchesGolden(const std::string& suite, const std::string& name,
                                        const platform::IndexedImage& actual);
 
+// The rectangle x, y, w, h of the emulated adapter's active page as an indexed image with the
+// EGA palette; what lies outside the page is colour 0.
+platform::IndexedImage Region(int x, int y, int w, int h);
+// The same rectangle of a picture (a screenshot), with its palette.
+platform::IndexedImage Region(const platform::IndexedImage& picture, int x, int y, int w, int h);
+
 // Where the references and the mismatch pictures of a suite live.
 std::string GoldenPath(const std::string& suite, const std::string& name);
 std::string GoldenOutPath(const std::string& suite, const std::string& name);

@@ -2,34 +2,26 @@
 
 #include <cstdlib>
 
-#include "app/Program.h"
+#include "platform/display/Display.h"
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
 #include "platform/keyboard/Keyboard.h"
+#include "platform/runtime/Vectors.h"
 #include "platform/script/Script.h"
 #include "platform/xms/XmsDriver.h"
 #include "support/Run.h"
 
 namespace e2e {
 
-void MachineTest::StartMachine(const std::string& last, const std::vector<std::string>& switches,
-                               std::uint32_t heap, MachineInput input) {
-  MachineOptions options;
-  options.last = last;
-  options.switches = switches;
-  options.heap = heap;
-  options.input = input;
-  StartMachine(options);
-}
-
 void MachineTest::StartMachine(const MachineOptions& options) {
-  const std::string& last = options.last;
-  if (started_) app::StopModules();
+  StopAll();
   dir_ = TestDir("machine");
   setenv("HOME", (dir_ / "home").c_str(), 1);
   setenv("TEMP", (dir_ / "tmp").c_str(), 1);
   setenv("PLOTIX_VIDEO", "headless", 1);
   unsetenv("PLOTIX_INPUT");
+  adapter_ = !options.adapter.empty();
+  if (adapter_) setenv("PLOTIX_ADAPTER", options.adapter.c_str(), 1);
   platform::ResetHeap(options.heap);
   platform::ResetXmsDriver(options.xms_kb);
   drive_d_ = !options.drive_d.empty();
@@ -47,7 +39,7 @@ void MachineTest::StartMachine(const MachineOptions& options) {
   for (std::string& a : args_)
     argv_.push_back(a.data());
   argv_.push_back(nullptr);
-  ASSERT_TRUE(app::StartModules(static_cast<int>(args_.size()), argv_.data(), last)) << "no module " << last;
+  ASSERT_TRUE(StartModules(options, static_cast<int>(args_.size()), argv_.data())) << "no module " << options.last;
   started_ = true;
   if (options.input == MachineInput::kNone) {
     platform::StopInputScript();
@@ -55,11 +47,37 @@ void MachineTest::StartMachine(const MachineOptions& options) {
   }
 }
 
-void MachineTest::TearDown() {
-  if (started_) app::StopModules();
+bool MachineTest::StartModules(const MachineOptions& options, int argc, char** argv) {
+  // As the program starts: the command line and the interrupt vectors fed by the host's
+  // signals, the machine, then the modules.
+  platform::SetCommandLine(argc, argv);
+  platform::InstallSignalVectors();
+  platform::StartMachine();
+  modules_ = options.modules;
+  for (started_modules_ = 0; started_modules_ < modules_.size(); ++started_modules_)
+    if (modules_[started_modules_].start != nullptr) modules_[started_modules_].start();
+  return true;
+}
+
+void MachineTest::StopModules() {
+  while (started_modules_ > 0) {
+    const Module& m = modules_[--started_modules_];
+    if (m.stop != nullptr) m.stop();
+  }
+  platform::StopMachine();
+}
+
+void MachineTest::StopAll() {
+  if (started_) StopModules();
   started_ = false;
   if (drive_d_) unsetenv("PLOTIX_DRIVE_D");
   drive_d_ = false;
+  if (adapter_) unsetenv("PLOTIX_ADAPTER");
+  adapter_ = false;
+}
+
+void MachineTest::TearDown() {
+  StopAll();
 }
 
 }  // namespace e2e

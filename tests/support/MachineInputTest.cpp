@@ -8,11 +8,11 @@
 
 #include "platform/keyboard/Keyboard.h"
 #include "platform/script/Script.h"
-#include "support/Machine.h"
+#include "support/ProgramMachine.h"
 
 namespace {
 
-class MachineInputTest : public e2e::MachineTest {
+class MachineInputTest : public e2e::ProgramMachineTest {
  protected:
   // The program at a wait for the user: it polls and finds nothing, again and again.
   static int PollsFindingNothing(int polls) {

@@ -1,5 +1,7 @@
 #include "support/Script.h"
 
+#include <cstdlib>
+
 namespace e2e {
 
 namespace {
@@ -62,6 +64,28 @@ Script& Script::Line(std::string_view lines) {
   text_ += lines;
   if (!text_.empty() && text_.back() != '\n') text_ += '\n';
   return *this;
+}
+
+Script& Script::Step(std::string_view step) {
+  const std::string_view verb = step.substr(0, step.find(' '));
+  if (verb == "shot" || verb == "click" || verb == "mouse" || verb == "press" || verb == "release" ||
+      verb == "lock" || verb == "wait")
+    return Line(step);
+  if (verb == "text" && step.size() > 5) {
+    for (const char c : step.substr(5))
+      Key(std::string_view(&c, 1));
+    return *this;
+  }
+  const std::size_t x = step.find(" x");
+  if (x == std::string_view::npos) return Key(step);
+  return Key(step.substr(0, x), std::atoi(std::string(step.substr(x + 2)).c_str()));
+}
+
+Script Script::Steps(const std::vector<std::string>& steps) {
+  Script s;
+  for (const std::string& step : steps)
+    s.Step(step);
+  return s;
 }
 
 }  // namespace e2e

@@ -6,6 +6,7 @@
 //   s.Key("F9").Shot("box.png").Key("Enter").Text("З").Click(290, 8);
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace e2e {
 
@@ -29,6 +30,11 @@ class Script {
   Script& Lock(std::string_view name, bool on);
   Script& Shot(std::string_view file);
   Script& Line(std::string_view lines);
+  // The shorthand of the probes' step lists: "Down" or "Down x3" is a key (typed N times),
+  // "text abc" types the characters one key each, and any other step ("shot F", "click X Y
+  // [B]", "mouse X Y", "press B", "release B", "lock L on", "wait MS") is a line as it is.
+  Script& Step(std::string_view step);
+  static Script Steps(const std::vector<std::string>& steps);
   Script& operator+=(const Script& more) {
     text_ += more.text_;
     return *this;

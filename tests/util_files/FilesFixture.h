@@ -9,6 +9,7 @@
 
 #include "platform/dos/Dos.h"
 #include "platform/heap/Heap.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 
 // A fresh drive D: per test with the program in D:\PROG\, started from there (so that it is
@@ -16,9 +17,7 @@
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::temp_directory_path() /
-            ("plotix-files-" + std::to_string(getpid()) + "-" +
-             testing::UnitTest::GetInstance()->current_test_info()->name());
+    root_ = e2e::TestDir("files");
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "PROG");
     setenv("PLOTIX_DRIVE_D", root_.c_str(), 1);
@@ -40,10 +39,7 @@ class FilesTest : public testing::Test {
     platform::IOResult();
   }
   std::string Read(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return e2e::Slurp(p);
   }
   void Write(const std::filesystem::path& p, const std::string& s) {
     std::ofstream(p, std::ios::binary) << s;

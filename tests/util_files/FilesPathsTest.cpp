@@ -35,31 +35,31 @@ TEST(FilesPaths, PathArithmetic) {
 TEST_F(FilesTest, OpenFlagsAndTheOpenFileRecords) {
   platform::FileVar f;
   // Mode 0 is OF_READ: the missing file is not created.
-  EXPECT_EQ(OpenFile(f, 1, "D:\\x.bin", 0), platform::kDosFileNotFound);
+  EXPECT_EQ(OpenFile(f, 1, "D:\\x.bin", 0), ErrorCode::FileNotFound);
   EXPECT_FALSE(fs::exists(root_ / "x.bin"));
   EXPECT_EQ(ListCount(OpenFiles), 0);
   // OF_TEXT + OF_MKDIR + OF_CREATE makes both directories and the file.
-  ASSERT_EQ(OpenFile(f, 512, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_MKDIR | OF_CREATE), 0);
+  ASSERT_EQ(OpenFile(f, 512, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_MKDIR | OF_CREATE), ErrorCode::Ok);
   EXPECT_EQ(ListCount(OpenFiles), 1);
   auto* rec = static_cast<OpenFileRec*>(ListGet(OpenFiles, 1));
   EXPECT_EQ(rec->buffer_size, 512);
   EXPECT_EQ(rec->handle, f.handle);
   std::uint32_t before = platform::MemAvail();
   platform::WriteLine(f, "line");
-  EXPECT_EQ(CloseFile(f), 0);
+  EXPECT_EQ(CloseFile(f), ErrorCode::Ok);
   EXPECT_EQ(ListCount(OpenFiles), 0);
   EXPECT_GT(platform::MemAvail(), before);  // the text buffer went back
   EXPECT_EQ(Read(root_ / "NEW" / "SUB" / "X.TXT"), "line\r\n");
   // OF_APPEND on a text file appends; a missing file is created.
-  ASSERT_EQ(OpenFile(f, 0, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_APPEND), 0);
+  ASSERT_EQ(OpenFile(f, 0, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_APPEND), ErrorCode::Ok);
   platform::WriteLine(f, "more");
   CloseFile(f);
   EXPECT_EQ(Read(root_ / "NEW" / "SUB" / "X.TXT"), "line\r\nmore\r\n");
-  ASSERT_EQ(OpenFile(f, 1, "D:\\made.bin", OF_APPEND), 0);
+  ASSERT_EQ(OpenFile(f, 1, "D:\\made.bin", OF_APPEND), ErrorCode::Ok);
   CloseFile(f);
   EXPECT_TRUE(fs::exists(root_ / "made.bin"));
   // READ wins over CREATE: the existing file is not truncated.
-  ASSERT_EQ(OpenFile(f, 0, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_READ | OF_CREATE), 0);
+  ASSERT_EQ(OpenFile(f, 0, "D:\\NEW\\SUB\\X.TXT", OF_TEXT | OF_READ | OF_CREATE), ErrorCode::Ok);
   CloseFile(f);
   EXPECT_EQ(Read(root_ / "NEW" / "SUB" / "X.TXT"), "line\r\nmore\r\n");
 }
@@ -68,17 +68,17 @@ TEST_F(FilesTest, CloseFileLeavesForeignAndErroredFilesOpen) {
   platform::FileVar own;
   platform::Assign(own, "D:\\own.bin");
   platform::Rewrite(own, 1);
-  ASSERT_EQ(platform::IOResult(), 0);
-  EXPECT_EQ(CloseFile(own), 0);
+  ASSERT_EQ(platform::IOResult(), ErrorCode::Ok);
+  EXPECT_EQ(CloseFile(own), ErrorCode::Ok);
   EXPECT_EQ(own.mode, platform::fmInOut);  // not opened by OpenFile: still open
   platform::Close(own);
 
   platform::FileVar f;
-  ASSERT_EQ(OpenFile(f, 1, "D:\\own.bin", OF_READ), 0);
-  platform::SetIOResult(101);
-  EXPECT_EQ(CloseFile(f), 101);
+  ASSERT_EQ(OpenFile(f, 1, "D:\\own.bin", OF_READ), ErrorCode::Ok);
+  platform::SetIOResult(ErrorCode::DiskFull);
+  EXPECT_EQ(CloseFile(f), ErrorCode::DiskFull);
   EXPECT_EQ(f.mode, platform::fmInOut);
-  EXPECT_EQ(CloseFile(f), 0);
+  EXPECT_EQ(CloseFile(f), ErrorCode::Ok);
   EXPECT_EQ(f.mode, platform::fmClosed);
 }
 
@@ -91,9 +91,9 @@ TEST_F(FilesTest, ExistsFoundDelete) {
   EXPECT_TRUE(FileFound("D:\\PROG\\*.TXT"));
   EXPECT_FALSE(FileFound("D:\\PROG"));  // a directory is not a file
   fs::permissions(root_ / "PROG" / "a.txt", fs::perms::owner_read);
-  EXPECT_EQ(DeleteFile("D:\\PROG\\a.txt"), 0);
+  EXPECT_EQ(DeleteFile("D:\\PROG\\a.txt"), ErrorCode::Ok);
   EXPECT_FALSE(fs::exists(root_ / "PROG" / "a.txt"));
-  EXPECT_EQ(DeleteFile("D:\\PROG\\a.txt"), platform::kDosFileNotFound);
+  EXPECT_EQ(DeleteFile("D:\\PROG\\a.txt"), ErrorCode::FileNotFound);
 }
 
 TEST_F(FilesTest, UniqueNamesCountUpAndGiveUpPrefixLetters) {
@@ -153,13 +153,13 @@ TEST_F(FilesTest, DirNotWritable) {
 TEST_F(FilesTest, MakePathCreatesEveryLevelAndLeavesNoResult) {
   MakePath("D:\\A\\B\\C\\");
   EXPECT_TRUE(fs::is_directory(root_ / "A" / "B" / "C"));
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   EXPECT_EQ(CurrentDir(), ShortString("D:\\PROG\\"));
   Write(root_ / "file", "x");
   MakePath("D:\\file\\sub");  // stops at what cannot be a directory
-  EXPECT_EQ(platform::PendingIOResult(), 0);
+  EXPECT_EQ(platform::PendingIOResult(), ErrorCode::Ok);
   ForceChDir("D:\\forced");
-  EXPECT_EQ(platform::IOResult(), 0);
+  EXPECT_EQ(platform::IOResult(), ErrorCode::Ok);
   EXPECT_EQ(CurrentDir(), ShortString("D:\\forced\\"));
 }
 

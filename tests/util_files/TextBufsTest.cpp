@@ -50,7 +50,7 @@ TEST_F(TextBufsTest, ReadFlags) {
   LinkList* l = nullptr;
   EXPECT_EQ(ReadTextLines("", l, 0), kTbNoName);
   ListFree(l);
-  EXPECT_EQ(ReadTextLines("D:\\none.ini", l, 0), -platform::kDosFileNotFound);
+  EXPECT_EQ(ReadTextLines("D:\\none.ini", l, 0), -CodeNumber(ErrorCode::FileNotFound));
   ListFree(l);
 }
 
@@ -111,8 +111,8 @@ TEST_F(TextBufsTest, BufferedWritesChangeOnlyMemoryUntilClose) {
 }
 
 TEST_F(TextBufsTest, FlushAtExitWritesDirtyBuffersKeepingTheNamesCase) {
-  EXPECT_EQ(TextBufOpen("SAVE\\standard.ini", 0), -platform::kDosPathNotFound);
-  EXPECT_EQ(TextBufOpen("clean.ini", 0), -platform::kDosFileNotFound);
+  EXPECT_EQ(TextBufOpen("SAVE\\standard.ini", 0), -CodeNumber(ErrorCode::PathNotFound));
+  EXPECT_EQ(TextBufOpen("clean.ini", 0), -CodeNumber(ErrorCode::FileNotFound));
   LinkList* l = Make({"k=1"});
   WriteTextLines("SAVE\\standard.ini", l, "", 0);
   ListFree(l);

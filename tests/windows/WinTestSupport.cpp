@@ -9,6 +9,7 @@
 #include "gfx/Colors.h"
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
+#include "input/KeyMouse.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/dos/Dos.h"
@@ -19,6 +20,7 @@
 #include "platform/sound/Sound.h"
 #include "platform/video/Video.h"
 #include "platform/xms/XmsDriver.h"
+#include "support/Run.h"
 #include "util/FilesPaths.h"
 #include "windows/WindowsL.h"
 #include "support/Golden.h"
@@ -35,74 +37,50 @@ void CountTone(unsigned hz) {
   if (hz == 500) ++tones;
 }
 
-std::vector<std::string> args;
-
-void SetSwitches(const std::vector<std::string>& switches) {
-  args.assign({"plotix"});
-  args.insert(args.end(), switches.begin(), switches.end());
-  std::vector<const char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(a.c_str());
-  platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
-}
-
 }  // namespace
 
 void WindowTest::Start(const MachineSetup& setup) {
-  if (memory::BlockList != nullptr) TearDown();
-  dir_ = fs::temp_directory_path() / ("plotix-win-" + std::to_string(getpid()) + "-" +
-                                      testing::UnitTest::GetInstance()->current_test_info()->name());
-  fs::remove_all(dir_);
+  e2e::MachineOptions machine;
+  machine.switches = setup.switches;
+  machine.adapter = setup.adapter;
+  machine.heap = setup.heap;
+  machine.xms_kb = setup.xms_kb;
+  machine.input = e2e::MachineInput::kNone;
+  machine.program = "PLOTIX";
+  // The modules of the windows and below, in the program's order; the screen comes up before
+  // the memory manager, which the tests run without halting or messages.
+  machine.modules = {
+      {"files", util::InitFilesPaths, util::StopFilesPaths},
+      {"exits", errors::InitExitChain, errors::StopExitChain},
+      {"mouse", input::InitMouse, input::StopMouse},
+      {"graphics", gfx::InitGraphSupport, gfx::StopGraphSupport},
+      {"drivers", gfx::RegisterLinkedGraphics, gfx::ForgetLinkedGraphics},
+      {"screen",
+       [] {
+         errors::ErrorLogOn = false;
+         gfx::BgiDir = platform::DosPathOf(ZUL_DIR);
+         gfx::SetGraph();
+         gfx::ClearColor = 7;
+       },
+       nullptr},
+      {"xms", memory::XmsInit, memory::StopXms},
+      {"vmm",
+       [] {
+         memory::MemPolicy = memory::MemoryPolicy::ExtendedAllowed;
+         memory::HaltOnMemError = false;
+         memory::MsgOnMemError = false;
+         memory::InitVMM();
+       },
+       memory::StopVMM},
+      {"states", windows::InitStateStack, windows::DoneStateStack},
+      {"windows", windows::InitWinsMan, windows::StopWinsMan},
+  };
+  StartMachine(machine);
   swap_dir_ = dir_ / "tmp";
-  fs::create_directories(swap_dir_);
-  setenv("TEMP", swap_dir_.c_str(), 1);
-  setenv("PLOTIX_ADAPTER", setup.adapter, 1);
-  platform::ResetHeap(setup.heap);
-  platform::HeapError = nullptr;
-  platform::ResetXmsDriver(setup.xms_kb);
-  platform::SetProgramPath((dir_ / "PLOTIX").string());
-  SetSwitches(setup.switches);
-  // Everything that lived in the heap just replaced.
-  util::OpenFiles = nullptr;
-  errors::ExitChain = nullptr;
-  gfx::FontTable = nullptr;
-  gfx::ScreenStateSlot = nullptr;
-  windows::WindowList = nullptr;
-  windows::StateStack = nullptr;
-  windows::NextWindowHandle = 0;
-  windows::FrameHeight = 2;
-  windows::ButtonHeight = 10;
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  errors::ErrorLogOn = false;
-  platform::MouseDriverStart();
-  gfx::InitGraphSupport();
-  gfx::BgiDir = platform::DosPathOf(ZUL_DIR);
-  gfx::RegisterLinkedGraphics();
-  gfx::SetGraph();
-  gfx::ClearColor = 7;
-  memory::XmsInit();
-  memory::MemPolicy = 9;
-  memory::HaltOnMemError = false;
-  memory::MsgOnMemError = false;
-  memory::InitVMM();
-  windows::InitWinsMan();
-  windows::InitStateStack();
   platform::SpeakerHook = CountTone;
   PaintLog.clear();
   OnPaint = nullptr;
   ResetTones();
-}
-
-void WindowTest::TearDown() {
-  windows::DoneWinsMan();
-  windows::DoneStateStack();
-  if (memory::BlockList != nullptr) memory::DoneVMM();
-  errors::ClearExitProcs();
-  platform::ExitProc = nullptr;
-  platform::SpeakerHook = nullptr;
-  fs::remove_all(dir_);
-  unsetenv("TEMP");
 }
 
 int Tones() {
@@ -150,18 +128,6 @@ void PaintBackground() {
   ++v.generation;
 }
 
-platform::IndexedImage Region(int x, int y, int w, int h) {
-  platform::VideoMemory& v = platform::Video();
-  platform::IndexedImage img;
-  img.width = w;
-  img.height = h;
-  img.palette.assign(platform::kEgaPalette.begin(), platform::kEgaPalette.end());
-  const std::uint8_t* page = v.Page(v.active_page);
-  for (int yy = y; yy < y + h; ++yy)
-    for (int xx = x; xx < x + w; ++xx)
-      img.pixels.push_back(xx < v.width && yy < v.height ? page[yy * v.width + xx] : 0);
-  return img;
-}
 
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image) {
   return e2e::MatchesGolden("windows", name, image);

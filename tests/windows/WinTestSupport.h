@@ -1,7 +1,8 @@
 #pragma once
-// What the window tests share: a machine started as the program starts it (heap, files and
-// paths, exit chain, mouse, graphics, extended memory, memory manager, window manager), a
-// counter of warning tones, screen pictures, and golden-image comparison.
+// What the window tests share: the machine fixture with the modules of the windows and below
+// started as the program starts them (files and paths, exit chain, mouse, graphics, extended
+// memory, memory manager, window manager), a counter of warning tones, screen pictures, and
+// golden-image comparison.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/png/Png.h"
+#include "support/Machine.h"
+#include "support/Golden.h"
 #include "windows/WinsMan.h"
 // The tests of the window modules look inside their records.
 #include "windows/private/WindowRec.h"
@@ -24,14 +27,13 @@ struct MachineSetup {
   int xms_kb = 16384;
 };
 
-class WindowTest : public testing::Test {
+class WindowTest : public e2e::MachineTest {
  protected:
   void SetUp() override { Start(MachineSetup{}); }
-  void TearDown() override;
-  // Starts everything afresh (a test may call it again with other settings).
+  // Starts everything afresh through the machine fixture (a test may call it again with other
+  // settings); the fixture stops it all again.
   void Start(const MachineSetup& setup);
 
-  std::filesystem::path dir_;
   std::filesystem::path swap_dir_;
 };
 
@@ -49,8 +51,8 @@ int CountDiff(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
               int y2);
 // A busy background: diagonal bands of every colour, so that any misplaced restore shows.
 void PaintBackground();
-// The rectangle x, y, w, h of the active page as an indexed image.
-platform::IndexedImage Region(int x, int y, int w, int h);
+// The rectangle x, y, w, h of the active page (support/Golden.h).
+using e2e::Region;
 // Compares with tests/golden/windows/<name>.png (PLOTIX_UPDATE_GOLDEN=1 writes it).
 testing::AssertionResult MatchesGolden(const std::string& name, const platform::IndexedImage& image);
 

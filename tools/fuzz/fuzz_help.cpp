@@ -11,8 +11,8 @@
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
 
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpLoader.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/heap/Heap.h"

@@ -17,8 +17,8 @@
 
 #include "errors/Errors.h"
 #include "errors/ExitChain.h"
-#include "input/keys/KeyMouse.h"
-#include "input/keys/Recording.h"
+#include "input/KeyMouse.h"
+#include "input/Recording.h"
 #include "memory/VMM.h"
 #include "memory/Xms.h"
 #include "platform/clock/Clock.h"
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input::KeyObserver = Keep;
   if (!input::StartDemo(platform::DosPathOf(in), input::kDemoPlay)) __builtin_trap();
   const std::size_t loaded = std::min<std::size_t>(size / 4, 16380);
-  if (static_cast<std::size_t>(input::DemoLimit) != loaded) __builtin_trap();
+  if (static_cast<std::size_t>(input::Demo.limit) != loaded) __builtin_trap();
   std::vector<KeyCode> keys;
   while (input::KeyReady())
     keys.push_back(input::GetKey());

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "help/reader/HelpFile.h"
-#include "help/reader/HelpFormat.h"
+#include "help/HelpFile.h"
+#include "help/HelpFormat.h"
 #include "platform/types/Cp866.h"
 #include "platform/types/ShortString.h"
 #include "text/TextOps.h"

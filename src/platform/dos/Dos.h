@@ -47,35 +47,13 @@
 
 namespace platform {
 
-// DOS error codes, as the shared code space numbers them.
-inline constexpr int kDosInvalidFunction = CodeNumber(ErrorCode::InvalidFunction);
-inline constexpr int kDosFileNotFound = CodeNumber(ErrorCode::FileNotFound);
-inline constexpr int kDosPathNotFound = CodeNumber(ErrorCode::PathNotFound);
-inline constexpr int kDosTooManyFiles = CodeNumber(ErrorCode::TooManyOpenFiles);
-inline constexpr int kDosAccessDenied = CodeNumber(ErrorCode::FileAccessDenied);
-inline constexpr int kDosInvalidHandle = CodeNumber(ErrorCode::InvalidFileHandle);
-inline constexpr int kDosInvalidAccess = CodeNumber(ErrorCode::InvalidFileAccessCode);
-inline constexpr int kDosInvalidDrive = CodeNumber(ErrorCode::InvalidDrive);
-inline constexpr int kDosCurrentDir = CodeNumber(ErrorCode::CannotRemoveCurrentDir);
-inline constexpr int kDosNotSameDevice = CodeNumber(ErrorCode::CannotRenameAcrossDrives);
-inline constexpr int kDosNoMoreFiles = CodeNumber(ErrorCode::NoMoreFiles);
-// Input/output errors of the run-time.
-inline constexpr int kIoDiskRead = CodeNumber(ErrorCode::DiskRead);
-inline constexpr int kIoDiskFull = CodeNumber(ErrorCode::DiskFull);
-inline constexpr int kIoNotAssigned = CodeNumber(ErrorCode::FileNotAssigned);
-inline constexpr int kIoNotOpen = CodeNumber(ErrorCode::FileNotOpen);
-inline constexpr int kIoNotInput = CodeNumber(ErrorCode::FileNotOpenForInput);
-inline constexpr int kIoNotOutput = CodeNumber(ErrorCode::FileNotOpenForOutput);
-inline constexpr int kIoBadFormat = CodeNumber(ErrorCode::InvalidDataFormat);
-// Critical errors of devices.
-inline constexpr int kDosDeviceNotReady = CodeNumber(ErrorCode::DriveNotReady);
-inline constexpr int kDosDeviceWriteFault = CodeNumber(ErrorCode::DeviceWriteFault);
-
 // The pending I/O result. Every file and directory operation below does nothing while a
 // result is pending; IOResult reads and clears it.
-int IOResult();
-int PendingIOResult();
-void SetIOResult(int code);
+// The codes are the shared code space's (platform/runtime/ErrorCode.h): the operating
+// system's, the input/output errors of the run-time and the devices' critical errors.
+ErrorCode IOResult();
+ErrorCode PendingIOResult();
+void SetIOResult(ErrorCode code);
 
 // Access of files opened with Reset: 0 read only, 1 write only, 2 read and write (default).
 extern int FileMode;
@@ -229,8 +207,8 @@ ShortString MakePrivateDir(const ShortString& parent, const char* prefix);
 
 // Directory search. The attribute mask adds hidden (02h), system (04h) and directory (10h)
 // entries to the normal ones; read-only and archive entries are always found. Dot files are
-// hidden. Both return the DOS error code (0, or 18 when no more entries; 3 for a bad path)
-// and leave it in DosError.
+// hidden. Both return the DOS error code (Ok, or NoMoreFiles when no more entries; PathNotFound
+// for a bad path) and leave it in DosError.
 struct SearchRec {
   std::uint8_t attr = 0;
   std::uint32_t time = 0;  // packed DOS date and time
@@ -245,9 +223,9 @@ struct SearchRec {
   std::shared_ptr<std::vector<Entry>> found;
   std::size_t next = 0;
 };
-extern int DosError;
-int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec);
-int FindNext(SearchRec& rec);
+extern ErrorCode DosError;
+ErrorCode FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec);
+ErrorCode FindNext(SearchRec& rec);
 // Whether a name matches a DOS wildcard pattern ('*', '?', case-blind; '*.*' takes all).
 bool MatchesPattern(const ShortString& name, const ShortString& pattern);
 

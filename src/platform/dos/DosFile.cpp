@@ -19,9 +19,9 @@ using dos_internal::ErrorOf;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
 bool Busy() {
-  return PendingIOResult() != 0;
+  return PendingIOResult() != ErrorCode::Ok;
 }
-void Fail(int code) {
+void Fail(ErrorCode code) {
   SetIOResult(code);
 }
 
@@ -78,7 +78,7 @@ int CreateFor(FileVar& f, const std::string& host) {
 bool OpenCommon(FileVar& f, bool text) {
   if (Busy()) return false;
   if (f.mode != fmClosed && f.mode != fmInput && f.mode != fmOutput && f.mode != fmInOut) {
-    Fail(kIoNotAssigned);
+    Fail(ErrorCode::FileNotAssigned);
     return false;
   }
   if (f.mode != fmClosed) Close(f);
@@ -113,13 +113,13 @@ bool WriteAll(int fd, const std::uint8_t* p, std::size_t n) {
     ssize_t w = write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      Fail(errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? kIoDiskFull : kIoDiskRead);
+      Fail(errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? ErrorCode::DiskFull : ErrorCode::DiskRead);
       dos_internal::NotePrinterError(fd, PendingIOResult());
       return false;
     }
     if (w == 0) {
-      Fail(kIoDiskFull);
-      dos_internal::NotePrinterError(fd, kIoDiskFull);
+      Fail(ErrorCode::DiskFull);
+      dos_internal::NotePrinterError(fd, ErrorCode::DiskFull);
       return false;
     }
     p += w;
@@ -134,7 +134,7 @@ std::size_t ReadSome(int fd, std::uint8_t* p, std::size_t n) {
     ssize_t r = read(fd, p + got, n - got);
     if (r < 0) {
       if (errno == EINTR) continue;
-      Fail(kIoDiskRead);
+      Fail(ErrorCode::DiskRead);
       break;
     }
     if (r == 0) break;
@@ -162,7 +162,7 @@ bool FillIn(FileVar& f) {
 bool OpenPrinter(FileVar& f, std::uint16_t mode) {
   const int fd = dos_internal::OpenPrinter();
   if (fd < 0) {
-    Fail(-fd);
+    Fail(static_cast<ErrorCode>(-fd));
     return false;
   }
   f.handle = fd;
@@ -173,11 +173,11 @@ bool OpenPrinter(FileVar& f, std::uint16_t mode) {
 bool CheckText(FileVar& f, std::uint16_t want) {
   if (Busy()) return false;
   if (!f.text || f.mode == fmClosed) {
-    Fail(kIoNotOpen);
+    Fail(ErrorCode::FileNotOpen);
     return false;
   }
   if (f.mode != want) {
-    Fail(want == fmInput ? kIoNotInput : kIoNotOutput);
+    Fail(want == fmInput ? ErrorCode::FileNotOpenForInput : ErrorCode::FileNotOpenForOutput);
     return false;
   }
   return true;
@@ -186,7 +186,7 @@ bool CheckText(FileVar& f, std::uint16_t want) {
 bool CheckUntyped(FileVar& f) {
   if (Busy()) return false;
   if (f.text || f.mode == fmClosed) {
-    Fail(kIoNotOpen);
+    Fail(ErrorCode::FileNotOpen);
     return false;
   }
   return true;
@@ -208,24 +208,51 @@ void SetTextBuf(FileVar& f, void* buf, std::uint32_t size) {
   f.buf_pos = f.buf_end = 0;
 }
 
+namespace {
+
+// The one way a file is opened as it is (Reset, ResetText): the handle, or -1 with the error
+// pending.
+int OpenExisting(const std::string& host, int flags) {
+  if (host.empty()) {
+    Fail(ErrorCode::PathNotFound);
+    return -1;
+  }
+  const int fd = OpenRegular(host, flags);
+  if (fd < 0) Fail(fd == -EACCES ? ErrorCode::FileAccessDenied : ErrorOf(-fd, host));
+  return fd;
+}
+
+// The one way a file is made afresh (Rewrite, RewriteText): the handle, or -1 with the error
+// pending.
+int CreateNamed(FileVar& f) {
+  const std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
+  if (host.empty()) {
+    Fail(ErrorCode::PathNotFound);
+    return -1;
+  }
+  const int fd = CreateFor(f, host);
+  if (fd < 0) Fail(ErrorOf(-fd, host));
+  return fd;
+}
+
+}  // namespace
+
 void Reset(FileVar& f, std::uint16_t rec_size) {
   if (!OpenCommon(f, false)) return;
   if (rec_size == 0) rec_size = 128;
   if (IsPrinterName(f.name)) {
-    if (FileMode == 0) return Fail(kDosAccessDenied);
+    if (FileMode == 0) return Fail(ErrorCode::FileAccessDenied);
     f.rec_size = rec_size;
     OpenPrinter(f, fmInOut);
     return;
   }
   // Opened for writing, a file of the program's data directory is the user's copy of it.
   std::string host = FileMode == 0 ? HostPath(f.name) : dos_internal::LogicalPath(f.name);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  if (FileMode != 0) {
-    if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
+  if (FileMode != 0 && !host.empty()) {
+    if (ErrorCode e = dos_internal::CopyUp(host); e != ErrorCode::Ok) return Fail(e);
   }
-  int flags = FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR;
-  int fd = OpenRegular(host, flags);
-  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
+  const int fd = OpenExisting(host, FileMode == 0 ? O_RDONLY : FileMode == 1 ? O_WRONLY : O_RDWR);
+  if (fd < 0) return;
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -239,10 +266,8 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
     OpenPrinter(f, fmInOut);
     return;
   }
-  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
-  if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFor(f, host);
-  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  const int fd = CreateNamed(f);
+  if (fd < 0) return;
   f.handle = fd;
   f.rec_size = rec_size;
   f.mode = fmInOut;
@@ -250,11 +275,9 @@ void Rewrite(FileVar& f, std::uint16_t rec_size) {
 
 void ResetText(FileVar& f) {
   if (!OpenCommon(f, true)) return;
-  if (IsPrinterName(f.name)) return Fail(kDosAccessDenied);
-  std::string host = HostPath(f.name);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = OpenRegular(host, O_RDONLY);
-  if (fd < 0) return Fail(fd == -EACCES ? kDosAccessDenied : ErrorOf(-fd, host));
+  if (IsPrinterName(f.name)) return Fail(ErrorCode::FileAccessDenied);
+  const int fd = OpenExisting(HostPath(f.name), O_RDONLY);
+  if (fd < 0) return;
   f.handle = fd;
   f.mode = fmInput;
   f.line_no = 0;
@@ -266,10 +289,8 @@ void RewriteText(FileVar& f) {
     OpenPrinter(f, fmOutput);
     return;
   }
-  std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(f.name));
-  if (host.empty()) return Fail(kDosPathNotFound);
-  int fd = CreateFor(f, host);
-  if (fd < 0) return Fail(ErrorOf(-fd, host));
+  const int fd = CreateNamed(f);
+  if (fd < 0) return;
   f.handle = fd;
   f.mode = fmOutput;
 }
@@ -281,21 +302,21 @@ void AppendText(FileVar& f) {
     return;
   }
   std::string host = dos_internal::LogicalPath(f.name);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  if (int e = dos_internal::CopyUp(host); e != 0) return Fail(e);
+  if (host.empty()) return Fail(ErrorCode::PathNotFound);
+  if (ErrorCode e = dos_internal::CopyUp(host); e != ErrorCode::Ok) return Fail(e);
   // Appending goes to a file: a FIFO or a directory would block or fail later, and in a
   // shared directory only the user's own file is opened at all.
   const bool shared = dos_internal::IsSharedDir(dos_internal::ParentOf(host));
   struct stat ast;
   if (lstat(host.c_str(), &ast) == 0 && (S_ISFIFO(ast.st_mode) || S_ISSOCK(ast.st_mode)))
-    return Fail(kDosAccessDenied);
+    return Fail(ErrorCode::FileAccessDenied);
   if (int e = dos_internal::SharedWriteCheck(host); e != 0) return Fail(ErrorOf(e, host));
   int fd = open(host.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (shared ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(ErrorOf(errno, host));
   if (fstat(fd, &ast) != 0 || S_ISFIFO(ast.st_mode) || S_ISDIR(ast.st_mode) || S_ISSOCK(ast.st_mode) ||
       (shared && !dos_internal::OwnPlainFile(ast))) {
     close(fd);
-    return Fail(kDosAccessDenied);
+    return Fail(ErrorCode::FileAccessDenied);
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // A DOS text file may end with Ctrl-Z; appending goes before it.
@@ -312,10 +333,10 @@ void AppendText(FileVar& f) {
 
 void Close(FileVar& f) {
   if (Busy()) return;
-  if (f.mode == fmClosed || f.handle < 0) return Fail(kIoNotOpen);
+  if (f.mode == fmClosed || f.handle < 0) return Fail(ErrorCode::FileNotOpen);
   if (f.text && f.mode == fmOutput) FlushOut(f);
   // The printer takes its job when the device is closed; a job it refused is an error.
-  int printer_error = 0;
+  ErrorCode printer_error = ErrorCode::Ok;
   if (dos_internal::IsPrinterHandle(f.handle)) {
     printer_error = dos_internal::ClosePrinter(f.handle);
   } else if (auto it = WholeFiles().find(f.handle); it != WholeFiles().end()) {
@@ -333,7 +354,7 @@ void Close(FileVar& f) {
   f.handle = -1;
   f.mode = fmClosed;
   f.buf_pos = f.buf_end = 0;
-  if (printer_error != 0) Fail(printer_error);
+  if (printer_error != ErrorCode::Ok) Fail(printer_error);
 }
 
 void Discard(FileVar& f) {
@@ -355,7 +376,7 @@ void BlockRead(FileVar& f, void* buf, std::uint32_t count, std::uint32_t* done) 
   if (done) {
     *done = recs;
   } else if (recs < count) {
-    Fail(kIoDiskRead);
+    Fail(ErrorCode::DiskRead);
   }
 }
 
@@ -366,7 +387,7 @@ void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t*
     f.write_failed = true;
     // A short write: the records that made it are not known, report the failure.
     if (done) {
-      SetIOResult(0);
+      SetIOResult(ErrorCode::Ok);
       *done = 0;
     }
     return;
@@ -376,14 +397,14 @@ void BlockWrite(FileVar& f, const void* buf, std::uint32_t count, std::uint32_t*
 
 void Seek(FileVar& f, std::uint32_t record) {
   if (!CheckUntyped(f)) return;
-  if (lseek(f.handle, static_cast<off_t>(record) * f.rec_size, SEEK_SET) < 0) Fail(kIoDiskRead);
+  if (lseek(f.handle, static_cast<off_t>(record) * f.rec_size, SEEK_SET) < 0) Fail(ErrorCode::DiskRead);
 }
 
 std::int64_t FileSize(FileVar& f) {
   if (!CheckUntyped(f)) return 0;
   struct stat st;
   if (fstat(f.handle, &st) != 0) {
-    Fail(kIoDiskRead);
+    Fail(ErrorCode::DiskRead);
     return 0;
   }
   return st.st_size / f.rec_size;
@@ -410,7 +431,7 @@ void ReadLine(FileVar& f, ShortString& line) {
       return;
     }
     // A line without end (a file of zeros, a binary file) is bad data, not endless reading.
-    if (++length > kMaxTextLine) return Fail(kIoBadFormat);
+    if (++length > kMaxTextLine) return Fail(ErrorCode::InvalidDataFormat);
     line.Append(c);  // beyond 255 characters the rest of the line is skipped
   }
 }
@@ -440,10 +461,10 @@ void WriteLine(FileVar& f, const ShortString& s) {
 void Erase(const ShortString& name) {
   if (Busy()) return;
   std::string host = dos_internal::LogicalPath(name);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);  // the installation's file
+  if (host.empty()) return Fail(ErrorCode::PathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(ErrorCode::FileAccessDenied);  // the installation's file
   struct stat st;
-  if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(kDosAccessDenied);
+  if (lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Fail(ErrorCode::FileAccessDenied);
   if (unlink(host.c_str()) != 0) Fail(ErrorOf(errno, host));
 }
 
@@ -451,11 +472,11 @@ void Rename(const ShortString& from, const ShortString& to) {
   if (Busy()) return;
   std::string a = dos_internal::LogicalPath(from);
   std::string b = dos_internal::LogicalPath(to);
-  if (a.empty() || b.empty()) return Fail(kDosPathNotFound);
-  if (dos_internal::OnlyInData(a)) return Fail(kDosAccessDenied);
+  if (a.empty() || b.empty()) return Fail(ErrorCode::PathNotFound);
+  if (dos_internal::OnlyInData(a)) return Fail(ErrorCode::FileAccessDenied);
   struct stat st;
   // DOS never renames over an existing file.
-  if (lstat(dos_internal::ReadSide(b).c_str(), &st) == 0) return Fail(kDosAccessDenied);
+  if (lstat(dos_internal::ReadSide(b).c_str(), &st) == 0) return Fail(ErrorCode::FileAccessDenied);
   b = dos_internal::WriteSide(b);
   if (rename(a.c_str(), b.c_str()) != 0) Fail(ErrorOf(errno, a));
 }
@@ -465,7 +486,7 @@ std::uint8_t GetFAttr(const ShortString& name) {
   std::string host = HostPath(name);
   struct stat st;
   if (host.empty() || stat(host.c_str(), &st) != 0) {
-    Fail(host.empty() ? kDosPathNotFound : ErrorOf(errno, host));
+    Fail(host.empty() ? ErrorCode::PathNotFound : ErrorOf(errno, host));
     return 0;
   }
   std::uint8_t a = S_ISDIR(st.st_mode) ? faDirectory : faArchive;
@@ -480,9 +501,9 @@ void SetFAttr(const ShortString& name, std::uint8_t attr) {
   std::string host = HostPath(name);
   struct stat st;
   if (host.empty() || stat(host.c_str(), &st) != 0) {
-    return Fail(host.empty() ? kDosPathNotFound : ErrorOf(errno, host));
+    return Fail(host.empty() ? ErrorCode::PathNotFound : ErrorOf(errno, host));
   }
-  if (host != dos_internal::LogicalPath(name)) return Fail(kDosAccessDenied);  // the installation's file
+  if (host != dos_internal::LogicalPath(name)) return Fail(ErrorCode::FileAccessDenied);  // the installation's file
   mode_t m = st.st_mode & 07777;
   m = (attr & faReadOnly) ? (m & ~mode_t{0222}) : (m | S_IWUSR);
   if (chmod(host.c_str(), m) != 0) Fail(ErrorOf(errno, host));

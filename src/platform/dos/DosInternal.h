@@ -4,12 +4,13 @@
 
 #include <string>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace platform::dos_internal {
 
 // A DOS error code for errno after an operation on a path.
-int ErrorOf(int err, const std::string& host_path);
+ErrorCode ErrorOf(int err, const std::string& host_path);
 // The parent directory of a Linux path ("/" for the root and top-level names).
 std::string ParentOf(const std::string& host_path);
 // True when a new file in dir could be planted by others: sticky, or writable by the group
@@ -69,15 +70,15 @@ bool PrepareUserDir(const std::string& dir);
 // The path to create or replace a file at: its directory prepared in the user directory.
 std::string WriteSide(const std::string& path);
 // Copies a file only the data directory has into the user directory, so that it can be
-// changed there; 0, or the DOS error.
-int CopyUp(const std::string& path);
+// changed there; ErrorCode::Ok, or the DOS error.
+ErrorCode CopyUp(const std::string& path);
 
 // The printer device: a handle to write a new job to, or minus the DOS error.
 int OpenPrinter();
 bool IsPrinterHandle(int fd);
 // Remembers the first write error of a printer handle (nothing for other handles).
-void NotePrinterError(int fd, int code);
-// Hands the job to the printer and closes the handle; the DOS error, 0 when it was taken.
-int ClosePrinter(int fd);
+void NotePrinterError(int fd, ErrorCode code);
+// Hands the job to the printer and closes the handle; the DOS error, ErrorCode::Ok when it was taken.
+ErrorCode ClosePrinter(int fd);
 
 }  // namespace platform::dos_internal

@@ -236,22 +236,22 @@ std::string WriteSide(const std::string& path) {
   return path;
 }
 
-int CopyUp(const std::string& path) {
+ErrorCode CopyUp(const std::string& path) {
   std::string data = ReadSide(path);
-  if (data == path) return 0;
+  if (data == path) return ErrorCode::Ok;
   struct stat st;
-  if (stat(data.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kDosAccessDenied;
-  if (!PrepareUserDir(ParentOf(path))) return kDosPathNotFound;
+  if (stat(data.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return ErrorCode::FileAccessDenied;
+  if (!PrepareUserDir(ParentOf(path))) return ErrorCode::PathNotFound;
   std::ifstream in(data, std::ios::binary);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!in || !out) return kDosAccessDenied;
+  if (!in || !out) return ErrorCode::FileAccessDenied;
   out << in.rdbuf();
   out.close();
   if (!out) {
     unlink(path.c_str());
-    return kIoDiskFull;
+    return ErrorCode::DiskFull;
   }
-  return 0;
+  return ErrorCode::Ok;
 }
 
 }  // namespace platform::dos_internal

@@ -19,7 +19,7 @@ int FileMode = 2;
 
 namespace {
 
-int io_result = 0;
+ErrorCode io_result = ErrorCode::Ok;
 
 std::string exe_path;
 dos_internal::ProgramFiles layout;
@@ -111,15 +111,15 @@ void EnsureDirs() {
 
 }  // namespace
 
-int IOResult() {
-  int r = io_result;
-  io_result = 0;
+ErrorCode IOResult() {
+  const ErrorCode r = io_result;
+  io_result = ErrorCode::Ok;
   return r;
 }
-int PendingIOResult() {
+ErrorCode PendingIOResult() {
   return io_result;
 }
-void SetIOResult(int code) {
+void SetIOResult(ErrorCode code) {
   io_result = code;
 }
 
@@ -248,33 +248,33 @@ std::string ParentOf(const std::string& p) {
   return s.substr(0, k);
 }
 
-int ErrorOf(int err, const std::string& host_path) {
+ErrorCode ErrorOf(int err, const std::string& host_path) {
   switch (err) {
     case ENOENT: {
       struct stat st;
       std::string parent = ParentOf(host_path);
-      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kDosPathNotFound;
-      return kDosFileNotFound;
+      if (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ErrorCode::PathNotFound;
+      return ErrorCode::FileNotFound;
     }
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kDosPathNotFound;
+      return ErrorCode::PathNotFound;
     case EMFILE:
     case ENFILE:
-      return kDosTooManyFiles;
+      return ErrorCode::TooManyOpenFiles;
     case EBADF:
-      return kDosInvalidHandle;
+      return ErrorCode::InvalidFileHandle;
     case EXDEV:
-      return kDosNotSameDevice;
+      return ErrorCode::CannotRenameAcrossDrives;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:  // past the file-size limit: no room for the file, as on a full disk
-      return kIoDiskFull;
+      return ErrorCode::DiskFull;
     case EIO:
-      return kIoDiskRead;
+      return ErrorCode::DiskRead;
     default:  // EACCES, EPERM, EROFS, EISDIR, EEXIST, ENOTEMPTY, EBUSY, ETXTBSY...
-      return kDosAccessDenied;
+      return ErrorCode::FileAccessDenied;
   }
 }
 

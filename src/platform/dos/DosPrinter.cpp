@@ -57,7 +57,7 @@ struct PrinterJob {
   bool utf8 = false;              // the job goes out as UTF-8 text
   std::vector<std::string> argv;  // for a command
   int file = -1;                  // a printer file a spooled job is appended to at the end
-  int error = 0;                  // the first write error, reported at close
+  ErrorCode error = ErrorCode::Ok;  // the first write error, reported at close
 };
 
 // Open printer handles and their jobs.
@@ -263,9 +263,9 @@ std::string FirstLine(int fd) {
   return said;
 }
 
-// Waits for the command until the bound, keeping the screen alive; 0 when it ran and exited
+// Waits for the command until the bound, keeping the screen alive; Ok when it ran and exited
 // with status 0.
-int WaitFor(pid_t pid, const std::string& name, int messages) {
+ErrorCode WaitFor(pid_t pid, const std::string& name, int messages) {
   const auto bound = Timeout();
   const auto until = std::chrono::steady_clock::now() + bound;
   int status = 0;
@@ -274,7 +274,7 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
     if (r == pid) break;
     if (r < 0 && errno != EINTR) {
       Failure() = "не удалось дождаться команды " + name + ": " + std::strerror(errno);
-      return kDosDeviceWriteFault;
+      return ErrorCode::DeviceWriteFault;
     }
     const auto now = std::chrono::steady_clock::now();
     if (now >= until) {
@@ -282,7 +282,7 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
       const long long tenths = (bound.count() + 50) / 100;
       Failure() = "команда " + name + " не закончила работу за " + std::to_string(tenths / 10) +
                   (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : "") + " с и остановлена";
-      return kDosDeviceNotReady;
+      return ErrorCode::DriveNotReady;
     }
     const int slice = static_cast<int>(std::min<long long>(
         20, std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
@@ -293,23 +293,23 @@ int WaitFor(pid_t pid, const std::string& name, int messages) {
       nanosleep(&pause, nullptr);
     }
   }
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ErrorCode::Ok;
   const std::string said = FirstLine(messages);
   if (WIFEXITED(status))
     Failure() = "команда " + name + " завершилась с кодом " + std::to_string(WEXITSTATUS(status));
   else
     Failure() = "команда " + name + " прервана сигналом " + std::to_string(WTERMSIG(status));
   if (!said.empty()) Failure() += ": " + said;
-  return kDosDeviceWriteFault;
+  return ErrorCode::DeviceWriteFault;
 }
 
-int RunCommand(const PrinterJob& job, int spool) {
-  if (job.argv.empty()) return kDosDeviceNotReady;
+ErrorCode RunCommand(const PrinterJob& job, int spool) {
+  if (job.argv.empty()) return ErrorCode::DriveNotReady;
   const std::string& name = job.argv[0];
   const int in = Outgoing(job, spool);
   if (in < 0) {
     Failure() = "не удалось подготовить задание для команды " + name;
-    return kDosDeviceWriteFault;
+    return ErrorCode::DeviceWriteFault;
   }
   const int messages = SpoolFile();
   posix_spawn_file_actions_t actions;
@@ -317,7 +317,7 @@ int RunCommand(const PrinterJob& job, int spool) {
     ::close(in);
     if (messages >= 0) ::close(messages);
     Failure() = "не удалось запустить команду " + name;
-    return kDosDeviceNotReady;
+    return ErrorCode::DriveNotReady;
   }
   posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -341,12 +341,12 @@ int RunCommand(const PrinterJob& job, int spool) {
   if (have_attrs) posix_spawnattr_destroy(&attrs);
   posix_spawn_file_actions_destroy(&actions);
   ::close(in);
-  int code = 0;
+  ErrorCode code = ErrorCode::Ok;
   if (spawned != 0) {
     Failure() = spawned == ENOENT
                     ? "команда " + name + " не найдена" + (name == "lp" ? " (её даёт пакет cups-client)" : "")
                     : "не удалось запустить команду " + name + ": " + std::strerror(spawned);
-    code = kDosDeviceNotReady;
+    code = ErrorCode::DriveNotReady;
   } else {
     code = WaitFor(pid, name, messages);
   }
@@ -426,7 +426,7 @@ int OpenPrinter() {
   if (bad_charset) {
     Failure() = std::string(kPrinterCharsetVariable) + "=" + std::getenv(kPrinterCharsetVariable) +
                 ": известны только cp866 и utf-8";
-    return -kDosDeviceNotReady;
+    return -CodeNumber(ErrorCode::DriveNotReady);
   }
   int fd = -1;
   if (job.command) {
@@ -434,7 +434,7 @@ int OpenPrinter() {
     job.title = JobTitle();
     if (job.argv.empty()) {
       Failure() = std::string(kPrinterVariable) + " не называет команду";
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
   } else {
     // A printer file in a shared directory is the user's own plain file: never reached
@@ -444,18 +444,18 @@ int OpenPrinter() {
     if (shared) flags |= O_NOFOLLOW | O_NONBLOCK;
     if (int e = SharedWriteCheck(setting); e != 0) {
       Failure() = "файл принтера " + setting + ": " + std::strerror(e);
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     fd = open(setting.c_str(), flags, shared ? 0600 : 0666);
     if (fd < 0) {
       Failure() = "файл принтера " + setting + ": " + std::strerror(errno);
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     struct stat st;
     if (shared && (fstat(fd, &st) != 0 || !OwnPlainFile(st))) {
       ::close(fd);
       Failure() = "файл принтера " + setting + ": " + std::strerror(EACCES);
-      return -kDosDeviceNotReady;
+      return -CodeNumber(ErrorCode::DriveNotReady);
     }
     if (shared) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!job.utf8) {
@@ -468,7 +468,7 @@ int OpenPrinter() {
   if (fd < 0) {
     Failure() = std::string("нет места для задания печати: ") + std::strerror(errno);
     if (job.file >= 0) ::close(job.file);
-    return -kDosDeviceNotReady;
+    return -CodeNumber(ErrorCode::DriveNotReady);
   }
   Jobs()[fd] = std::move(job);
   return fd;
@@ -478,30 +478,30 @@ bool IsPrinterHandle(int fd) {
   return Jobs().count(fd) != 0;
 }
 
-void NotePrinterError(int fd, int code) {
+void NotePrinterError(int fd, ErrorCode code) {
   auto it = Jobs().find(fd);
-  if (it != Jobs().end() && it->second.error == 0) it->second.error = code;
+  if (it != Jobs().end() && it->second.error == ErrorCode::Ok) it->second.error = code;
 }
 
-int ClosePrinter(int fd) {
+ErrorCode ClosePrinter(int fd) {
   auto it = Jobs().find(fd);
-  if (it == Jobs().end()) return 0;
+  if (it == Jobs().end()) return ErrorCode::Ok;
   const PrinterJob job = std::move(it->second);
   Jobs().erase(it);
-  int code = 0;
-  if (job.error != 0) {
-    code = kDosDeviceWriteFault;
+  ErrorCode code = ErrorCode::Ok;
+  if (job.error != ErrorCode::Ok) {
+    code = ErrorCode::DeviceWriteFault;
     Failure() = "запись задания печати не удалась";
   } else if (job.command) {
     code = RunCommand(job, fd);
   } else if (job.file >= 0 &&
              !WriteAllTo(job.file, AsUtf8(ReadBack(fd, static_cast<std::size_t>(1) << 30)))) {
-    code = kDosDeviceWriteFault;
+    code = ErrorCode::DeviceWriteFault;
     Failure() = std::string("запись в файл принтера не удалась: ") + std::strerror(errno);
   }
-  if (job.file >= 0 && ::close(job.file) != 0 && code == 0) code = kDosDeviceWriteFault;
-  if (::close(fd) != 0 && code == 0) code = kDosDeviceWriteFault;
-  if (code == kDosDeviceWriteFault && Failure().empty()) Failure() = "принтер не принял задание";
+  if (job.file >= 0 && ::close(job.file) != 0 && code == ErrorCode::Ok) code = ErrorCode::DeviceWriteFault;
+  if (::close(fd) != 0 && code == ErrorCode::Ok) code = ErrorCode::DeviceWriteFault;
+  if (code == ErrorCode::DeviceWriteFault && Failure().empty()) Failure() = "принтер не принял задание";
   return code;
 }
 

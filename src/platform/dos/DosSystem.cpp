@@ -20,7 +20,7 @@
 
 namespace platform {
 
-int DosError = 0;
+ErrorCode DosError = ErrorCode::Ok;
 
 namespace {
 
@@ -29,9 +29,9 @@ using dos_internal::ErrorOf;
 std::vector<std::string> params;
 
 bool Busy() {
-  return PendingIOResult() != 0;
+  return PendingIOResult() != ErrorCode::Ok;
 }
-void Fail(int code) {
+void Fail(ErrorCode code) {
   SetIOResult(code);
 }
 
@@ -79,26 +79,26 @@ bool MatchesPattern(const ShortString& name, const ShortString& pattern) {
 void MkDir(const ShortString& dir) {
   if (Busy()) return;
   std::string host = dos_internal::LogicalPath(dir);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);  // there already
+  if (host.empty()) return Fail(ErrorCode::PathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(ErrorCode::FileAccessDenied);  // there already
   host = dos_internal::WriteSide(host);
-  if (mkdir(host.c_str(), 0777) != 0) Fail(errno == ENOENT ? kDosPathNotFound : ErrorOf(errno, host));
+  if (mkdir(host.c_str(), 0777) != 0) Fail(errno == ENOENT ? ErrorCode::PathNotFound : ErrorOf(errno, host));
 }
 
 void RmDir(const ShortString& dir) {
   if (Busy()) return;
   std::string host = dos_internal::LogicalPath(dir);
-  if (host.empty()) return Fail(kDosPathNotFound);
-  if (dos_internal::OnlyInData(host)) return Fail(kDosAccessDenied);
+  if (host.empty()) return Fail(ErrorCode::PathNotFound);
+  if (dos_internal::OnlyInData(host)) return Fail(ErrorCode::FileAccessDenied);
   std::string cur = dos_internal::CurrentHostDir(dos_internal::CurrentDrive());
-  if (cur == host || cur + "/" == host) return Fail(kDosCurrentDir);
-  if (rmdir(host.c_str()) != 0) Fail(errno == ENOENT ? kDosPathNotFound : ErrorOf(errno, host));
+  if (cur == host || cur + "/" == host) return Fail(ErrorCode::CannotRemoveCurrentDir);
+  if (rmdir(host.c_str()) != 0) Fail(errno == ENOENT ? ErrorCode::PathNotFound : ErrorOf(errno, host));
 }
 
 void ChDir(const ShortString& dir) {
   if (Busy()) return;
   int drive = DriveOfText(dir);
-  if (drive < 1 || DriveRoot(static_cast<char>('A' + drive - 1)).empty()) return Fail(kDosInvalidDrive);
+  if (drive < 1 || DriveRoot(static_cast<char>('A' + drive - 1)).empty()) return Fail(ErrorCode::InvalidDrive);
   if (dir.Length() == 2 && dir[1] == ':') {
     // A drive alone makes that drive current.
     dos_internal::SetCurrentHostDir(drive, dos_internal::CurrentHostDir(drive));
@@ -107,8 +107,8 @@ void ChDir(const ShortString& dir) {
   std::string host = dos_internal::LogicalPath(dir);
   std::string seen = dos_internal::ReadSide(host);
   struct stat st;
-  if (host.empty() || stat(seen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(kDosPathNotFound);
-  if (access(seen.c_str(), X_OK) != 0) return Fail(kDosAccessDenied);
+  if (host.empty() || stat(seen.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Fail(ErrorCode::PathNotFound);
+  if (access(seen.c_str(), X_OK) != 0) return Fail(ErrorCode::FileAccessDenied);
   // A directory only the data directory has is entered by its name in the program's
   // directory, so that what is created there goes to the user directory.
   if (seen != host) return dos_internal::SetCurrentHostDir(drive, host);
@@ -229,7 +229,7 @@ ShortString MakePrivateDir(const ShortString& parent, const char* prefix) {
   return {};
 }
 
-int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
+ErrorCode FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
   rec.found.reset();
   rec.next = 0;
   int slash = 0;
@@ -239,7 +239,7 @@ int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
   ShortString mask = pattern.Copy(slash + 1, 255);
   if (mask.Empty()) mask = "*.*";
   std::string host = dos_internal::LogicalPath(dir.Empty() ? ShortString(".") : dir);
-  if (host.empty()) return DosError = kDosPathNotFound;
+  if (host.empty()) return DosError = ErrorCode::PathNotFound;
   // In the program's directory the user's entries and the data directory's are listed
   // together; a name both have is the user's.
   std::vector<std::string> sides{host};
@@ -280,24 +280,24 @@ int FindFirst(const ShortString& pattern, std::uint8_t attrs, SearchRec& rec) {
     }
     closedir(d);
   }
-  if (!opened) return DosError = kDosPathNotFound;
+  if (!opened) return DosError = ErrorCode::PathNotFound;
   std::sort(found->begin(), found->end(),
             [](const SearchRec::Entry& x, const SearchRec::Entry& y) { return x.name < y.name; });
   rec.found = found;
   return FindNext(rec);
 }
 
-int FindNext(SearchRec& rec) {
+ErrorCode FindNext(SearchRec& rec) {
   if (!rec.found || rec.next >= rec.found->size()) {
     rec.found.reset();
-    return DosError = kDosNoMoreFiles;
+    return DosError = ErrorCode::NoMoreFiles;
   }
   const SearchRec::Entry& e = (*rec.found)[rec.next++];
   rec.attr = e.attr;
   rec.time = e.time;
   rec.size = e.size;
   rec.name = e.name;
-  return DosError = 0;
+  return DosError = ErrorCode::Ok;
 }
 
 std::int64_t DiskFree(int drive) {

@@ -265,29 +265,29 @@ int WriteWholeFile(const std::string& host_path, std::string_view bytes) {
   return out.Commit();
 }
 
-int WriteWholeFile(const ShortString& dos_name, std::string_view bytes) {
+ErrorCode WriteWholeFile(const ShortString& dos_name, std::string_view bytes) {
   if (IsPrinterName(dos_name)) {
     int fd = dos_internal::OpenPrinter();
-    if (fd < 0) return -fd;
+    if (fd < 0) return static_cast<ErrorCode>(-fd);
     std::size_t done = 0;
-    int code = 0;
+    ErrorCode code = ErrorCode::Ok;
     while (done < bytes.size()) {
       ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
-        code = kDosDeviceWriteFault;
+        code = ErrorCode::DeviceWriteFault;
         dos_internal::NotePrinterError(fd, code);
         break;
       }
       done += static_cast<std::size_t>(w);
     }
-    int closed = dos_internal::ClosePrinter(fd);
-    return code != 0 ? code : closed;
+    const ErrorCode closed = dos_internal::ClosePrinter(fd);
+    return code != ErrorCode::Ok ? code : closed;
   }
   std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(dos_name));
-  if (host.empty()) return kDosPathNotFound;
+  if (host.empty()) return ErrorCode::PathNotFound;
   int e = WriteWholeFile(host, bytes);
-  return e == 0 ? 0 : dos_internal::ErrorOf(e, host);
+  return e == 0 ? ErrorCode::Ok : dos_internal::ErrorOf(e, host);
 }
 
 }  // namespace platform

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
 
 namespace platform {
@@ -71,7 +72,7 @@ class WholeFile {
 // The whole file at once; 0, or the errno.
 int WriteWholeFile(const std::string& host_path, std::string_view bytes);
 // The same for a DOS name (mapped as the file operations map it; the printer device "PRN"
-// is written as a print job); 0, or the DOS error code.
-int WriteWholeFile(const ShortString& dos_name, std::string_view bytes);
+// is written as a print job); ErrorCode::Ok, or the DOS error code.
+ErrorCode WriteWholeFile(const ShortString& dos_name, std::string_view bytes);
 
 }  // namespace platform

@@ -447,6 +447,15 @@ int RegisterBGIfont(std::span<const std::uint8_t> font) {
   return n;
 }
 
+void ForgetRegisteredGraphics() {
+  GraphState& g = RasterState();
+  for (bool& registered : g.driver_registered)
+    registered = false;
+  for (int n = 0; n < 11; ++n)
+    if (g.fonts[n] && !g.font_from_file[n]) g.fonts[n].reset();
+  ++g.font_generation;
+}
+
 // --- Screen geometry, pages, palette ----------------------------------------------------------
 
 int GetMaxX() {

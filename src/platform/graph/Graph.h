@@ -110,6 +110,8 @@ void GraphDefaults();
 // negative result code (grInvalidDriver, grInvalidFont) for data that is not valid.
 int RegisterBGIdriver(std::span<const std::uint8_t> driver);
 int RegisterBGIfont(std::span<const std::uint8_t> font);
+// Forgets every driver and font registered (tests that start the machine again).
+void ForgetRegisteredGraphics();
 std::span<const std::uint8_t> CGADriverData();
 std::span<const std::uint8_t> EGAVGADriverData();
 std::span<const std::uint8_t> SmallFontData();

@@ -22,14 +22,19 @@ constexpr int kStuckBreaks = 32;
 // the next SIGTERM or SIGHUP then ends the process the ordinary Unix way.
 constexpr int kStuckEnds = 3;
 
-std::array<InterruptHandler, 256> vectors{};
-volatile std::sig_atomic_t pending_breaks = 0;
-volatile std::sig_atomic_t pending_ends = 0;
-volatile std::sig_atomic_t ending = 0;  // the end asked for is being carried out
-std::uintptr_t fault_addr = 0;
+// The module's own state: the vector table, and what the signal handlers left for the next
+// poll.
+struct VectorsState {
+  std::array<InterruptHandler, 256> vectors{};
+  volatile std::sig_atomic_t pending_breaks = 0;
+  volatile std::sig_atomic_t pending_ends = 0;
+  volatile std::sig_atomic_t ending = 0;  // the end asked for is being carried out
+  std::uintptr_t fault_addr = 0;
+};
+VectorsState g_vectors;
 
 void DivideError() {
-  RunError(ErrorCode::DivisionByZero, fault_addr);
+  RunError(ErrorCode::DivisionByZero, g_vectors.fault_addr);
 }
 void CtrlBreak() {
   Halt(kExitInterrupted);
@@ -37,28 +42,28 @@ void CtrlBreak() {
 void Overflow() {}
 
 void OnSigFpe(int, siginfo_t* info, void*) {
-  fault_addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  g_vectors.fault_addr = reinterpret_cast<std::uintptr_t>(info->si_addr);
   RaiseInterrupt(kVecDivide);
   // A handler that returns cannot resume the faulting division.
-  RunError(ErrorCode::DivisionByZero, fault_addr);
+  RunError(ErrorCode::DivisionByZero, g_vectors.fault_addr);
 }
 
 void OnSigInt(int) {
-  if (pending_breaks >= kStuckBreaks) {
+  if (g_vectors.pending_breaks >= kStuckBreaks) {
     std::signal(SIGINT, SIG_DFL);
     std::raise(SIGINT);
     return;
   }
-  pending_breaks = pending_breaks + 1;
+  g_vectors.pending_breaks = g_vectors.pending_breaks + 1;
 }
 
 void OnSigEnd(int sig) {
-  if (ending || pending_ends >= kStuckEnds) {
+  if (g_vectors.ending || g_vectors.pending_ends >= kStuckEnds) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     return;
   }
-  pending_ends = pending_ends + 1;
+  g_vectors.pending_ends = g_vectors.pending_ends + 1;
 }
 
 void DefaultEnd() {
@@ -70,28 +75,28 @@ void DefaultEnd() {
 void (*EndRequested)() = DefaultEnd;
 
 void RequestEnd() {
-  if (pending_ends < kStuckEnds) pending_ends = pending_ends + 1;
+  if (g_vectors.pending_ends < kStuckEnds) g_vectors.pending_ends = g_vectors.pending_ends + 1;
 }
 
 InterruptHandler GetIntVec(std::uint8_t vector) {
-  return vectors[vector];
+  return g_vectors.vectors[vector];
 }
 void SetIntVec(std::uint8_t vector, InterruptHandler handler) {
-  vectors[vector] = handler;
+  g_vectors.vectors[vector] = handler;
 }
 
 void RaiseInterrupt(std::uint8_t vector) {
-  if (InterruptHandler h = vectors[vector]) h();
+  if (InterruptHandler h = g_vectors.vectors[vector]) h();
 }
 
 std::uintptr_t FaultAddr() {
-  return fault_addr;
+  return g_vectors.fault_addr;
 }
 
 void InstallSignalVectors() {
-  vectors[kVecDivide] = DivideError;
-  vectors[kVecOverflow] = Overflow;
-  vectors[kVecCtrlBreak] = CtrlBreak;
+  g_vectors.vectors[kVecDivide] = DivideError;
+  g_vectors.vectors[kVecOverflow] = Overflow;
+  g_vectors.vectors[kVecCtrlBreak] = CtrlBreak;
 
   struct sigaction fpe;
   std::memset(&fpe, 0, sizeof fpe);
@@ -119,20 +124,20 @@ void InstallSignalVectors() {
 }
 
 void PollInterrupts() {
-  while (pending_breaks > 0) {
+  while (g_vectors.pending_breaks > 0) {
     // Taken one at a time with SIGINT blocked, so a press arriving meanwhile is not lost.
     sigset_t block, old;
     sigemptyset(&block);
     sigaddset(&block, SIGINT);
     sigprocmask(SIG_BLOCK, &block, &old);
-    pending_breaks = pending_breaks - 1;
+    g_vectors.pending_breaks = g_vectors.pending_breaks - 1;
     sigprocmask(SIG_SETMASK, &old, nullptr);
     RaiseInterrupt(kVecCtrlBreak);
   }
-  if (pending_ends > 0 && !ending) {
+  if (g_vectors.pending_ends > 0 && !g_vectors.ending) {
     // Once: another end asked for while this one runs ends the process at once.
-    pending_ends = 0;
-    ending = 1;
+    g_vectors.pending_ends = 0;
+    g_vectors.ending = 1;
     EndRequested();
   }
 }

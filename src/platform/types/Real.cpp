@@ -1,5 +1,6 @@
 #include "platform/types/Real.h"
 
+#include <bit>
 #include <cmath>
 
 #include "platform/runtime/ErrorCode.h"
@@ -13,10 +14,19 @@ Real Real::FromDouble(double d) {
   if (std::isinf(d)) platform::RunError(ErrorCode::FloatOverflow);
   bool negative = d < 0;
   int e2 = 0;
-  double m = std::frexp(std::fabs(d), &e2);  // |d| = m * 2^e2, 0.5 <= m < 1
-  // 40 significant bits: 2^39 <= mant < 2^40.
-  double scaled = std::nearbyint(std::ldexp(m, 40));
-  auto mant = static_cast<std::uint64_t>(scaled);
+  std::uint64_t mant = 0;
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  if (const int biased = static_cast<int>((bits >> 52) & 0x7FF); biased != 0) {
+    // A normal double: |d| = 1.f * 2^(biased - 1023), its 53 bits rounded to 40, ties to even.
+    const std::uint64_t m53 = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const std::uint64_t rest = m53 & 0x1FFF;
+    mant = (m53 >> 13) + (rest > 0x1000 || (rest == 0x1000 && ((m53 >> 13) & 1) != 0) ? 1 : 0);
+    e2 = biased - 1022;
+  } else {
+    double m = std::frexp(std::fabs(d), &e2);  // |d| = m * 2^e2, 0.5 <= m < 1
+    // 40 significant bits: 2^39 <= mant < 2^40.
+    mant = static_cast<std::uint64_t>(std::nearbyint(std::ldexp(m, 40)));
+  }
   if (mant == (std::uint64_t{1} << 40)) {
     mant >>= 1;
     ++e2;
@@ -30,16 +40,6 @@ Real Real::FromDouble(double d) {
   for (int i = 1; i <= 5; ++i) r.b_[i] = static_cast<std::uint8_t>(frac >> (8 * (i - 1)));
   r.b_[5] = static_cast<std::uint8_t>((r.b_[5] & 0x7F) | (negative ? 0x80 : 0));
   return r;
-}
-
-double Real::ToDouble() const {
-  if (b_[0] == 0) return 0.0;
-  std::uint64_t frac = 0;
-  for (int i = 5; i >= 1; --i) frac = (frac << 8) | b_[i];
-  frac &= (std::uint64_t{1} << 39) - 1;
-  std::uint64_t mant = frac | (std::uint64_t{1} << 39);
-  double v = std::ldexp(static_cast<double>(mant), b_[0] - 129 - 39);
-  return (b_[5] & 0x80) ? -v : v;
 }
 
 Real operator/(Real a, Real b) {

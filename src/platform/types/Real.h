@@ -6,6 +6,7 @@
 // Values are kept in that precision: every operation computes in double and rounds the
 // result to the 40 significant bits (to nearest, ties to even) before storing it.
 #include <array>
+#include <bit>
 #include <compare>
 #include <cstdint>
 
@@ -21,7 +22,16 @@ class Real {
     return r;
   }
   constexpr std::array<std::uint8_t, 6> Bytes() const { return {b_[0], b_[1], b_[2], b_[3], b_[4], b_[5]}; }
-  double ToDouble() const;
+  // Exact: the 40 bits and the exponent are put into a double's fields (every exponent the
+  // format has is a normal one of a double).
+  double ToDouble() const {
+    if (b_[0] == 0) return 0.0;
+    std::uint64_t frac = 0;
+    for (int i = 5; i >= 1; --i) frac = (frac << 8) | b_[i];
+    frac &= (std::uint64_t{1} << 39) - 1;
+    const std::uint64_t sign = static_cast<std::uint64_t>(b_[5] & 0x80) << 56;
+    return std::bit_cast<double>(sign | (static_cast<std::uint64_t>(b_[0] + 1023 - 129) << 52) | (frac << 13));
+  }
   explicit operator double() const { return ToDouble(); }
 
   bool IsZero() const { return b_[0] == 0; }
