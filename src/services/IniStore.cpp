@@ -58,6 +58,28 @@ IniLine ClassifyLine(const ShortString& line) {
   return l;
 }
 
+// Where the first character after the leading blanks of a line is (0-based); the length when none.
+int FirstNonBlank(const ShortString& line) {
+  int i = 0;
+  while (i < line.Length() && text::BlankSet.Contains(line[i]))
+    ++i;
+  return i;
+}
+
+// Whether a line can be a section header: only those are classified in a search for one.
+bool MaySection(const ShortString& line) {
+  const int i = FirstNonBlank(line);
+  return i < line.Length() && line[i] == '[';
+}
+
+// Whether a line can be a section header, or the entry of the key of `length` characters (an
+// entry's key ends at its first "="): the others are passed over without being classified.
+bool MaySectionOrEntry(const ShortString& line, int length) {
+  const int i = FirstNonBlank(line);
+  if (i >= line.Length()) return false;
+  return line[i] == '[' || (i + length < line.Length() && line[i + length] == '=');
+}
+
 // The lines of a file for one operation: the registered buffer's own list, or the file
 // loaded into a temporary list that is freed at the end.
 class IniLines {
@@ -110,7 +132,9 @@ ShortString MatchName(const ShortString& s) {
 // Position of the first header of section (upper-cased and trimmed), 0 when none.
 std::int32_t FindSection(const IniLines& ini, const ShortString& wanted) {
   for (std::int32_t i = 1; i <= ini.Count(); ++i) {
-    IniLine l = ClassifyLine(ini.Get(i));
+    const ShortString line = ini.Get(i);
+    if (!MaySection(line)) continue;
+    IniLine l = ClassifyLine(line);
     if (l.cls == LineClass::kSection && text::UpStr(l.name) == wanted) return i;
   }
   return 0;
@@ -152,7 +176,9 @@ ShortString IniReadStr(const ShortString& section, const ShortString& key, const
   if (start == 0) return def;
   const ShortString wanted = MatchName(key);
   for (std::int32_t i = start + 1; i <= ini.Count(); ++i) {
-    IniLine l = ClassifyLine(ini.Get(i));
+    const ShortString line = ini.Get(i);
+    if (!MaySectionOrEntry(line, wanted.Length())) continue;
+    IniLine l = ClassifyLine(line);
     if (l.cls == LineClass::kSection) break;
     if (l.cls == LineClass::kEntry && text::UpStr(l.name) == wanted) return l.value;
   }
@@ -182,7 +208,10 @@ std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, con
   const ShortString wanted = MatchName(key);
   const ShortString wanted_comment = text::UpStr(key + value);
   for (std::int32_t i = start + 1; i <= ini.Count(); ++i) {
-    IniLine l = ClassifyLine(ini.Get(i));
+    const ShortString here = ini.Get(i);
+    // Comments are compared when one is written; otherwise only headers and the key's entry count.
+    if (!comment && !MaySectionOrEntry(here, wanted.Length())) continue;
+    IniLine l = ClassifyLine(here);
     switch (l.cls) {
       case LineClass::kComment:
         if (comment && text::UpStr(l.trimmed) == wanted_comment) return 0;  // already there

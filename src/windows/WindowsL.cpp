@@ -510,7 +510,15 @@ std::int16_t HorThumbX(const ScrollBar& b) {
 std::int16_t VertThumbY(const ScrollBar& b) {
   const int track = (b.Y2 - b.Y1 + 1) - 3 * ButtonHeight;
   const int range = b.Max - b.Min == 0 ? 1 : b.Max - b.Min;
-  const Real offset = Real(track) * Real(b.Pos - b.Min) / Real(range);
+  const int along = b.Pos - b.Min;
+  if (track >= 0 && along >= 0 && range > 0) {
+    // Whole numbers of the bar's size: their quotient is never near enough a half for the real's
+    // rounding to come out otherwise, so this is the rounding below without the real arithmetic.
+    const std::int64_t n = static_cast<std::int64_t>(track) * along;
+    const std::int64_t offset = n / range + (2 * (n % range) >= range ? 1 : 0);
+    return Coord(b.Y1 + ButtonHeight + offset);
+  }
+  const Real offset = Real(track) * Real(along) / Real(range);
   return Coord(b.Y1 + ButtonHeight + Round(offset));
 }
 
@@ -534,10 +542,13 @@ void MoveThumb(ScrollBar& b, std::int16_t new_pos, bool horizontal) {
   };
   int x1, y1, x2, y2;
   place(x1, y1, x2, y2);
-  const std::vector<std::uint8_t> thumb = GrabImage(x1, y1, x2, y2);
-  PutBackUnderThumb(b, x1, y1);
+  const int from_x1 = x1, from_y1 = y1, from_x2 = x2, from_y2 = y2;
   b.Pos = new_pos;
   place(x1, y1, x2, y2);
+  // A move within one pixel of the track leaves the thumb and what is under it as they are.
+  if (x1 == from_x1 && y1 == from_y1) return;
+  const std::vector<std::uint8_t> thumb = GrabImage(from_x1, from_y1, from_x2, from_y2);
+  PutBackUnderThumb(b, from_x1, from_y1);
   SaveUnderThumb(b, x1, y1, x2, y2);
   if (!thumb.empty()) platform::PutImage(x1, y1, thumb.data(), platform::CopyPut);
 }

@@ -8,6 +8,7 @@
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
 #include "memory/VMM.h"
+#include "platform/graph/Graph.h"
 #include "platform/heap/Heap.h"
 #include "platform/runtime/Runtime.h"
 #include "text/ConWrite.h"
@@ -281,6 +282,63 @@ void OpenWindow(WindowHandle handle) {
   Open(*rec);
 }
 
+namespace {
+
+// The drawing state in force and what the window on top asked for when it was last made active.
+// The idle loops of the viewer and the choosers make their window active at every poll: where
+// neither side changed since, making it active again would set the very same state.
+struct Activation {
+  const ScreenState* screen = nullptr;
+  Rect window_view, inner_view;
+  gfx::TextCursor inner_cursor{};
+  gfx::GraphState asked{};
+  gfx::GraphState state{};
+  gfx::ViewRectType view;
+  gfx::TextCursor cursor{};
+};
+Activation LastActivation;
+
+bool SameRect(const Rect& a, const Rect& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+bool SameCursor(const gfx::TextCursor& a, const gfx::TextCursor& b) {
+  return a.wind_min == b.wind_min && a.wind_max == b.wind_max && a.column == b.column && a.row == b.row &&
+         a.attr == b.attr;
+}
+bool SameView(const gfx::ViewRectType& a, const gfx::ViewRectType& b) {
+  return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// Remembers the state in force now and the window's own.
+void NoteActivation(const ScreenState& s) {
+  Activation& a = LastActivation;
+  a.screen = &s;
+  a.window_view = s.WindowView;
+  a.inner_view = s.InnerView;
+  a.inner_cursor = s.InnerCursor;
+  a.asked = *s.DrawState;
+  gfx::CaptureGraphState(&a.state);
+  a.view = gfx::ViewRect;
+  gfx::SaveTextCursor(a.cursor);
+}
+
+// Whether the state in force and the window's own are those remembered.
+bool SameAsNoted(const ScreenState& s) {
+  const Activation& a = LastActivation;
+  if (a.screen != &s || !SameRect(a.window_view, s.WindowView) || !SameRect(a.inner_view, s.InnerView) ||
+      !SameCursor(a.inner_cursor, s.InnerCursor) || !SameView(a.view, gfx::ViewRect) ||
+      std::memcmp(&a.asked, s.DrawState, sizeof a.asked) != 0)
+    return false;
+  gfx::TextCursor cursor;
+  gfx::SaveTextCursor(cursor);
+  if (!SameCursor(a.cursor, cursor)) return false;
+  gfx::GraphState now;
+  gfx::CaptureGraphState(&now);
+  return std::memcmp(&a.state, &now, sizeof now) == 0;
+}
+
+}  // namespace
+
 void ActivateWindow(WindowHandle handle) {
   WindowRec* rec = FindWindow(handle);
   if (rec == nullptr) return;
@@ -293,8 +351,16 @@ void ActivateWindow(WindowHandle handle) {
     return;
   }
   if (OnTop(pos)) {
+    if (s.State == WindowState::Active && s.DrawState != nullptr && SameAsNoted(s)) {
+      // Nothing to set again; what the activation would also do: the viewport found becomes the
+      // outer one, and the font's choice clears the graphics result.
+      gfx::GetView(s.OuterView);
+      platform::GraphResult();
+      return;
+    }
     // A hidden window on top has to come back to be the drawing target.
     Display(s, s.State != WindowState::Hidden);
+    if (s.DrawState != nullptr) NoteActivation(s);
     return;
   }
   if (!gfx::ReDrawAll) {

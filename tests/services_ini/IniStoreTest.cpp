@@ -105,6 +105,8 @@ TEST_F(IniTest, ReadingTable) {
       {"text after the header is no entry", {"[A]k=1", "j=2"}, "A", "k", "DEF"},
       {"the first entry of a key", {"[A]", "k=1", "K=2"}, "A", "k", "1"},
       {"no such section", {"[A]", "k=1"}, "B", "k", "DEF"},
+      {"a key that begins like it", {"[A]", "kk=1", "k x=3", "k=2"}, "A", "k", "2"},
+      {"a header after blanks ends the section", {"[A]", " \t[B]", "k=2"}, "A", "k", "DEF"},
   };
   for (const Case& c : cases) {
     Write("t.ini", c.file);

@@ -9,6 +9,7 @@
 #include "gfx/Draw.h"
 #include "gfx/SetGraph.h"
 #include "platform/mouse/Mouse.h"
+#include "platform/types/Real.h"
 #include "platform/video/Video.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
@@ -139,6 +140,34 @@ TEST_F(WindowsLTest, ThumbPlacesFollowTheArithmetic) {
     const int track = (v.Y2 - v.Y1 + 1) - 3 * bh;
     EXPECT_EQ(VertThumbY(v), v.Y1 + bh + std::lround(track * (p - 1) / 69.0)) << p;
   }
+}
+
+// The vertical thumb's place is the track times the position's share, rounded in the 6-byte
+// real: the same for every bar height, range and position, the halves included.
+TEST_F(WindowsLTest, VerticalThumbPlaceIsTheRealRoundingForEveryBar) {
+  ScrollBar b{};
+  const int bh = ButtonHeight;
+  int checked = 0;
+  for (int height : {3 * bh, 3 * bh + 1, 3 * bh + 7, 200, 333, 479, 1000}) {
+    b.Y1 = 5;
+    b.Y2 = static_cast<std::int16_t>(b.Y1 + height - 1);
+    const int track = height - 3 * bh;
+    for (int range : {1, 2, 3, 4, 7, 8, 69, 100, 127, 640, 1000, 9999, 32767}) {
+      for (int min : {0, 1, -5}) {
+        if (min + range > 32767) continue;
+        b.Min = static_cast<std::int16_t>(min);
+        b.Max = static_cast<std::int16_t>(min + range);
+        const int step = range > 2000 ? range / 997 : 1;
+        for (int along = 0; along <= range; along += step) {
+          b.Pos = static_cast<std::int16_t>(min + along);
+          const Real offset = Real(track) * Real(along) / Real(range);
+          ASSERT_EQ(VertThumbY(b), b.Y1 + bh + Round(offset)) << height << " " << range << " " << along;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 10000);
 }
 
 // True when the rectangle (window-relative) shows a button face: all of its inner part in
