@@ -9,6 +9,16 @@
 #       success.
 #   -DSTEP=embed -DMO=en.mo -DOUT=Catalogue.cpp
 #       writes the compiled catalogue as a C++ array.
+
+# What the gettext tools say on standard error, less their note that a text holds a control
+# character: the box texts hold the CR of their line breaks on purpose.
+function(plotix_gettext_said said)
+  string(REGEX REPLACE "[^\n]*should not contain the '[^']*' escape sequence\n?" "" said "${said}")
+  if(NOT said STREQUAL "")
+    message(WARNING "${said}")
+  endif()
+endfunction()
+
 cmake_minimum_required(VERSION 3.20)
 
 if(STEP STREQUAL "check")
@@ -39,19 +49,25 @@ if(STEP STREQUAL "check")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "xgettext failed: ${err}")
   endif()
-  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.all ${POT} -o ${POT}.raw)
-  execute_process(COMMAND ${utf8} ${MSGGREP} --msgid -E -e "[А-яЁё]" ${POT}.raw -o ${POT}.russian)
+  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.all ${POT} -o ${POT}.raw ERROR_VARIABLE said)
+  plotix_gettext_said("${said}")
+  execute_process(COMMAND ${utf8} ${MSGGREP} --msgid -E -e "[А-яЁё]" ${POT}.raw -o ${POT}.russian ERROR_VARIABLE said)
+  plotix_gettext_said("${said}")
   if(NOT EXISTS ${POT}.russian)
     file(WRITE ${POT}.russian "")
   endif()
   # Those not in DATA, and entries of DATA no source has any more.
-  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.russian ${DATA} -o ${POT}.odd)
+  execute_process(COMMAND ${utf8} ${MSGCOMM} --unique --no-wrap ${POT}.russian ${DATA} -o ${POT}.odd ERROR_VARIABLE said)
+  plotix_gettext_said("${said}")
   set(raw "")
   set(stale "")
   if(EXISTS ${POT}.odd)
     execute_process(COMMAND ${utf8} ${MSGCOMM} --more-than=1 --no-wrap ${POT}.odd ${POT}.russian
-                    OUTPUT_VARIABLE raw)
-    execute_process(COMMAND ${utf8} ${MSGCOMM} --more-than=1 --no-wrap ${POT}.odd ${DATA} OUTPUT_VARIABLE stale)
+                    OUTPUT_VARIABLE raw ERROR_VARIABLE said)
+    plotix_gettext_said("${said}")
+    execute_process(COMMAND ${utf8} ${MSGCOMM} --more-than=1 --no-wrap ${POT}.odd ${DATA} OUTPUT_VARIABLE stale
+                    ERROR_VARIABLE said)
+    plotix_gettext_said("${said}")
   endif()
   string(REGEX MATCHALL "\nmsgid [^\n]*" raw "\n${raw}")
   string(REGEX MATCHALL "\nmsgid [^\n]*" stale "\n${stale}")
