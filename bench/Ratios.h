@@ -9,11 +9,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// A baseline of the cases that move bytes: memcpy of n of them.
+struct Memcpy {
+  explicit Memcpy(std::size_t n) : a(n, 1), b(n) {}
+  void operator()() {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+  }
+  std::vector<std::uint8_t> a, b;
+};
 
 struct Ratio {
   std::string label;

@@ -64,14 +64,6 @@ bool ShowsThePage(SDL_Surface* s) {
   return same;
 }
 
-struct Memcpy {
-  explicit Memcpy(std::size_t n) : a(n, 1), b(n) {}
-  void operator()() {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-  }
-  std::vector<std::uint8_t> a, b;
-};
 
 void BM_PresentFrameSdl(benchmark::State& state) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -91,7 +83,7 @@ void BM_PresentFrameSdl(benchmark::State& state) {
   backend->Present();
   if (!bench::Check(state, ShowsThePage(surface) ? 1 : 0, 1, "present")) return;
   const std::size_t written = std::size_t{kWidth} * kHeight * 4 + static_cast<std::size_t>(surface->h) * surface->pitch;
-  Memcpy baseline(written);
+  bench::Memcpy baseline(written);
   bench::Paired(state, "memcpy of the bytes a present writes", [] { backend->Present(); }, std::ref(baseline));
   state.counters["bytes_written"] = static_cast<double>(written);
 }

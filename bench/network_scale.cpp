@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 
+#include "Machine.h"
 #include "Ratios.h"
 #include "app/Batch.h"
 #include "app/Documents.h"
@@ -327,20 +328,7 @@ BENCHMARK(BM_HeldListKeysAtTheEnd)->Iterations(40)->UseManualTime()->Unit(benchm
 
 void StartMachine() {
   setenv("PLOTIX_HEAP", "4000000", 0);  // room for the held list of the comparison
-  platform::InitHeap();
-  setenv("PLOTIX_ADAPTER", "VGA", 1);
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  platform::MouseDriverStart();
-  gfx::InitGraphSupport();
-  gfx::RegisterLinkedGraphics();
-  gfx::SetGraph();
-  memory::XmsInit();
-  memory::MsgOnMemError = false;
-  memory::HaltOnMemError = false;
-  memory::InitVMM();
-  windows::InitStateStack();
-  windows::InitWinsMan();
+  bench::StartWindowMachine();
   viewer::InitListViewer();
   input::KeyClickOn = false;  // the click's sound waits in real time
   input::AddIdleProc(FeedKey);

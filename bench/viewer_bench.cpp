@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Machine.h"
 #include "Ratios.h"
 #include "errors/ExitChain.h"
 #include "gfx/Fonts.h"
@@ -107,20 +108,7 @@ void BM_ViewerDownKey(benchmark::State& state) {
 BENCHMARK(BM_ViewerDownKey)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void StartMachine() {
-  platform::InitHeap();
-  setenv("PLOTIX_ADAPTER", "VGA", 1);
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  platform::MouseDriverStart();
-  gfx::InitGraphSupport();
-  gfx::RegisterLinkedGraphics();
-  gfx::SetGraph();
-  memory::XmsInit();
-  memory::MsgOnMemError = false;
-  memory::HaltOnMemError = false;
-  memory::InitVMM();
-  windows::InitStateStack();
-  windows::InitWinsMan();
+  bench::StartWindowMachine();
   viewer::InitListViewer();
   gfx::SaveBack = true;
   gfx::ReDrawAll = false;

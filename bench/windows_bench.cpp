@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "Machine.h"
 #include "Ratios.h"
 #include "errors/ExitChain.h"
 #include "gfx/Draw.h"
@@ -73,19 +74,10 @@ void Scramble() {
   }
 }
 
-// The baseline of each case: memcpy of as many bytes as it has pixels to move.
-struct Memcpy {
-  explicit Memcpy(std::size_t n) : a(n, 1), b(n) {}
-  void operator()() {
-    std::memcpy(b.data(), a.data(), a.size());
-    benchmark::DoNotOptimize(b.data());
-  }
-  std::vector<std::uint8_t> a, b;
-};
 
 void BM_OpenCloseFullScreen(benchmark::State& state) {
   gfx::SaveBack = true;
-  Memcpy baseline(kOpenCloseBytes);
+  bench::Memcpy baseline(kOpenCloseBytes);
   // Once: the open window covers the screen, and closing it gives back every pixel under it.
   Scramble();
   const std::uint64_t under = ScreenSum();
@@ -117,7 +109,7 @@ void BM_RefreshAllWindows8(benchmark::State& state) {
     OpenWindow(h);
     handles.push_back(h);
   }
-  Memcpy baseline(static_cast<std::size_t>(StackBytes()));
+  bench::Memcpy baseline(static_cast<std::size_t>(StackBytes()));
   // Once: the stack as a refresh paints it, against the stack repainted over windows whose
   // pixels were wiped (the paint procedures draw what opening a window leaves blank).
   RefreshAllWindows();
@@ -134,20 +126,7 @@ void BM_RefreshAllWindows8(benchmark::State& state) {
 BENCHMARK(BM_RefreshAllWindows8)->UseManualTime();
 
 void StartMachine() {
-  platform::InitHeap();
-  setenv("PLOTIX_ADAPTER", "VGA", 1);
-  util::InitFilesPaths();
-  errors::InitExitChain();
-  platform::MouseDriverStart();
-  gfx::InitGraphSupport();
-  gfx::RegisterLinkedGraphics();
-  gfx::SetGraph();
-  memory::XmsInit();
-  memory::MsgOnMemError = false;
-  memory::HaltOnMemError = false;
-  memory::InitVMM();
-  InitStateStack();
-  InitWinsMan();
+  bench::StartWindowMachine();
   gfx::ReDrawAll = false;
   gfx::UsePages = false;
 }

@@ -472,28 +472,6 @@ bool ValidText(const Entry& e, const ShortString& v) {
   }
 }
 
-// The file as it is on the disk, at most max bytes (more: the rest is not read); false when
-// it cannot be read (missing).
-bool ReadRaw(const ShortString& name, std::string& bytes, std::uint32_t max) {
-  bytes.clear();
-  platform::IOResult();
-  const int saved_mode = platform::FileMode;
-  platform::FileMode = 0;
-  platform::FileVar file;
-  platform::Assign(file, name);
-  platform::Reset(file, 1);
-  platform::FileMode = saved_mode;
-  if (platform::IOResult() != ErrorCode::Ok) return false;
-  bytes.resize(max);
-  std::uint32_t got = 0;
-  platform::BlockRead(file, bytes.data(), max, &got);
-  platform::IOResult();
-  platform::Close(file);
-  platform::IOResult();
-  bytes.resize(got);
-  return true;
-}
-
 // Why the settings file has to be repaired, empty when it need not: binary bytes, a line the
 // store cannot take or does not understand, a section twice, a value of the wrong form. The
 // buffer of f is open (its values are read from it).
@@ -598,7 +576,7 @@ void NoteFileAtStart(const ShortString& f) {
 int SaveSettings() {
   const ShortString f = ConfigFileName();
   std::string raw;
-  const bool had_file = ReadRaw(f, raw, kMaxLookedAt + 1);
+  const bool had_file = util::ReadFileStart(f, kMaxLookedAt + 1, raw);
   const int opened = util::TextBufOpen(f, util::OF_CREATE | util::TB_UTF8);
   util::TextBuf* buf = nullptr;
   // Short of memory the file may have been read only in part: writing it back would lose the

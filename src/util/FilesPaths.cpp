@@ -174,6 +174,26 @@ ErrorCode CreateEmptyFile(const ShortString& name) {
   return CloseFile(f);
 }
 
+bool ReadFileStart(const ShortString& name, std::uint32_t max, std::string& bytes) {
+  bytes.clear();
+  platform::IOResult();
+  const int saved_mode = platform::FileMode;
+  platform::FileMode = 0;
+  platform::FileVar file;
+  platform::Assign(file, name);
+  platform::Reset(file, 1);
+  platform::FileMode = saved_mode;
+  if (platform::IOResult() != ErrorCode::Ok) return false;
+  bytes.resize(max);
+  std::uint32_t got = 0;
+  platform::BlockRead(file, bytes.data(), max, &got);
+  platform::IOResult();
+  platform::Close(file);
+  platform::IOResult();
+  bytes.resize(got);
+  return true;
+}
+
 ErrorCode OpenFile(platform::FileVar& f, std::uint16_t size, const ShortString& name, std::uint32_t mode) {
   ShortString n = name;
   int saved_mode = platform::FileMode;

@@ -8,6 +8,7 @@
 // disk. Path texts may use the whole 255 characters of a text: Linux directories are often
 // deeper than the 67 characters of a DOS directory, and a cut path would name another one.
 #include <cstdint>
+#include <string>
 
 #include "platform/dos/Dos.h"
 #include "platform/types/ShortString.h"
@@ -64,6 +65,9 @@ bool FileFound(const ShortString& name);
 bool FileExists(const ShortString& name);
 ErrorCode DeleteFile(const ShortString& name);
 ErrorCode CreateEmptyFile(const ShortString& name);
+// The first max bytes of the file as it is on the disk (fewer when it is shorter), read
+// without going through a text buffer; false when it cannot be opened (missing).
+bool ReadFileStart(const ShortString& name, std::uint32_t max, std::string& bytes);
 
 // Opens f (record size, or text buffer size for text files) according to mode; returns the
 // I/O result, ErrorCode::Ok on success.

@@ -8,6 +8,7 @@
 #include "text/ConWrite.h"
 #include "text/NumText.h"
 #include "text/TextOps.h"
+#include "util/FilesPaths.h"
 
 namespace util {
 
@@ -177,20 +178,8 @@ bool FindTextBuf(const ShortString& name, TextBuf*& buf) {
 std::uint32_t DetectTextForm(const ShortString& name) {
   // The first 64 KB decide: enough for any settings file, and bounded for any other.
   constexpr std::uint32_t kLook = 64 * 1024;
-  platform::IOResult();
-  const int saved_mode = platform::FileMode;
-  platform::FileMode = 0;
-  platform::FileVar f;
-  platform::Assign(f, name);
-  platform::Reset(f, 1);
-  platform::FileMode = saved_mode;
-  if (platform::IOResult() != ErrorCode::Ok) return 0;
-  std::string bytes(kLook, '\0');
-  std::uint32_t got = 0;
-  platform::BlockRead(f, bytes.data(), kLook, &got);
-  platform::Close(f);
-  platform::IOResult();
-  bytes.resize(got);
+  std::string bytes;
+  if (!ReadFileStart(name, kLook, bytes)) return 0;
   const bool bom = bytes.compare(0, kBom.size(), kBom) == 0;
   bool beyond_ascii = false;
   if (!bom && !(WellFormedUtf8(bytes, beyond_ascii) && beyond_ascii)) return 0;
