@@ -607,6 +607,8 @@ int SaveSettings() {
     IniWriteStr(e.section, e.key, e.value, f);
   }
   SaveWindowPlacement(f);
+  // A file that would be written as it already is stays as it is (no new copy, no syncing).
+  if (had_file && raw.size() <= kMaxLookedAt) util::TextBufKeepIfSame(f, raw);
   return util::TextBufClose(f);
 }
 

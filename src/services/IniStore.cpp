@@ -93,8 +93,8 @@ bool MaySectionOrEntry(const ShortString& line, int length) {
 // The lines of settings files read lately, kept outside the program's heap while each file
 // stays as it was: a run reads one key at a time, and each read would load the whole file
 // again. A file is known by its identity, size and times (the program replaces a file whole,
-// so a new version is a new file); a file not there, by its directory's, which are not trusted
-// for two seconds after a change since a change within one tick of the file system's clock
+// so a new version is a new file), a file not there by its directory's; neither is trusted
+// for two seconds after a change, since a change within one tick of the file system's clock
 // would leave them as they are. Any write made through this store forgets them all.
 struct ReadLines {
   ShortString name;
@@ -122,11 +122,10 @@ std::string DirOf(const std::string& host) {
 }
 
 // What a file's entry in the cache is checked against: the file, or its directory when the
-// file is not there (false when neither can be looked at, or the directory changed just now).
+// file is not there (false when neither can be looked at, or it changed just now).
 bool StateOf(const std::string& host, bool& present, struct stat& st) {
   present = stat(host.c_str(), &st) == 0;
-  if (present) return S_ISREG(st.st_mode);
-  if (errno != ENOENT || stat(DirOf(host).c_str(), &st) != 0) return false;
+  if (present ? !S_ISREG(st.st_mode) : errno != ENOENT || stat(DirOf(host).c_str(), &st) != 0) return false;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
@@ -374,6 +373,9 @@ std::int16_t IniCopyFile(const ShortString& source, const ShortString& destinati
 
 ShortString LocateIni(const ShortString& requested) {
   const ShortString own = ProgramIniName();
+  // Without an INI file of the program's own no configuration file is named: the reads below
+  // would each look for that file in vain.
+  if (!util::FileExists(own)) return requested;
   // The n-th configuration file name the program's INI file gives (n = -1: the key with no
   // suffix), before its macros are expanded; empty when there is no such key.
   auto configured = [&](int n) {

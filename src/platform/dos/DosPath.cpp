@@ -109,9 +109,17 @@ void CollectMatches(const std::string& dir, const std::string& name, std::vector
 
 // The entry of dir that is name, found case-blind when no entry has its exact case. In the
 // program's directory the data directory's entries count as well.
+std::string ResolveMissing(const std::string& dir, const std::string& name, std::string exact);
+
 std::string ResolveComponent(const std::string& dir, const std::string& name) {
   std::string exact = Join(dir, name);
-  if (Exists(exact) || Exists(dos_internal::ReadSide(exact))) return exact;
+  if (Exists(exact)) return exact;
+  return ResolveMissing(dir, name, std::move(exact));
+}
+
+// The same for a name known not to be there as written.
+std::string ResolveMissing(const std::string& dir, const std::string& name, std::string exact) {
+  if (const std::string side = dos_internal::ReadSide(exact); side != exact && Exists(side)) return exact;
   std::vector<std::string> matches;
   CollectMatches(dir, name, matches);
   if (matches.empty()) {
@@ -244,7 +252,7 @@ std::string LogicalPath(const ShortString& dos_path) {
   // one per component.
   std::string written = walk(false);
   if (Exists(written)) return finish(written);
-  if (!last_part.empty() && Exists(last_dir)) return finish(ResolveComponent(last_dir, last_part));
+  if (!last_part.empty() && Exists(last_dir)) return finish(ResolveMissing(last_dir, last_part, written));
   return finish(walk(true));
 }
 
