@@ -93,7 +93,6 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     const fs::path work = top / (std::string("my work ") + l.name);  // a name with a blank
     fs::create_directories(work);
     const fs::path ini = l.user / "SAVE" / "standard.ini";
-    const auto ini_before = fs::exists(ini) ? fs::last_write_time(ini) : fs::file_time_type::min();
 
     e2e::RunOptions run;
     run.args = {"DEMO"};
@@ -106,10 +105,11 @@ TEST(WorkDirectory, ARelativeNameLandsWhereTheUserWorksAndTheProgramsFilesStay) 
     // The table is in the user's directory, and nothing else is.
     EXPECT_EQ(Entries(work), std::vector<std::string>{"plan.txt"});
     EXPECT_TRUE(e2e::Slurp(work / "plan.txt") == table) << "plan.txt is not the sample's table";
-    // The settings were written in the program's directory, and the help window showed the
-    // help file in its font as it does started from there.
+    // The settings were saved in the program's directory (a file that holds them already is
+    // left as it is), and the help window showed the help file in its font as it does started
+    // from there.
+    EXPECT_TRUE(r.Says("Сохраняю файл инициализации... Ok!")) << r.out;
     ASSERT_TRUE(fs::exists(ini));
-    EXPECT_GT(fs::last_write_time(ini), ini_before);
     EXPECT_TRUE(e2e::SamePixels(r.Shot("help.png"), help));
 
     // A heap too small for the memory manager's reserve writes an entry to the error log: in
