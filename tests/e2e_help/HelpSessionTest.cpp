@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "support/HelpImage.h"
 #include "support/HelpRun.h"
 #include "support/Golden.h"
 
@@ -95,6 +97,59 @@ TEST(HelpSession, EachDownShowsWhatAPageDrawnAnewShows) {
     SCOPED_TRACE(i);
     const auto down = a.Shot("down" + std::to_string(i) + ".png");
     EXPECT_FALSE(down.pixels.empty());
+    EXPECT_TRUE(SamePixels(down, b.Shot("page" + std::to_string(i) + ".png")));
+    if (i > 1) {
+      EXPECT_FALSE(SamePixels(down, a.Shot("down" + std::to_string(i - 1) + ".png")));
+    }
+  }
+}
+
+// The same over a help file of lines made for it, beside a copy of the program and its fonts:
+// in the help font some lines reach into the next line's cell and some up to the top of their
+// own. Every ordered pair of such lines (and of plain and empty ones) is once the line that
+// leaves and the new first line, and every page of the Downs is checked against the page drawn
+// anew there (Tab and Backspace) in a second run. Hot letters, in a colour of their own, come
+// first and last: pages with them are drawn anew.
+TEST(HelpSession, EachDownOverEveryPairOfLinesShowsWhatAPageDrawnAnewShows) {
+  const std::vector<std::string> kinds = {
+      "щука, цапля, рыба у дуба",  // below the line
+      "ЙЁ ЁЙ ЙОД Ё",               // up to the top of the cell
+      "Щ(Й)ц|Ё|д [у]",             // both
+      "ааа ооо ввв ннн",           // neither
+      "",                          // nothing
+  };
+  const std::string hot = "~Г~орячая ~у~ клавиша\r\n";
+  std::string text = hot;
+  int count = 2;
+  for (const std::string& a : kinds)
+    for (const std::string& b : kinds) {
+      text += a + "\r\n" + b + "\r\n";
+      count += 2;
+    }
+  text += hot;
+  const std::string image = helptest::MakeImage({{0, "ПАРЫ", text}});
+  auto beside = [&](const fs::path& dir) {
+    fs::copy_file(PLOTIX_BINARY, dir / "plotix");
+    fs::permissions(dir / "plotix", fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(dir / "plotix.HLP", std::ios::binary) << image;
+    for (const auto& f : fs::directory_iterator(fs::path(PLOTIX_BINARY).parent_path()))
+      if (f.path().extension() == ".ZUL") fs::copy_file(f.path(), dir / f.path().filename());
+  };
+  std::vector<std::string> downs = {"F1"}, pages = {"F1"};
+  for (int i = 1; i < count; ++i) {
+    downs.insert(downs.end(), {"Down", "shot down" + std::to_string(i) + ".png"});
+    pages.insert(pages.end(), {"Down", "Tab", "Backspace", "shot page" + std::to_string(i) + ".png"});
+  }
+  downs.push_back("Esc");
+  pages.push_back("Esc");
+  const helprun::Run a = helprun::RunIn("pair_downs", "./plotix", "", Then(downs, kLeave), beside);
+  const helprun::Run b = helprun::RunIn("pair_pages", "./plotix", "", Then(pages, kLeave), beside);
+  ExpectNormalEnd(a);
+  ExpectNormalEnd(b);
+  for (int i = 1; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const auto down = a.Shot("down" + std::to_string(i) + ".png");
+    ASSERT_FALSE(down.pixels.empty());
     EXPECT_TRUE(SamePixels(down, b.Shot("page" + std::to_string(i) + ".png")));
     if (i > 1) {
       EXPECT_FALSE(SamePixels(down, a.Shot("down" + std::to_string(i - 1) + ".png")));
