@@ -16,6 +16,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/types/Real.h"
+#include "platform/video/Video.h"
 #include "text/TextOps.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
@@ -638,6 +639,16 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
   std::int32_t drawn_rows = 0;
   std::int32_t zones_top = -1;  // the top line the line zones were built for
   int next = kRecompute;
+  // The window is made active again before anything is acted on and whenever something was
+  // drawn since it last was (by the viewer, by the idle procedures' message boxes, by another
+  // window); while nothing happens on the screen and no input comes it stays as it is.
+  std::uint64_t active_at = ~std::uint64_t{0};  // the screen's generation then
+  bool active_now = false;                      // made active since the last input was read
+  auto activate = [&]() {
+    windows::ActivateWindow(v.window);
+    active_at = platform::Video().generation;
+    active_now = true;
+  };
   for (;;) {
     if (next == kRecompute) FitPage(v);
     if (next != kStays) {
@@ -668,9 +679,11 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
     }
     user = CurrentLine(v);
     input::RunIdleProcs();
-    windows::ActivateWindow(v.window);
+    if (platform::Video().generation != active_at) activate();
 
     if (input::KeyReady()) {
+      if (!active_now) activate();
+      active_now = false;
       const KeyCode k = input::GetKey();
       input::FlushInput();
       input::LastExitKey = k;
@@ -686,12 +699,17 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
     }
 
     if (v.page_interrupted) {
+      if (!active_now) activate();
       HideBar(v);
       DrawPage(v, false);
       ShowBar(v);
     }
     input::MouseState mouse;
     input::MouseGetState(mouse);
+    if (mouse.left || mouse.right || mouse.middle) {
+      if (!active_now) activate();
+      active_now = false;
+    }
     if (mouse.left && hand_over != nullptr && hand_over(0, mouse.x, mouse.y)) {
       cancelled = true;
       input::LastExitKey = input::kKeyEsc;
