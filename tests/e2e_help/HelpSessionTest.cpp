@@ -123,9 +123,12 @@ TEST(HelpSession, EachDownShowsWhatAPageDrawnAnewShows) {
 // them are drawn anew.
 TEST(HelpSession, EachDownOverEveryPairOfLinesShowsWhatAPageDrawnAnewShows) {
   const std::vector<std::string> kinds = {
-      "щука, цапля, рыба у дуба",  // below the line
-      "ЙЁ ЁЙ ЙОД Ё",               // up to the top of the cell
-      "Щ(Й)ц|Ё|д [у]",             // both
+      "щука, цапля, рыба у дуба",  // a row below the line
+      "jumpy fog, query",          // a few rows below it
+      "ЙЁ ЁЙ ЙОД Ё",               // above the top of the cell
+      "│░│ ┤├",                    // from its top row
+      "+ < > ^ +",                 // from a few rows below its top
+      "Щ(Й)ц|Ё|д [у] gj",          // above and below
       "ааа ооо ввв ннн",           // neither
       "",                          // nothing
   };
