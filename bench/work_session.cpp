@@ -2,27 +2,38 @@
 // (the sample table in the viewer), the chart, the table saved through the save dialog, and
 // the exit question. Measured with the default heap and with PLOTIX_HEAP at the smallest size
 // the session still completes with (found first by bisection: the session's peak heap use),
-// each against the program's batch mode computing and printing the same table.
+// each against the program's batch mode computing and printing the same table. Both are
+// started the same way, straight from this process (no shell, no env program), in the same
+// directory with the same environment, so that the figure is the program's own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "Ratios.h"
+
+extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 fs::path Dir() {
-  static const fs::path dir =
-      fs::temp_directory_path() / ("plotix-bench-session-" + std::to_string(getpid()));
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("plotix-bench-session-" + std::to_string(getpid()));
+    fs::create_directories(d / "tmp");
+    return d;
+  }();
   return dir;
 }
 
@@ -51,15 +62,49 @@ void WriteScript() {
   std::ofstream(Dir() / "input.txt") << s;
 }
 
+// Runs the program in the session's directory with these arguments, its output and input
+// nowhere, the environment of this process without DISPLAY and with `extra`; true when it
+// exited with 0.
+bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "PLOTIX_", 7) != 0 && std::strncmp(*e, "TEMP=", 5) != 0)
+      env.emplace_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  std::vector<char*> envp, argv;
+  for (std::string& e : env)
+    envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> a = args;
+  for (std::string& x : a)
+    argv.push_back(x.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, Dir().c_str());
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> SessionEnv(long heap) {
+  std::vector<std::string> env = {"PLOTIX_VIDEO=headless", "TEMP=" + (Dir() / "tmp").string(),
+                                  "PLOTIX_INPUT=input.txt"};
+  if (heap > 0) env.push_back("PLOTIX_HEAP=" + std::to_string(heap));
+  return env;
+}
+
 // One session; true when it ended normally and wrote the table.
 bool Session(long heap) {
   fs::remove(Dir() / "table.txt");
-  std::string cmd = "cd '" + Dir().string() + "' && env -u DISPLAY PLOTIX_VIDEO=headless TEMP='" +
-                    (Dir() / "tmp").string() + "' PLOTIX_INPUT=input.txt ";
-  if (heap > 0) cmd += "PLOTIX_HEAP=" + std::to_string(heap) + " ";
-  cmd += "'" + Plotix() + "' /demo > /dev/null 2>&1 < /dev/null";
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(Dir() / "table.txt") &&
+  return Spawn({Plotix(), "/demo"}, SessionEnv(heap)) && fs::exists(Dir() / "table.txt") &&
          fs::file_size(Dir() / "table.txt") > 0;
 }
 
@@ -78,10 +123,10 @@ long SmallestHeap() {
   return smallest;
 }
 
-// The baseline: the batch mode computing and printing the same table, as a process.
+// The baseline: the batch mode computing and printing the same table, as a process started
+// the same way, in the same environment.
 bool BatchRun() {
-  static const std::string cmd = "'" + Plotix() + "' --batch --demo > /dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
+  return Spawn({Plotix(), "--batch", "--demo"}, SessionEnv(0));
 }
 
 void BM_BatchDemo(benchmark::State& state) {

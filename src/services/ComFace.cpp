@@ -367,6 +367,7 @@ ShortString NumberText(std::int32_t v) {
 // Everything the settings file gets, in the order it is written.
 std::vector<Entry> CurrentEntries(const ShortString& f) {
   std::vector<Entry> e;
+  e.reserve(64);  // room for them all at once: each entry is three texts
   auto str = [&](const ShortString& section, const ShortString& key, const ShortString& value) {
     e.push_back({section, key, value, Form::Text});
   };
@@ -607,6 +608,8 @@ int SaveSettings() {
     IniWriteStr(e.section, e.key, e.value, f);
   }
   SaveWindowPlacement(f);
+  // A file that would be written as it already is stays as it is (no new copy, no syncing).
+  if (had_file && raw.size() <= kMaxLookedAt) util::TextBufKeepIfSame(f, raw);
   return util::TextBufClose(f);
 }
 

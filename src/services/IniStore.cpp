@@ -1,6 +1,16 @@
 #include "services/IniStore.h"
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
 #include "services/NetServices.h"
 #include "services/private/WholeNumber.h"
 #include "text/NumText.h"
@@ -80,18 +90,100 @@ bool MaySectionOrEntry(const ShortString& line, int length) {
   return line[i] == '[' || (i + length < line.Length() && line[i + length] == '=');
 }
 
-// The lines of a file for one operation: the registered buffer's own list, or the file
-// loaded into a temporary list that is freed at the end.
+// The lines of settings files read lately, kept outside the program's heap while each file
+// stays as it was: a run reads one key at a time, and each read would load the whole file
+// again. A file is known by its identity, size and times (the program replaces a file whole,
+// so a new version is a new file), a file not there by its directory's; neither is trusted
+// for two seconds after a change, since a change within one tick of the file system's clock
+// would leave them as they are. Any write made through this store forgets them all.
+struct ReadLines {
+  ShortString name;
+  std::string host;
+  bool present = false;
+  struct stat st {};
+  std::int16_t code = 0;
+  std::vector<ShortString> lines;
+};
+std::vector<std::shared_ptr<const ReadLines>> read_lines;
+constexpr std::size_t kFilesKept = 4;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool SameState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
+         SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
+}
+
+std::string DirOf(const std::string& host) {
+  const std::size_t k = host.rfind('/');
+  return k == std::string::npos ? std::string(".") : k == 0 ? std::string("/") : host.substr(0, k);
+}
+
+// What a file's entry in the cache is checked against: the file, or its directory when the
+// file is not there (false when neither can be looked at, or it changed just now).
+bool StateOf(const std::string& host, bool& present, struct stat& st) {
+  present = stat(host.c_str(), &st) == 0;
+  if (present ? !S_ISREG(st.st_mode) : errno != ENOENT || stat(DirOf(host).c_str(), &st) != 0) return false;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+}
+
+std::shared_ptr<const ReadLines> KeptLines(const ShortString& name, const std::string& host) {
+  bool present = false;
+  struct stat st {};
+  if (!StateOf(host, present, st)) return nullptr;
+  for (const auto& kept : read_lines)
+    if (kept->name == name && kept->host == host && kept->present == present && SameState(kept->st, st)) return kept;
+  return nullptr;
+}
+
+void KeepLines(const ShortString& name, const std::string& host, util::LinkList* lines, std::int16_t code) {
+  auto kept = std::make_shared<ReadLines>();
+  kept->name = name;
+  kept->host = host;
+  if (!StateOf(host, kept->present, kept->st)) return;
+  kept->code = code;
+  for (std::int32_t i = 1; i <= util::ListCount(lines); ++i)
+    kept->lines.push_back(util::ListGetStr(lines, i));
+  if (read_lines.size() >= kFilesKept) read_lines.erase(read_lines.begin());
+  read_lines.push_back(std::move(kept));
+}
+
+void ForgetKeptLines() {
+  read_lines.clear();
+}
+
+// The lines of a file for one operation: the registered buffer's own list, the lines kept
+// from an earlier read of the file as it still is (a read only), or the file loaded into a
+// temporary list that is freed at the end.
 class IniLines {
  public:
-  explicit IniLines(const ShortString& file) : name_(file.Empty() ? ProgramIniName() : file) {
+  enum Use { kRead, kWrite };
+  IniLines(const ShortString& file, Use use) : name_(file.Empty() ? ProgramIniName() : file) {
     if (util::FindTextBuf(name_, buf_)) {
       if (buf_->lines == nullptr) util::ListNew(buf_->lines);
       lines_ = buf_->lines;
-    } else {
-      buf_ = nullptr;
-      load_code_ = static_cast<std::int16_t>(util::ReadTextLines(name_, lines_, 0));
+      return;
     }
+    buf_ = nullptr;
+    // Short of memory a read goes the usual way, so that it reports so as it always has.
+    const bool keep = use == kRead && platform::MemAvail() >= util::kTbMinHeap;
+    const std::string host = keep ? platform::HostPath(name_) : std::string();
+    if (keep && !host.empty()) {
+      kept_ = KeptLines(name_, host);
+      if (kept_) {
+        load_code_ = kept_->code;
+        return;
+      }
+    }
+    load_code_ = static_cast<std::int16_t>(util::ReadTextLines(name_, lines_, 0));
+    // A file read in part, the heap having run short, is not kept.
+    const bool whole = load_code_ == 0 ? platform::MaxAvail() > util::kTbMinHeap
+                                       : load_code_ == -CodeNumber(ErrorCode::FileNotFound);
+    if (keep && !host.empty() && whole) KeepLines(name_, host, lines_, load_code_);
   }
   ~IniLines() {
     if (!buf_) util::ListFree(lines_);
@@ -100,8 +192,13 @@ class IniLines {
   IniLines& operator=(const IniLines&) = delete;
 
   util::LinkList* Lines() const { return lines_; }
-  std::int32_t Count() const { return util::ListCount(lines_); }
-  ShortString Get(std::int32_t pos) const { return util::ListGetStr(lines_, pos); }
+  std::int32_t Count() const {
+    return kept_ ? static_cast<std::int32_t>(kept_->lines.size()) : util::ListCount(lines_);
+  }
+  ShortString Get(std::int32_t pos) const {
+    if (!kept_) return util::ListGetStr(lines_, pos);
+    return pos >= 1 && pos <= Count() ? kept_->lines[static_cast<std::size_t>(pos - 1)] : ShortString();
+  }
   std::int16_t LoadCode() const { return load_code_; }
   // Whether a write may replace the file: it was read, or it is not there yet. Any other
   // failure (memory too low, no access) would replace a file we could not read with one entry.
@@ -111,6 +208,7 @@ class IniLines {
   }
   // The file changed: written back at once, or left to the buffer's owner.
   std::int16_t Save() {
+    ForgetKeptLines();
     if (buf_) {
       buf_->dirty = true;
       return 0;
@@ -122,6 +220,7 @@ class IniLines {
   ShortString name_;
   util::TextBuf* buf_ = nullptr;
   util::LinkList* lines_ = nullptr;
+  std::shared_ptr<const ReadLines> kept_;
   std::int16_t load_code_ = 0;
 };
 
@@ -170,7 +269,7 @@ ShortString ProgramIniName() {
 
 ShortString IniReadStr(const ShortString& section, const ShortString& key, const ShortString& def,
                        const ShortString& file, std::int16_t* code) {
-  IniLines ini(file);
+  IniLines ini(file, IniLines::kRead);
   if (code) *code = ini.LoadCode();
   std::int32_t start = FindSection(ini, MatchName(section));
   if (start == 0) return def;
@@ -194,7 +293,7 @@ std::int32_t IniReadInt(const ShortString& section, const ShortString& key, std:
 
 std::int16_t IniWriteStr(const ShortString& section, const ShortString& key, const ShortString& value,
                          const ShortString& file) {
-  IniLines ini(file);
+  IniLines ini(file, IniLines::kWrite);
   if (!ini.Writable()) return ini.LoadCode();
   const bool comment = key.Length() > 0 && key[0] == ';';
   const ShortString line = comment ? key + value : key + "=" + value;
@@ -266,6 +365,7 @@ std::int16_t IniWriteComment(const ShortString& section, const ShortString& comm
 std::int16_t IniCopyFile(const ShortString& source, const ShortString& destination) {
   util::LinkList* lines = nullptr;
   int code = util::ReadTextLines(source, lines, 0);
+  ForgetKeptLines();
   if (code == 0) code = util::WriteTextLines(destination, lines, "", util::OF_CREATE | util::OF_MKDIR);
   util::ListFree(lines);
   return static_cast<std::int16_t>(code);
@@ -273,6 +373,9 @@ std::int16_t IniCopyFile(const ShortString& source, const ShortString& destinati
 
 ShortString LocateIni(const ShortString& requested) {
   const ShortString own = ProgramIniName();
+  // Without an INI file of the program's own no configuration file is named: the reads below
+  // would each look for that file in vain.
+  if (!util::FileExists(own)) return requested;
   // The n-th configuration file name the program's INI file gives (n = -1: the key with no
   // suffix), before its macros are expanded; empty when there is no such key.
   auto configured = [&](int n) {

@@ -1,5 +1,6 @@
 #include "util/FilesPaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/heap/Heap.h"
@@ -184,10 +185,18 @@ bool ReadFileStart(const ShortString& name, std::uint32_t max, std::string& byte
   platform::Reset(file, 1);
   platform::FileMode = saved_mode;
   if (platform::IOResult() != ErrorCode::Ok) return false;
-  bytes.resize(max);
+  // Read in pieces that double, so that a short file costs no buffer of `max` bytes cleared.
   std::uint32_t got = 0;
-  platform::BlockRead(file, bytes.data(), max, &got);
-  platform::IOResult();
+  std::uint32_t piece = 4096;
+  while (got < max) {
+    const std::uint32_t want = std::min(piece, max - got);
+    bytes.resize(std::size_t{got} + want);
+    std::uint32_t n = 0;
+    platform::BlockRead(file, bytes.data() + got, want, &n);
+    got += n;
+    if (platform::IOResult() != ErrorCode::Ok || n < want) break;
+    piece = piece < (1u << 30) ? piece * 2 : piece;
+  }
   platform::Close(file);
   platform::IOResult();
   bytes.resize(got);

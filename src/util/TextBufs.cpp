@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/WholeFile.h"
 #include "platform/heap/Heap.h"
 #include "platform/lang/Lang.h"
 #include "text/ConWrite.h"
@@ -82,6 +83,23 @@ TextBuf* FindFromLast(const ShortString& upper, std::int32_t& pos) {
   return nullptr;
 }
 
+// The bytes line s is written as, its line end included (the prefix, case, trimming,
+// recoding and UTF-8 of the mode); false when the mode leaves the line out.
+bool LineBytes(ShortString s, const ShortString& prefix, std::uint32_t mode, std::string& bytes) {
+  if (mode & TB_UPPER) s = text::UpStr(s);
+  if (mode & TB_LOWER) s = text::LoStr(s);
+  if (mode & TB_TRIMRIGHT) s = text::TrimRight(s);
+  if (mode & TB_TRIMLEFT) s = text::TrimLeft(s);
+  s = prefix + s;
+  if (mode & TB_TO1251) s = text::RecodeStr(s, text::kRecodeToWin);
+  if (mode & TB_TO866) s = text::RecodeStr(s, text::kRecodeFromWin);
+  const bool drop = StripComment(s, mode);
+  if (s.Empty() && (drop || (mode & TB_SKIPEMPTY))) return false;
+  bytes = (mode & TB_UTF8_OUT) ? s.ToUtf8() : std::string(s.View());
+  bytes += (mode & TB_LF) ? "\n" : "\r\n";
+  return true;
+}
+
 }  // namespace
 
 void InitTextBufs(void (*add_exit_proc)(void (*)())) {
@@ -145,28 +163,31 @@ int WriteTextLines(const ShortString& name, LinkList* lines, const ShortString& 
   if (code != 0) return code;
   std::int32_t count = ListCount(lines);
   if (mode & TB_BOM) platform::WriteText(f, ShortString::FromBytes(kBom));
+  std::string bytes;
   for (std::int32_t i = 1; i <= count && platform::PendingIOResult() == ErrorCode::Ok; ++i) {
-    ShortString s = ListGetStr(lines, i);
-    if (mode & TB_UPPER) s = text::UpStr(s);
-    if (mode & TB_LOWER) s = text::LoStr(s);
-    if (mode & TB_TRIMRIGHT) s = text::TrimRight(s);
-    if (mode & TB_TRIMLEFT) s = text::TrimLeft(s);
-    s = prefix + s;
-    if (mode & TB_TO1251) s = text::RecodeStr(s, text::kRecodeToWin);
-    if (mode & TB_TO866) s = text::RecodeStr(s, text::kRecodeFromWin);
-    bool drop = StripComment(s, mode);
-    if (s.Empty() && (drop || (mode & TB_SKIPEMPTY))) continue;
-    if (mode & TB_UTF8_OUT) {
-      // A CP866 line of 255 letters takes up to 765 bytes in UTF-8: written in pieces.
-      const std::string utf8 = s.ToUtf8();
-      for (std::size_t at = 0; at < utf8.size(); at += 255)
-        platform::WriteText(f, ShortString::FromBytes(std::string_view(utf8).substr(at, 255)));
-    } else {
-      platform::WriteText(f, s);
-    }
-    platform::WriteText(f, (mode & TB_LF) ? "\n"_s : "\r\n"_s);
+    if (!LineBytes(ListGetStr(lines, i), prefix, mode, bytes)) continue;
+    // A CP866 line of 255 letters takes up to 765 bytes in UTF-8: written in pieces.
+    for (std::size_t at = 0; at < bytes.size(); at += 255)
+      platform::WriteText(f, ShortString::FromBytes(std::string_view(bytes).substr(at, 255)));
   }
   return Finish(f);
+}
+
+bool TextBufKeepIfSame(const ShortString& name, std::string_view on_disk) {
+  TextBuf* b = nullptr;
+  if (!FindTextBuf(name, b) || b->lines == nullptr) return false;
+  const std::uint32_t mode = b->write_mode | TB_DIRECT;
+  std::string all = (mode & TB_BOM) ? std::string(kBom) : std::string();
+  std::string bytes;
+  for (std::int32_t i = 1; i <= ListCount(b->lines); ++i) {
+    if (LineBytes(ListGetStr(b->lines, i), b->prefix, mode, bytes)) all += bytes;
+    if (all.size() > on_disk.size()) return false;
+  }
+  if (all != on_disk) return false;
+  b->dirty = false;
+  // What a killed writer of the file left goes as it would with a write.
+  platform::RemoveStaleTempsOf(b->path);
+  return true;
 }
 
 bool FindTextBuf(const ShortString& name, TextBuf*& buf) {

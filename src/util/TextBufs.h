@@ -4,6 +4,7 @@
 // its writes only replace the lines in memory, which go to the disk when the buffer is
 // closed or, for every changed buffer, at program end.
 #include <cstdint>
+#include <string_view>
 
 #include "platform/runtime/ErrorCode.h"
 #include "platform/types/ShortString.h"
@@ -70,6 +71,9 @@ bool FindTextBuf(const ShortString& name, TextBuf*& buf);
 std::uint32_t DetectTextForm(const ShortString& name);
 int TextBufOpen(const ShortString& name, std::uint32_t mode);
 int TextBufClose(const ShortString& name);
+// Marks a registered buffer unchanged when its lines would be written as exactly the bytes
+// on_disk (the file as it is), so that closing it leaves the file alone; true then.
+bool TextBufKeepIfSame(const ShortString& name, std::string_view on_disk);
 // The exit procedure: writes back every changed buffer and frees the registry.
 void FlushTextBufs();
 

@@ -717,12 +717,14 @@ TEST(TempFiles, WhatKilledRunsLeftIsRemovedByTheNextRun) {
       n += e.path().filename().string().rfind("plotix-", 0) == 0;
     return n;
   };
-  // Heap short enough that the session swaps, so that its directory holds files.
+  // Heap short enough that the session swaps, so that its directory holds files. The killed
+  // runs change a setting, so that their save writes the file (a run that changes nothing
+  // leaves it alone); the next run changes it back.
   const std::string env = "PLOTIX_HEAP=120000 PLOTIX_XMS=0";
   const std::string script = kDemoTable + Results(2) + kLeave;
   int kills = 0, temps_seen = 0, swaps_seen = 0;
   for (int k = 1; k <= 400; ++k) {
-    Options o{"DEMO", env};
+    Options o{"DEMO /Pages-", env};
     o.wrap = "strace -qq -o /dev/null -e trace=write -e inject=write:signal=KILL:when=" + std::to_string(k);
     const Outcome r = RunPlotix(in, script, o);
     ASSERT_FALSE(r.timed_out) << "write " << k;
@@ -733,7 +735,7 @@ TEST(TempFiles, WhatKilledRunsLeftIsRemovedByTheNextRun) {
     temps_seen += t;
     swaps_seen += w;
     // The next run, killed nowhere, finds them and removes them.
-    const Outcome next = RunPlotix(in, script, {"DEMO", env});
+    const Outcome next = RunPlotix(in, script, {"DEMO /Pages+", env});
     ASSERT_TRUE(next.Exited()) << next.Dump();
     EXPECT_EQ(next.exit_code, 0) << next.err;
     EXPECT_EQ(temps(), 0) << "after the kill at write " << k;
@@ -844,6 +846,29 @@ TEST(Settings, AUtf8FileKeepsItsValuesAndItsForm) {
     EXPECT_EQ(after.find('\r'), std::string::npos) << "LF line ends, as it came";
     EXPECT_NE(after.find("\n[GDI]\n"), std::string::npos) << "the rest written in UTF-8 too\n" << after;
   }
+}
+
+// A run that changes no setting leaves the settings file alone (the same file, not a copy of
+// it written again); a run that changes one writes it.
+TEST(Settings, ARunThatChangesNothingLeavesTheFileAlone) {
+  Install in("unchanged");
+  ASSERT_EQ(RunPlotix(in, kLeave).exit_code, 0);  // the file with every key
+  struct stat before {};
+  ASSERT_EQ(stat(in.Ini().c_str(), &before), 0);
+  const std::string bytes = Slurp(in.Ini());
+  ASSERT_NE(bytes.find("UsePages=Yes"), std::string::npos) << bytes;
+  const Outcome again = RunPlotix(in, kLeave);
+  EXPECT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.out.find("Ok!"), std::string::npos) << "the save still says it is done\n" << again.out;
+  struct stat after {};
+  ASSERT_EQ(stat(in.Ini().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was written anew";
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(Slurp(in.Ini()), bytes);
+  Options changed{"/Pages-"};
+  EXPECT_EQ(RunPlotix(in, kLeave, changed).exit_code, 0);
+  EXPECT_NE(Slurp(in.Ini()).find("UsePages=No"), std::string::npos) << Slurp(in.Ini());
 }
 
 // Two copies in one directory, each changing one setting (by a switch), both keep their change:

@@ -297,7 +297,8 @@ TEST(ImageTest, GetPutRoundTripsInEveryModeAndPutOperation) {
     int x1, y1, x2, y2;
   };
   const Rect rects[] = {{0, 0, 0, 0},     {3, 7, 3 + 6, 7},     {5, 2, 5 + 7, 9},
-                        {1, 1, 1 + 8, 4}, {13, 5, 13 + 16, 30}, {100, 50, 100 + 100, 50 + 60}};
+                        {1, 1, 1 + 8, 4}, {13, 5, 13 + 16, 30}, {100, 50, 100 + 100, 50 + 60},
+                        {2, 3, 2 + 600, 3 + 4}};  // rows of 256 pixels a step and a rest
   std::uint32_t seed = 1;
   for (const Mode& m : modes) {
     AdapterEnv env(m.adapter);

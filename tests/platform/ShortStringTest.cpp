@@ -19,6 +19,20 @@ TEST(ShortString, EveryByteRoundTripsThroughUtf8) {
   EXPECT_EQ(cp866::FromUtf8(cp866::ToUtf8(all)), all);
 }
 
+// Every code point up to the end of the box-drawing block gets the byte of the code page's
+// table (the first that has it), or '?' where it has none.
+TEST(ShortString, EveryCodePointGetsTheByteOfTheTable) {
+  for (char32_t c = 0; c < 0x2600; ++c) {
+    std::uint8_t expected = c < 0x80 ? static_cast<std::uint8_t>(c) : '?';
+    for (int i = 0; c >= 0x80 && i < 128; ++i)
+      if (cp866::kHighHalf[i] == c) {
+        expected = static_cast<std::uint8_t>(0x80 + i);
+        break;
+      }
+    ASSERT_EQ(cp866::FromUnicode(c), expected) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
 TEST(ShortString, CutsAt255) {
   ShortString s = ShortString::Chars('a', 250);
   s += ShortString::Chars('b', 10);

@@ -2,10 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos/Dos.h"
 #include "support/Run.h"
@@ -67,6 +69,22 @@ TEST_F(DosTest, PathsMapOntoTheDisk) {
   EXPECT_EQ(ProgramPath(), ShortString("D:\\prog\\plotix"));
   EXPECT_EQ(DosPathOf("/usr/lib"), ShortString("C:\\usr\\lib"));
   EXPECT_EQ(GetDir(0), ShortString("D:\\work"));
+}
+
+// Names are looked for case-blind, and a directory's names are kept while it stays as it was:
+// what changes in it afterwards (a file made, renamed, removed) is seen by the next look-up.
+TEST_F(DosTest, ACaseBlindLookUpSeesEveryChangeSinceTheLast) {
+  const fs::path dir = root_ / "prog";
+  // A directory changed in the last two seconds is read anew every time: this one is let grow
+  // older than that, so that its names are kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  EXPECT_EQ(HostPath("D:\\prog\\NOTES.TXT"), (dir / "NOTES.TXT").string()) << "not there: as written";
+  std::ofstream(dir / "notes.txt") << "x";
+  EXPECT_EQ(HostPath("D:\\prog\\NOTES.TXT"), (dir / "notes.txt").string()) << "made since";
+  fs::rename(dir / "notes.txt", dir / "Notes.txt");
+  EXPECT_EQ(HostPath("D:\\prog\\NOTES.TXT"), (dir / "Notes.txt").string()) << "renamed since";
+  fs::remove(dir / "Notes.txt");
+  EXPECT_EQ(HostPath("D:\\prog\\NOTES.TXT"), (dir / "NOTES.TXT").string()) << "removed since";
 }
 
 // The current drive and directory at start are those of the process's working directory,

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos/Dos.h"
@@ -124,6 +126,30 @@ TEST_F(IniTest, AMissingFileGivesTheDefaultAndTheLoadError) {
   EXPECT_EQ(code, -CodeNumber(ErrorCode::FileNotFound));
   EXPECT_EQ(IniReadInt("A", "k", 77, Dos("none.ini"), &code), 77);
   EXPECT_FALSE(fs::exists(Host("none.ini")));
+}
+
+// A file's lines are kept between reads while the file stays as it was: every change made to
+// it since (written in place at the same size, replaced, removed, made where there was none)
+// is seen by the next read.
+TEST_F(IniTest, EachReadSeesTheFileAsItIsNow) {
+  Write("t.ini", {"[A]", "k=1"});
+  // A file or directory changed in the last two seconds is read anew every time: these are let
+  // grow older than that, so that what was read is kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  auto read = [&](const char* file) { return IniReadStr("A", "k", "DEF", Dos(file)).ToUtf8(); };
+  EXPECT_EQ(read("t.ini"), "1");
+  EXPECT_EQ(read("none.ini"), "DEF");
+  Write("t.ini", {"[A]", "k=2"});  // in place, the same size
+  EXPECT_EQ(read("t.ini"), "2");
+  Write("t.new", {"[A]", "k=3"});
+  fs::rename(Host("t.new"), Host("t.ini"));
+  EXPECT_EQ(read("t.ini"), "3");
+  Write("none.ini", {"[A]", "k=4"});
+  EXPECT_EQ(read("none.ini"), "4");
+  fs::remove(Host("t.ini"));
+  EXPECT_EQ(read("t.ini"), "DEF");
+  ASSERT_EQ(IniWriteStr("A", "k", "5", Dos("none.ini")), 0);
+  EXPECT_EQ(read("none.ini"), "5") << "a write through the store";
 }
 
 TEST_F(IniTest, ReadingIntegers) {

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/Dos.h"
@@ -48,20 +50,76 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-void CollectMatches(const std::string& dir, const std::string& name, std::vector<std::string>& matches) {
-  DIR* d = opendir(dir.empty() ? "/" : dir.c_str());
-  if (d == nullptr) return;
-  while (dirent* e = readdir(d)) {
-    if (SameNoCase(e->d_name, name)) matches.emplace_back(e->d_name);
+// The names in a directory, kept while the directory stays as it was: a case-blind look-up
+// is made again and again for the same names (the settings file under each of its spellings),
+// and reading a directory costs far more than looking at its times. A directory changed in the
+// last two seconds is read anew every time, since a change within the same tick of the file
+// system's clock would leave its times as they are.
+struct DirNames {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{}, ctime{};
+  std::vector<std::string> names;
+};
+std::unordered_map<std::string, DirNames> dir_names;
+constexpr std::size_t kDirsKept = 32;
+
+bool Same(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool RecentlyChanged(const struct stat& st) {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const auto newest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+  return now.tv_sec - newest < 2;
+}
+
+const std::vector<std::string>* NamesIn(const std::string& dir) {
+  const std::string path = dir.empty() ? "/" : dir;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  if (auto it = dir_names.find(path); it != dir_names.end()) {
+    const DirNames& k = it->second;
+    if (k.dev == st.st_dev && k.ino == st.st_ino && Same(k.mtime, st.st_mtim) && Same(k.ctime, st.st_ctim))
+      return &k.names;
+    dir_names.erase(it);
   }
+  DIR* d = opendir(path.c_str());
+  if (d == nullptr) return nullptr;
+  DirNames read{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
+  while (dirent* e = readdir(d))
+    read.names.emplace_back(e->d_name);
   closedir(d);
+  if (RecentlyChanged(st)) {
+    static std::vector<std::string> once;
+    once = std::move(read.names);
+    return &once;
+  }
+  if (dir_names.size() >= kDirsKept) dir_names.clear();
+  return &(dir_names[path] = std::move(read)).names;
+}
+
+void CollectMatches(const std::string& dir, const std::string& name, std::vector<std::string>& matches) {
+  const std::vector<std::string>* names = NamesIn(dir);
+  if (names == nullptr) return;
+  for (const std::string& n : *names)
+    if (SameNoCase(n, name)) matches.push_back(n);
 }
 
 // The entry of dir that is name, found case-blind when no entry has its exact case. In the
 // program's directory the data directory's entries count as well.
+std::string ResolveMissing(const std::string& dir, const std::string& name, std::string exact);
+
 std::string ResolveComponent(const std::string& dir, const std::string& name) {
   std::string exact = Join(dir, name);
-  if (Exists(exact) || Exists(dos_internal::ReadSide(exact))) return exact;
+  if (Exists(exact)) return exact;
+  return ResolveMissing(dir, name, std::move(exact));
+}
+
+// The same for a name known not to be there as written.
+std::string ResolveMissing(const std::string& dir, const std::string& name, std::string exact) {
+  if (const std::string side = dos_internal::ReadSide(exact); side != exact && Exists(side)) return exact;
   std::vector<std::string> matches;
   CollectMatches(dir, name, matches);
   if (matches.empty()) {
@@ -160,24 +218,42 @@ std::string LogicalPath(const ShortString& dos_path) {
   } else {
     base = dos_internal::CurrentHostDir(drive);
   }
-  // Walk the components; ".." never climbs above the drive's directory.
-  std::string out = base;
-  std::size_t i = 0;
-  while (i <= s.size()) {
-    std::size_t j = s.find('/', i);
-    if (j == std::string::npos) j = s.size();
-    std::string part = s.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (out.size() > root.size()) out = dos_internal::ParentOf(out);
-      if (out.size() < root.size()) out = root;
-      continue;
+  // Walk the components; ".." never climbs above the drive's directory. `resolve` finds each
+  // component's entry; without it the names are taken as they are written.
+  std::string last_dir, last_part;  // the directory and name of the last component walked into
+  auto walk = [&](bool resolve) {
+    std::string out = base;
+    last_part.clear();
+    std::size_t i = 0;
+    while (i <= s.size()) {
+      std::size_t j = s.find('/', i);
+      if (j == std::string::npos) j = s.size();
+      std::string part = s.substr(i, j - i);
+      i = j + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (out.size() > root.size()) out = dos_internal::ParentOf(out);
+        if (out.size() < root.size()) out = root;
+        last_part.clear();
+        continue;
+      }
+      last_dir = out;
+      last_part = part;
+      out = resolve ? ResolveComponent(out, part) : Join(out, part);
     }
-    out = ResolveComponent(out, part);
-  }
-  if (!s.empty() && s.back() == '/' && out.back() != '/') out += '/';
-  return LogSideOf(out);
+    return out;
+  };
+  auto finish = [&](std::string out) {
+    if (!s.empty() && s.back() == '/' && out.back() != '/') out += '/';
+    return LogSideOf(out);
+  };
+  // A path whose every component is there as written resolves to itself, and one whose
+  // directory is, to that directory and its last component's entry: one look each instead of
+  // one per component.
+  std::string written = walk(false);
+  if (Exists(written)) return finish(written);
+  if (!last_part.empty() && Exists(last_dir)) return finish(ResolveMissing(last_dir, last_part, written));
+  return finish(walk(true));
 }
 
 const ProgramFiles& CurrentLayout() {

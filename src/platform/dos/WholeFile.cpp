@@ -265,6 +265,11 @@ int WriteWholeFile(const std::string& host_path, std::string_view bytes) {
   return out.Commit();
 }
 
+void RemoveStaleTempsOf(const ShortString& dos_name) {
+  const std::string host = dos_internal::WriteSide(dos_internal::LogicalPath(dos_name));
+  if (!host.empty()) RemoveStaleTemps(dos_internal::ParentOf(host), BaseOf(host));
+}
+
 ErrorCode WriteWholeFile(const ShortString& dos_name, std::string_view bytes) {
   if (IsPrinterName(dos_name)) {
     int fd = dos_internal::OpenPrinter();

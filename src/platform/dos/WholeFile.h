@@ -75,4 +75,9 @@ int WriteWholeFile(const std::string& host_path, std::string_view bytes);
 // is written as a print job); ErrorCode::Ok, or the DOS error code.
 ErrorCode WriteWholeFile(const ShortString& dos_name, std::string_view bytes);
 
+// Removes the user's own temporary files of a DOS name's file that no writer holds (left by
+// runs killed before their rename), as every start of a write of it does: for a file that is
+// left as it is instead of being written again.
+void RemoveStaleTempsOf(const ShortString& dos_name);
+
 }  // namespace platform

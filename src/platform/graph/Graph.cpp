@@ -239,6 +239,13 @@ bool ServesDriver(std::span<const std::uint8_t> d, int driver) {
   return false;
 }
 
+// Makes page n of the mode as it was set: all zero, the first time it is chosen.
+void PageReady(VideoMemory& v, int n) {
+  std::vector<std::uint8_t>& page = v.pages[static_cast<std::size_t>(n)];
+  const std::size_t size = static_cast<std::size_t>(v.width) * v.height;
+  if (page.size() != size) page.assign(size, 0);
+}
+
 // Sets the mode up in video memory and asks the display for a screen.
 int OpenMode(int driver, int mode) {
   const ModeInfo m = ModeOf(driver, mode);
@@ -247,10 +254,12 @@ int OpenMode(int driver, int mode) {
   v.width = m.width;
   v.height = m.height;
   v.colors = m.colors;
-  // Each page made zero in place (no zeroed page copied into the others).
+  // The first page made zero in place; the others only when they are first chosen (most runs
+  // draw on one page, and a page never chosen was never drawn on).
   v.pages.resize(static_cast<std::size_t>(m.pages));
   for (std::vector<std::uint8_t>& page : v.pages)
-    page.assign(static_cast<std::size_t>(m.width) * m.height, 0);
+    page.clear();
+  PageReady(v, 0);
   v.visual_page = v.active_page = 0;
   v.text_mode = false;
   g.driver = driver;
@@ -509,6 +518,7 @@ void SetActivePage(int page) {
   if (!Ready()) return;
   VideoMemory& v = Video();
   if (page < 0 || page >= static_cast<int>(v.pages.size())) return;
+  PageReady(v, page);
   v.active_page = page;
   RasterState().page = v.Page(page);
   Touch();
@@ -518,6 +528,7 @@ void SetVisualPage(int page) {
   if (!Ready()) return;
   VideoMemory& v = Video();
   if (page < 0 || page >= static_cast<int>(v.pages.size())) return;
+  PageReady(v, page);
   v.visual_page = page;
   Touch();
 }

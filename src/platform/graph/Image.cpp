@@ -140,6 +140,75 @@ __attribute__((target("avx2"))) std::size_t EncodeRowAvx2(const std::uint8_t* px
   return b;
 }
 
+// A 16-bit lane shift by S places to the right (to the left when S is negative).
+template <int S>
+__attribute__((target("avx2"), always_inline)) inline __m256i ShiftBy(__m256i v) {
+  if constexpr (S > 0)
+    return _mm256_srli_epi16(v, S);
+  else if constexpr (S < 0)
+    return _mm256_slli_epi16(v, -S);
+  else
+    return v;
+}
+
+// Pixel j of every group of 8 (j = 0 the leftmost) of 32 groups: bit 7 - j of each plane's
+// byte moved to bit p (plane p) by a shift of 16-bit lanes, which keeps it within its byte.
+template <int J>
+__attribute__((target("avx2"), always_inline)) inline __m256i PixelOfGroups(const __m256i* planes) {
+  const __m256i p0 = _mm256_and_si256(ShiftBy<7 - J>(planes[0]), _mm256_set1_epi8(1));
+  const __m256i p1 = _mm256_and_si256(ShiftBy<6 - J>(planes[1]), _mm256_set1_epi8(2));
+  const __m256i p2 = _mm256_and_si256(ShiftBy<5 - J>(planes[2]), _mm256_set1_epi8(4));
+  const __m256i p3 = _mm256_and_si256(ShiftBy<4 - J>(planes[3]), _mm256_set1_epi8(8));
+  return _mm256_or_si256(_mm256_or_si256(p0, p1), _mm256_or_si256(p2, p3));
+}
+
+// Decodes the 256 pixels of bytes b..b+31 of every plane: the 8 pixels of 32 groups by pixel
+// (PixelOfGroups), then put in order by unpacking bytes, words and double words (each 128-bit
+// lane on its own) and storing the lanes in turn.
+__attribute__((target("avx2"), always_inline)) inline void Decode256(const std::uint8_t* in, std::uint8_t* px,
+                                                                     std::size_t row_bytes, std::size_t b) {
+  __m256i planes[4];
+  for (int p = 0; p < 4; ++p)
+    planes[p] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + p * row_bytes + b));
+  const __m256i v0 = PixelOfGroups<0>(planes), v1 = PixelOfGroups<1>(planes);
+  const __m256i v2 = PixelOfGroups<2>(planes), v3 = PixelOfGroups<3>(planes);
+  const __m256i v4 = PixelOfGroups<4>(planes), v5 = PixelOfGroups<5>(planes);
+  const __m256i v6 = PixelOfGroups<6>(planes), v7 = PixelOfGroups<7>(planes);
+  // Pixels 0-1, 2-3, 4-5, 6-7 of groups 0..7 (lo) and 8..15 (hi) of each lane.
+  const __m256i a01l = _mm256_unpacklo_epi8(v0, v1), a01h = _mm256_unpackhi_epi8(v0, v1);
+  const __m256i a23l = _mm256_unpacklo_epi8(v2, v3), a23h = _mm256_unpackhi_epi8(v2, v3);
+  const __m256i a45l = _mm256_unpacklo_epi8(v4, v5), a45h = _mm256_unpackhi_epi8(v4, v5);
+  const __m256i a67l = _mm256_unpacklo_epi8(v6, v7), a67h = _mm256_unpackhi_epi8(v6, v7);
+  // Pixels 0-3 and 4-7 of groups 0-3, 4-7, 8-11, 12-15.
+  const __m256i b0 = _mm256_unpacklo_epi16(a01l, a23l), b1 = _mm256_unpackhi_epi16(a01l, a23l);
+  const __m256i b2 = _mm256_unpacklo_epi16(a01h, a23h), b3 = _mm256_unpackhi_epi16(a01h, a23h);
+  const __m256i c0 = _mm256_unpacklo_epi16(a45l, a67l), c1 = _mm256_unpackhi_epi16(a45l, a67l);
+  const __m256i c2 = _mm256_unpacklo_epi16(a45h, a67h), c3 = _mm256_unpackhi_epi16(a45h, a67h);
+  // The 8 pixels of groups 0-1, 2-3, ..., 14-15 of each lane.
+  const __m256i r[8] = {_mm256_unpacklo_epi32(b0, c0), _mm256_unpackhi_epi32(b0, c0),
+                        _mm256_unpacklo_epi32(b1, c1), _mm256_unpackhi_epi32(b1, c1),
+                        _mm256_unpacklo_epi32(b2, c2), _mm256_unpackhi_epi32(b2, c2),
+                        _mm256_unpacklo_epi32(b3, c3), _mm256_unpackhi_epi32(b3, c3)};
+  std::uint8_t* o = px + 8 * b;
+  for (int k = 0; k < 8; k += 2) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 16 * k), _mm256_permute2x128_si256(r[k], r[k + 1], 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 128 + 16 * k), _mm256_permute2x128_si256(r[k], r[k + 1], 0x31));
+  }
+}
+
+// Decodes 256 pixels a step while at least `limit` bytes of every plane remain; a rest of a
+// row of at least 256 pixels is done by a last step that overlaps the one before (its pixels
+// come out the same again). Answers the bytes per plane done.
+__attribute__((target("avx2"))) std::size_t DecodeRowAvx2Wide(const std::uint8_t* in, std::uint8_t* px,
+                                                              std::size_t row_bytes, std::size_t limit) {
+  if (limit < 32) return 0;
+  std::size_t b = 0;
+  for (; b + 32 <= limit; b += 32)
+    Decode256(in, px, row_bytes, b);
+  if (b < limit) Decode256(in, px, row_bytes, limit - 32);
+  return limit;
+}
+
 // Decodes groups of 32 pixels while at least `limit` bytes of every plane remain.
 __attribute__((target("avx2"))) std::size_t DecodeRowAvx2(const std::uint8_t* in, std::uint8_t* px,
                                                           std::size_t row_bytes, std::size_t limit) {
@@ -224,7 +293,10 @@ std::size_t DecodeRowFast(const std::uint8_t* in, std::uint8_t* px, std::size_t 
   std::size_t b = 0;
 #ifdef PLOTIX_AVX2
   if (kHasGfni) b = DecodeRowGfni(in, px, row_bytes, limit);
-  if (kHasAvx2) b += DecodeRowAvx2(in + b, px + 8 * b, row_bytes, limit - b);
+  if (kHasAvx2) {
+    b += DecodeRowAvx2Wide(in + b, px + 8 * b, row_bytes, limit - b);
+    b += DecodeRowAvx2(in + b, px + 8 * b, row_bytes, limit - b);
+  }
 #else
   (void)in, (void)px, (void)row_bytes, (void)limit;
 #endif

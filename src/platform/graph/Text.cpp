@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "platform/graph/Graph.h"
 #include "platform/graph/private/GraphState.h"
@@ -94,13 +95,15 @@ struct ScaledFont {
 };
 
 // A few scales kept at once: the screens use a handful of fonts and sizes side by side.
+// Each is made when first needed (one is some 30 KB, and most runs use one or two).
 ScaledFont& Scaled(const StrokeFont& f, double sx, double sy) {
-  static ScaledFont cache[6];
+  static std::unique_ptr<ScaledFont> cache[6];
   static int next = 0;
   const std::uint32_t gen = RasterState().font_generation;
-  for (ScaledFont& e : cache)
-    if (e.font == &f && e.generation == gen && e.sx == sx && e.sy == sy) return e;
-  ScaledFont& e = cache[next];
+  for (const auto& e : cache)
+    if (e && e->font == &f && e->generation == gen && e->sx == sx && e->sy == sy) return *e;
+  if (!cache[next]) cache[next] = std::make_unique<ScaledFont>();
+  ScaledFont& e = *cache[next];
   next = (next + 1) % 6;
   e.font = &f, e.generation = gen, e.sx = sx, e.sy = sy;
   e.height = static_cast<int>(std::lround((f.bottom - f.top) * sy));

@@ -26,9 +26,25 @@ inline constexpr char32_t kHighHalf[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,  // F8 °∙·√№¤■nbsp
 };
 
+// The bytes of the code points of one 256-character Unicode block (0 where the code page has
+// none), found once: the letters and the box drawing are nearly every character of the texts.
+struct BlockBytes {
+  std::uint8_t of[256] = {};
+};
+constexpr BlockBytes BytesOfBlock(char32_t first) {
+  BlockBytes t;
+  for (int i = 127; i >= 0; --i)  // the first byte of a code point, should two have it
+    if (kHighHalf[i] >= first && kHighHalf[i] < first + 256) t.of[kHighHalf[i] - first] = static_cast<std::uint8_t>(0x80 + i);
+  return t;
+}
+inline constexpr BlockBytes kCyrillicBytes = BytesOfBlock(0x0400);
+inline constexpr BlockBytes kBoxBytes = BytesOfBlock(0x2500);
+
 // The CP866 byte of a code point; '?' when the code page has no such character.
 constexpr std::uint8_t FromUnicode(char32_t c) {
   if (c < 0x80) return static_cast<std::uint8_t>(c);
+  if (c >= 0x0400 && c < 0x0500) return kCyrillicBytes.of[c - 0x0400] != 0 ? kCyrillicBytes.of[c - 0x0400] : '?';
+  if (c >= 0x2500 && c < 0x2600) return kBoxBytes.of[c - 0x2500] != 0 ? kBoxBytes.of[c - 0x2500] : '?';
   for (int i = 0; i < 128; ++i)
     if (kHighHalf[i] == c) return static_cast<std::uint8_t>(0x80 + i);
   return '?';

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "platform/heap/Heap.h"
 
@@ -15,9 +15,15 @@ constexpr int kDefaultKilobytes = 16384;
 constexpr int kMaxKilobytes = 1 << 20;  // 1 GB
 constexpr std::size_t kHandles = 64;
 
+// A handle's memory, zero as a fresh block is; taken from the system's zero pages, so that
+// only the kilobytes really moved in are ever touched.
+struct Free {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
 struct Block {
   bool used = false;
-  std::vector<std::uint8_t> data;
+  std::unique_ptr<std::uint8_t, Free> data;
+  std::size_t size = 0;
 };
 
 struct Driver {
@@ -70,9 +76,9 @@ std::uint8_t* Span(std::uint16_t handle, std::uint32_t offset, std::uint32_t len
     bad_handle = true;
     return nullptr;
   }
-  auto& d = drv.blocks[handle].data;
-  if (offset > d.size() || length > d.size() - offset) return nullptr;
-  return d.data() + offset;
+  const Block& d = drv.blocks[handle];
+  if (offset > d.size || length > d.size - offset) return nullptr;
+  return d.data.get() + offset;
 }
 
 void Move(XmsRegs& r) {
@@ -119,8 +125,15 @@ void Entry(XmsRegs& r) {
       }
       for (std::uint16_t h = 1; h <= kHandles; ++h) {
         if (drv.blocks[h].used) continue;
+        const std::size_t size = std::size_t{kb} * 1024;
+        auto* memory = static_cast<std::uint8_t*>(std::calloc(size == 0 ? 1 : size, 1));
+        if (memory == nullptr) {
+          r.dx = 0;
+          return Fail(r, kXmsOutOfMemory);
+        }
         drv.blocks[h].used = true;
-        drv.blocks[h].data.assign(std::size_t{kb} * 1024, 0);
+        drv.blocks[h].data.reset(memory);
+        drv.blocks[h].size = size;
         drv.used_kb += kb;
         r.dx = h;
         return Succeed(r);
@@ -131,10 +144,8 @@ void Entry(XmsRegs& r) {
     case 0x0A: {  // free handle DX
       std::uint16_t h = r.dx;
       if (h == 0 || h > kHandles || !drv.blocks[h].used) return Fail(r, kXmsInvalidHandle);
-      drv.used_kb -= static_cast<std::uint32_t>(drv.blocks[h].data.size() / 1024);
-      drv.blocks[h].used = false;
-      drv.blocks[h].data.clear();
-      drv.blocks[h].data.shrink_to_fit();
+      drv.used_kb -= static_cast<std::uint32_t>(drv.blocks[h].size / 1024);
+      drv.blocks[h] = Block{};
       return Succeed(r);
     }
     case 0x0B:
