@@ -16,6 +16,7 @@
 #include "platform/graph/Graph.h"
 #include "platform/keyboard/Keyboard.h"
 #include "platform/types/Real.h"
+#include "platform/video/Video.h"
 #include "text/TextOps.h"
 #include "windows/WindowsL.h"
 #include "windows/WinsMan.h"
@@ -60,6 +61,21 @@ struct Viewer {
   Real bar_offset = 0;
   LinkList* LineZones = nullptr;
   std::uint8_t slot = 0;  // ViewerPaint's slot in the window, 0 without a window
+
+  // The rows line n sets on the screen in the current font, from the top of its cell, and
+  // whether it holds font codes or hot letters: measured when a move by one line first needs
+  // them and kept, by line number modulo the size, until the page is drawn anew in full.
+  struct LineInk {
+    std::int32_t n = 0;     // the line measured, 0 for none
+    bool usable = false;    // TextInkRows could tell
+    bool coded = false;     // font codes
+    bool marked = false;    // hot letters
+    int top = 0, bottom = -1;  // top > bottom: no pixel
+  };
+  std::vector<LineInk> inks;
+  // The copy of the page last given to the window, so that a move by one line changes that
+  // copy by a line instead of making it anew.
+  LinkList* attached = nullptr;
 
   bool bar_shown = false;         // the bar is on the screen now
   bool page_interrupted = false;  // the last drawing of the page stopped at a key
@@ -186,6 +202,21 @@ std::int32_t LastVisible(const Viewer& v) {
   return std::min<std::int32_t>(v.TopLine + v.PageRows - 1, Count(v));
 }
 
+// What line n sets on the screen in the current font (see Viewer::LineInk).
+const Viewer::LineInk& InkOf(Viewer& v, std::int32_t n) {
+  if (v.inks.empty()) v.inks.assign(512, Viewer::LineInk{});
+  Viewer::LineInk& ink = v.inks[static_cast<std::size_t>(n) % v.inks.size()];
+  if (ink.n == n) return ink;
+  const ShortString line = LineAt(v, n);
+  const auto length = static_cast<std::size_t>(line.Length());
+  ink.n = n;
+  ink.coded = std::memchr(line.Data(), gfx::kCodeByte, length) != nullptr;
+  ink.marked = std::memchr(line.Data(), '~', length) != nullptr;
+  ink.top = 0, ink.bottom = -1;
+  ink.usable = !ink.coded && platform::TextInkRows(gfx::StripMarks(line), ink.top, ink.bottom);
+  return ink;
+}
+
 void DrawPage(Viewer& v, bool interruptible) {
   input::MouseHidden hidden;
   platform::MoveTo(0, 0);
@@ -220,23 +251,30 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   const gfx::Area& clip = gfx::ClipArea;
   if (!view.clip || clip.x1 > view.x1 || clip.y1 > view.y1 || clip.x2 < view.x2 || clip.y2 < view.y2) return false;
   const std::int32_t last = LastVisible(v);
-  // The rows the lines set, from their cells' tops: those of the whole font where they are
-  // few enough, else those of the lines' own characters. A line's pixels may meet those of the
-  // next line only, never of the one after it.
+  // The rows the lines set, from their cells' tops: those of the lines' own characters, each
+  // line measured once; those of the whole font where a line's cannot be told. A line's
+  // pixels may meet those of the next line only, never of the one after it.
   auto few_enough = [h](int top, int bottom) { return top > -h && bottom < 2 * h && bottom - top < 2 * h; };
-  int ink_top = 0, ink_bottom = -1;
-  const bool font_wide = platform::FontInkRows(ink_top, ink_bottom) && few_enough(ink_top, ink_bottom);
-  if (!font_wide) ink_top = static_cast<int>(h), ink_bottom = -1;
-  bool marked = false;  // hot letters, in a colour of their own
+  int ink_top = static_cast<int>(h), ink_bottom = -1;
+  bool marked = false;    // hot letters, in a colour of their own
+  bool each_line = true;  // every line's rows are known
   for (std::int32_t n = v.TopLine - 1; n <= last; ++n) {
-    const ShortString line = LineAt(v, n);
-    const auto length = static_cast<std::size_t>(line.Length());
-    if (std::memchr(line.Data(), gfx::kCodeByte, length) != nullptr) return false;
-    marked = marked || std::memchr(line.Data(), '~', length) != nullptr;
-    if (font_wide) continue;
-    int top = 0, bottom = -1;
-    if (!platform::TextInkRows(gfx::StripMarks(line), top, bottom)) return false;
-    if (top <= bottom) ink_top = std::min(ink_top, top), ink_bottom = std::max(ink_bottom, bottom);
+    const Viewer::LineInk& ink = InkOf(v, n);
+    if (ink.coded) return false;
+    marked = marked || ink.marked;
+    if (!ink.usable) each_line = false;
+    if (ink.usable && ink.top <= ink.bottom) ink_top = std::min(ink_top, ink.top), ink_bottom = std::max(ink_bottom, ink.bottom);
+  }
+  // The last row the line that leaves sets and the first row the new first line sets.
+  int left_bottom = -1, first_top = static_cast<int>(h);
+  if (each_line) {
+    const Viewer::LineInk& left = InkOf(v, v.TopLine - 1);
+    if (left.top <= left.bottom) left_bottom = left.bottom;
+    const Viewer::LineInk& first = InkOf(v, v.TopLine);
+    if (first.top <= first.bottom) first_top = first.top;
+  } else {
+    if (!platform::FontInkRows(ink_top, ink_bottom) || !few_enough(ink_top, ink_bottom)) return false;
+    left_bottom = ink_bottom, first_top = ink_top;
   }
   if (ink_top > ink_bottom) ink_top = 0, ink_bottom = static_cast<int>(h) - 1;  // no line sets a pixel
   if (!few_enough(ink_top, ink_bottom)) return false;
@@ -253,15 +291,19 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
   platform::SetFillStyle(platform::SolidFill, gfx::ClearColor);
   gfx::FillBox(0, static_cast<std::int16_t>(moved_end + 1), static_cast<std::int16_t>(platform::GetMaxX()),
                static_cast<std::int16_t>(platform::GetMaxY()));
-  if (ink_bottom >= band) {
+  if (left_bottom >= band) {
     // The rows the line that left reached into below its cell; in them only the new first
     // line's pixels belong, and drawing it again over itself changes no other pixel.
-    // Drawn clipped to those rows: elsewhere its pixels are on the screen already.
-    gfx::FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(ink_bottom - band));
-    platform::SetViewPort(view.x1, view.y1, view.x2, view.y1 + ink_bottom - band, true);
-    platform::MoveTo(0, 0);
-    DrawViewerLine(v, v.TopLine, kLineNewLine, v.StartColumn);
-    platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+    // Drawn clipped to those rows, where it has any: elsewhere its pixels are on the screen
+    // already.
+    const int spilt = left_bottom - band;  // the last of those rows
+    gfx::FillBox(0, 0, static_cast<std::int16_t>(platform::GetMaxX()), static_cast<std::int16_t>(spilt));
+    if (first_top <= spilt) {
+      platform::SetViewPort(view.x1, view.y1, view.x2, view.y1 + spilt, true);
+      platform::MoveTo(0, 0);
+      DrawViewerLine(v, v.TopLine, kLineNewLine, v.StartColumn);
+      platform::SetViewPort(view.x1, view.y1, view.x2, view.y2, view.clip);
+    }
   }
   // The lines that came into view; at the end of the list none did, and the last line is
   // drawn again over itself, which changes no pixel and leaves the pen where a page leaves it.
@@ -275,7 +317,9 @@ bool ScrollDownOneLine(Viewer& v, std::int32_t rows) {
 }
 
 // The window keeps a copy of the visible lines, cut from the start column, to repaint from.
-void AttachVisibleLines(Viewer& v) {
+// one_down: the page is the one the copy was made for moved down a line, at the same column;
+// the copy then loses its first line and gains the one that came into view.
+void AttachVisibleLines(Viewer& v, bool one_down) {
   void* old = nullptr;
   std::uint8_t old_kind = 0;
   if (Rec(v) == nullptr || !windows::GetSlotObject(v.window, v.slot, old, old_kind)) return;
@@ -283,6 +327,17 @@ void AttachVisibleLines(Viewer& v) {
   const std::int32_t last = LastVisible(v);
   const std::uint16_t col1 = static_cast<std::uint16_t>(std::max<std::int16_t>(v.StartColumn, 0));
   const std::uint16_t col2 = static_cast<std::uint16_t>(std::max<int>(col1, 1) + 254);
+  if (one_down && old != nullptr && old == v.attached && old_kind == windows::kSlotOwnedList) {
+    LinkList* kept = static_cast<LinkList*>(old);
+    const std::int32_t had_last = v.TopLine - 2 + kept->count;  // the last line of the page before
+    if (kept->count >= 1 && had_last <= last) {
+      util::ListDeleteFree(kept, 1);
+      for (std::int32_t n = had_last + 1; n <= last && kept->count == n - v.TopLine; ++n)
+        util::ListAddStr(kept, text::HotCopy(LineAt(v, n), col1, col2 - col1 + 1));
+      if (kept->count == last - v.TopLine + 1) return;
+    }
+    // Short of memory: made anew below, the old copy freed.
+  }
   if (v.source == nullptr) {
     util::ListSlice(v.list, copy, col1, static_cast<std::uint16_t>(std::clamp<std::int32_t>(v.TopLine, 0, 65535)),
                     col2, static_cast<std::uint16_t>(std::clamp<std::int32_t>(last, 0, 65535)));
@@ -295,6 +350,7 @@ void AttachVisibleLines(Viewer& v) {
   if (copy == nullptr) return;
   windows::GetSlotObject(v.window, v.slot, old, old_kind);
   windows::SetSlotObject(v.window, v.slot, copy, windows::kSlotOwnedList);
+  v.attached = copy;
   if (old != nullptr && old != copy && old_kind == windows::kSlotOwnedList) {
     LinkList* old_list = static_cast<LinkList*>(old);
     util::ListFree(old_list);
@@ -583,12 +639,24 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
   std::int32_t drawn_rows = 0;
   std::int32_t zones_top = -1;  // the top line the line zones were built for
   int next = kRecompute;
+  // The window is made active again before anything is acted on and whenever something was
+  // drawn since it last was (by the viewer, by the idle procedures' message boxes, by another
+  // window); while nothing happens on the screen and no input comes it stays as it is.
+  std::uint64_t active_at = ~std::uint64_t{0};  // the screen's generation then
+  bool active_now = false;                      // made active since the last input was read
+  auto activate = [&]() {
+    windows::ActivateWindow(v.window);
+    active_at = platform::Video().generation;
+    active_now = true;
+  };
   for (;;) {
     if (next == kRecompute) FitPage(v);
     if (next != kStays) {
       if (v.TopLine != drawn_top || v.StartColumn != drawn_column || v.force_redraw) {
         const bool one_down = v.TopLine == drawn_top + 1 && v.StartColumn == drawn_column && !v.force_redraw &&
                               !v.page_interrupted;
+        // What the lines set is measured again once the window was drawn anew.
+        if (v.force_redraw) v.inks.clear();
         // Moved by one line, every line has the height of the bitmap font: the zones built for
         // the page before are the zones of this one.
         if (!one_down || !ScrollDownOneLine(v, drawn_rows)) {
@@ -600,7 +668,7 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
         } else {
           zones_top = v.TopLine;
         }
-        AttachVisibleLines(v);
+        AttachVisibleLines(v, v.TopLine == drawn_top + 1 && v.StartColumn == drawn_column && !v.force_redraw);
         drawn_top = v.TopLine;
         drawn_column = v.StartColumn;
         drawn_rows = LastVisible(v) - v.TopLine + 1;
@@ -611,9 +679,11 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
     }
     user = CurrentLine(v);
     input::RunIdleProcs();
-    windows::ActivateWindow(v.window);
+    if (platform::Video().generation != active_at) activate();
 
     if (input::KeyReady()) {
+      if (!active_now) activate();
+      active_now = false;
       const KeyCode k = input::GetKey();
       input::FlushInput();
       input::LastExitKey = k;
@@ -629,12 +699,17 @@ std::int32_t RunViewer(const WindowHandle& window, LinkList* list, LineSource* s
     }
 
     if (v.page_interrupted) {
+      if (!active_now) activate();
       HideBar(v);
       DrawPage(v, false);
       ShowBar(v);
     }
     input::MouseState mouse;
     input::MouseGetState(mouse);
+    if (mouse.left || mouse.right || mouse.middle) {
+      if (!active_now) activate();
+      active_now = false;
+    }
     if (mouse.left && hand_over != nullptr && hand_over(0, mouse.x, mouse.y)) {
       cancelled = true;
       input::LastExitKey = input::kKeyEsc;

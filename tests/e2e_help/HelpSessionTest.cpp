@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "support/HelpImage.h"
 #include "support/HelpRun.h"
 #include "support/Golden.h"
 
@@ -74,32 +76,79 @@ TEST(HelpSession, F1OnTheMainMenuShowsTopicZeroAndEscGivesTheMenuBack) {
   EXPECT_TRUE(SamePixels(r.Shot("after.png"), before)) << "Esc leaves the screen as before F1";
 }
 
+// Two runs of `program` from F1 on: `downs` Downs, each page shot; the same Downs, each page
+// drawn anew with the keys `anew` before its shot. Each page of the first run is the page of
+// the second and differs from the one before it. prepare(dir) puts files beside the runs.
+template <typename Prepare>
+void ExpectEachDownAsDrawnAnew(const std::string& name, const std::string& program, int downs,
+                               const std::vector<std::string>& anew, Prepare prepare) {
+  std::vector<std::string> down_steps = {"F1"}, anew_steps = {"F1"};
+  for (int i = 1; i <= downs; ++i) {
+    down_steps.insert(down_steps.end(), {"Down", "shot down" + std::to_string(i) + ".png"});
+    anew_steps.push_back("Down");
+    anew_steps.insert(anew_steps.end(), anew.begin(), anew.end());
+    anew_steps.push_back("shot page" + std::to_string(i) + ".png");
+  }
+  down_steps.push_back("Esc");
+  anew_steps.push_back("Esc");
+  const helprun::Run a = helprun::RunIn(name + "_downs", program, "", Then(down_steps, kLeave), prepare);
+  const helprun::Run b = helprun::RunIn(name + "_pages", program, "", Then(anew_steps, kLeave), prepare);
+  ExpectNormalEnd(a);
+  ExpectNormalEnd(b);
+  for (int i = 1; i <= downs; ++i) {
+    SCOPED_TRACE(i);
+    const auto down = a.Shot("down" + std::to_string(i) + ".png");
+    ASSERT_FALSE(down.pixels.empty());
+    EXPECT_TRUE(SamePixels(down, b.Shot("page" + std::to_string(i) + ".png")));
+    if (i > 1) {
+      EXPECT_FALSE(SamePixels(down, a.Shot("down" + std::to_string(i - 1) + ".png")));
+    }
+  }
+}
+
 // Down moves the text already on the screen up a line and draws the line that comes in; the
 // help font's strokes reach into the next line's cell. So each screen of Downs in a row is
 // checked against the same lines drawn as a whole page, in a second run: a Down, then a PgDn
 // and a PgUp from there.
 TEST(HelpSession, EachDownShowsWhatAPageDrawnAnewShows) {
   constexpr int kDowns = 14;  // past the first page, whose lines then all came in by Down
-  std::vector<std::string> downs = {"F1"}, pages = {"F1"};
-  for (int i = 1; i <= kDowns; ++i) {
-    downs.insert(downs.end(), {"Down", "shot down" + std::to_string(i) + ".png"});
-    pages.insert(pages.end(), {"Down", "PgDn", "PgUp", "shot page" + std::to_string(i) + ".png"});
-  }
-  downs.push_back("Esc");
-  pages.push_back("Esc");
-  const helprun::Run a = helprun::RunIn("downs", PLOTIX_BINARY, "", Then(downs, kLeave));
-  const helprun::Run b = helprun::RunIn("pages", PLOTIX_BINARY, "", Then(pages, kLeave));
-  ExpectNormalEnd(a);
-  ExpectNormalEnd(b);
-  for (int i = 1; i <= kDowns; ++i) {
-    SCOPED_TRACE(i);
-    const auto down = a.Shot("down" + std::to_string(i) + ".png");
-    EXPECT_FALSE(down.pixels.empty());
-    EXPECT_TRUE(SamePixels(down, b.Shot("page" + std::to_string(i) + ".png")));
-    if (i > 1) {
-      EXPECT_FALSE(SamePixels(down, a.Shot("down" + std::to_string(i - 1) + ".png")));
+  ExpectEachDownAsDrawnAnew("shipped", PLOTIX_BINARY, kDowns, {"PgDn", "PgUp"}, [](const fs::path&) {});
+}
+
+// The same over a help file of lines made for it, beside a copy of the program and its fonts:
+// in the help font some lines reach into the next line's cell and some up to the top of their
+// own. Every ordered pair of such lines (and of plain and empty ones) is once the line that
+// leaves and the new first line; each page is drawn anew by Tab and Backspace, which work to
+// the end of the text. Hot letters, in a colour of their own, come first and last: pages with
+// them are drawn anew.
+TEST(HelpSession, EachDownOverEveryPairOfLinesShowsWhatAPageDrawnAnewShows) {
+  const std::vector<std::string> kinds = {
+      "щука, цапля, рыба у дуба",  // a row below the line
+      "jumpy fog, query",          // a few rows below it
+      "ЙЁ ЁЙ ЙОД Ё",               // above the top of the cell
+      "│░│ ┤├",                    // from its top row
+      "+ < > ^ +",                 // from a few rows below its top
+      "Щ(Й)ц|Ё|д [у] gj",          // above and below
+      "ааа ооо ввв ннн",           // neither
+      "",                          // nothing
+  };
+  const std::string hot = "~Г~орячая ~у~ клавиша\r\n";
+  std::string text = hot;
+  int count = 2;
+  for (const std::string& a : kinds)
+    for (const std::string& b : kinds) {
+      text += a + "\r\n" + b + "\r\n";
+      count += 2;
     }
-  }
+  text += hot;
+  const std::string image = helptest::MakeImage({{0, "ПАРЫ", text}});
+  ExpectEachDownAsDrawnAnew("pairs", "./plotix", count - 1, {"Tab", "Backspace"}, [&](const fs::path& dir) {
+    fs::copy_file(PLOTIX_BINARY, dir / "plotix");
+    fs::permissions(dir / "plotix", fs::perms::owner_all, fs::perm_options::add);
+    std::ofstream(dir / "plotix.HLP", std::ios::binary) << image;
+    for (const auto& f : fs::directory_iterator(fs::path(PLOTIX_BINARY).parent_path()))
+      if (f.path().extension() == ".ZUL") fs::copy_file(f.path(), dir / f.path().filename());
+  });
 }
 
 TEST(HelpSession, WithoutAHelpFileF1ChangesNothing) {

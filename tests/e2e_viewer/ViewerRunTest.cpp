@@ -493,18 +493,38 @@ TEST(ViewerPictures, TheBarInvertsExactlyTheCurrentRow) {
   }
 }
 
-TEST(ViewerPictures, WindowRepaintsTheLastPageAfterTheViewerReturned) {
-  const RunResult r = RunProbe(
-      "cover", "view cover",
-      {"Down x5", "Tab", "shot page.png", "Esc", "shot covered.png", "Space", "shot uncovered.png", "Space"});
+// The window repaints the page the viewer left from its own copy of the lines: one made for a
+// page drawn anew, or moved along a line at a time by Downs, also into the end of the list
+// where the page grows shorter.
+struct CoverCase {
+  const char* name;
+  const char* args;
+  std::vector<std::string> keys;
+};
+const CoverCase kCoverCases[] = {
+    {"line_6_column_9", "view cover", {"Down x5", "Tab"}},
+    {"downs", "view cover", {"Down x5"}},
+    {"downs_to_the_end", "view cover", {"Down x180"}},
+    {"source_downs", "view source cover", {"Down x5"}},
+};
+class ViewerCover : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(ViewerCover, WindowRepaintsTheLastPageAfterTheViewerReturned) {
+  const CoverCase& c = GetParam();
+  std::vector<std::string> steps = c.keys;
+  steps.insert(steps.end(), {"shot page.png", "Esc", "shot covered.png", "Space", "shot uncovered.png", "Space"});
+  const RunResult r = RunProbe(std::string("cover_") + c.name, c.args, steps);
   ASSERT_EQ(r.exit_code, 0) << Dump(r);
   ASSERT_NE(std::find(r.out.begin(), r.out.end(), "uncovered"), r.out.end()) << Dump(r);
   const auto page = ReadShot(r, "page.png");
   const auto covered = ReadShot(r, "covered.png");
   const auto uncovered = ReadShot(r, "uncovered.png");
   EXPECT_GT(ClientDiff(page, covered, r.client), 1000) << "the other window lies over the page";
-  EXPECT_EQ(ClientDiff(page, uncovered, r.client), 0) << "the page is back, from line 6 and column 9";
+  EXPECT_EQ(ClientDiff(page, uncovered, r.client), 0) << "the page is back as it was";
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, ViewerCover, testing::ValuesIn(kCoverCases),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 
