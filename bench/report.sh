@@ -60,6 +60,7 @@ ratios() {
 # run is headless, without a display, with that input script.
 count() {
   local setting=()
+  rm -f "$work/run/table.txt"  # the session saves its table there: a second save would be asked to replace it
   [[ -z ${HEADLESS:-} ]] || setting=(-u DISPLAY PLOTIX_VIDEO=headless TEMP="$work/run/tmp" PLOTIX_INPUT="$HEADLESS")
   (cd "$work/run" && env "${setting[@]}" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" "$@" \
     >/dev/null 2>"$work/cg.err" || true)
@@ -104,6 +105,9 @@ echo "report.sh: instruction counts" >&2
 dense=$(counts "$plotix" --batch dense153.txt)
 demo=$(counts "$plotix" --batch --demo)
 empty=$(counts "$build/bench/bench_empty_program")
+# One session first, uncounted: the counted ones then all find the settings file as a session
+# leaves it, whatever state the build tree was in.
+HEADLESS=session.txt count "$plotix" /demo >/dev/null
 session=$(HEADLESS=session.txt counts "$plotix" /demo)
 help_none=$(HEADLESS=help_none.txt count "$plotix")
 help_down=$(HEADLESS=help_down.txt count "$plotix")
