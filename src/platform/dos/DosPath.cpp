@@ -107,10 +107,10 @@ void CollectMatches(const std::string& dir, const std::string& name, std::vector
     if (SameNoCase(n, name)) matches.push_back(n);
 }
 
-// The entry of dir that is name, found case-blind when no entry has its exact case. In the
-// program's directory the data directory's entries count as well.
 std::string ResolveMissing(const std::string& dir, const std::string& name, std::string exact);
 
+// The entry of dir that is name, found case-blind when no entry has its exact case. In the
+// program's directory the data directory's entries count as well.
 std::string ResolveComponent(const std::string& dir, const std::string& name) {
   std::string exact = Join(dir, name);
   if (Exists(exact)) return exact;
