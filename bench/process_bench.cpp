@@ -5,9 +5,6 @@
 // once that the run printed the whole table. (Peak memory is measured by bench/report.sh with
 // /usr/bin/time: a child of this process would count this process's pages until its exec.)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +16,8 @@
 #include <vector>
 
 #include "Ratios.h"
+#include "Spawn.h"
 
-extern char** environ;
 
 namespace {
 
@@ -39,22 +36,9 @@ fs::path Dir() {
 // Runs the program with these arguments, standard output to out (or nowhere); true when it
 // exited with 0.
 bool Run(const std::vector<std::string>& args, const fs::path& out = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (const std::string& a : args)
-    argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bench::SpawnOptions o;
+  o.out = out.string();
+  return bench::Spawn(args, o);
 }
 
 std::string Slurp(const fs::path& p) {

@@ -6,23 +6,19 @@
 // started the same way, straight from this process (no shell, no env program), in the same
 // directory with the same environment, so that the figure is the program's own.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Ratios.h"
+#include "Spawn.h"
 
-extern char** environ;
 
 namespace {
 
@@ -62,36 +58,15 @@ void WriteScript() {
   std::ofstream(Dir() / "input.txt") << s;
 }
 
-// Runs the program in the session's directory with these arguments, its output and input
-// nowhere, the environment of this process without DISPLAY and with `extra`; true when it
+// Runs the program in the session's directory with these arguments and the environment of
+// this process without DISPLAY and the program's own settings, and with `extra`; true when it
 // exited with 0.
 bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "PLOTIX_", 7) != 0 && std::strncmp(*e, "TEMP=", 5) != 0)
-      env.emplace_back(*e);
-  env.insert(env.end(), extra.begin(), extra.end());
-  std::vector<char*> envp, argv;
-  for (std::string& e : env)
-    envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> a = args;
-  for (std::string& x : a)
-    argv.push_back(x.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, Dir().c_str());
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bench::SpawnOptions o;
+  o.dir = Dir().string();
+  o.drop = {"DISPLAY", "PLOTIX_", "TEMP"};
+  o.add = extra;
+  return bench::Spawn(args, o);
 }
 
 std::vector<std::string> SessionEnv(long heap) {

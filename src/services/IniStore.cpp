@@ -1,9 +1,7 @@
 #include "services/IniStore.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -92,29 +90,19 @@ bool MaySectionOrEntry(const ShortString& line, int length) {
 
 // The lines of settings files read lately, kept outside the program's heap while each file
 // stays as it was: a run reads one key at a time, and each read would load the whole file
-// again. A file is known by its identity, size and times (the program replaces a file whole,
-// so a new version is a new file), a file not there by its directory's; neither is trusted
-// for two seconds after a change, since a change within one tick of the file system's clock
-// would leave them as they are. Any write made through this store forgets them all.
+// again. A file is known by its state (platform::FileState: the program replaces a file whole,
+// so a new version is a new file), a file not there by its directory's; neither is kept before
+// it is settled. Any write made through this store forgets them all.
 struct ReadLines {
   ShortString name;
   std::string host;
   bool present = false;
-  struct stat st {};
+  platform::FileState state;
   std::int16_t code = 0;
   std::vector<ShortString> lines;
 };
 std::vector<std::shared_ptr<const ReadLines>> read_lines;
 constexpr std::size_t kFilesKept = 4;
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool SameState(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mode == b.st_mode &&
-         SameTime(a.st_mtim, b.st_mtim) && SameTime(a.st_ctim, b.st_ctim);
-}
 
 std::string DirOf(const std::string& host) {
   const std::size_t k = host.rfind('/');
@@ -122,21 +110,21 @@ std::string DirOf(const std::string& host) {
 }
 
 // What a file's entry in the cache is checked against: the file, or its directory when the
-// file is not there (false when neither can be looked at, or it changed just now).
-bool StateOf(const std::string& host, bool& present, struct stat& st) {
+// file is not there (false when neither can be looked at, or it is not settled).
+bool StateOf(const std::string& host, bool& present, platform::FileState& state) {
+  struct stat st;
   present = stat(host.c_str(), &st) == 0;
   if (present ? !S_ISREG(st.st_mode) : errno != ENOENT || stat(DirOf(host).c_str(), &st) != 0) return false;
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+  state = platform::FileState::Of(st);
+  return state.Settled();
 }
 
 std::shared_ptr<const ReadLines> KeptLines(const ShortString& name, const std::string& host) {
   bool present = false;
-  struct stat st {};
-  if (!StateOf(host, present, st)) return nullptr;
+  platform::FileState state;
+  if (!StateOf(host, present, state)) return nullptr;
   for (const auto& kept : read_lines)
-    if (kept->name == name && kept->host == host && kept->present == present && SameState(kept->st, st)) return kept;
+    if (kept->name == name && kept->host == host && kept->present == present && kept->state == state) return kept;
   return nullptr;
 }
 
@@ -144,7 +132,7 @@ void KeepLines(const ShortString& name, const std::string& host, util::LinkList*
   auto kept = std::make_shared<ReadLines>();
   kept->name = name;
   kept->host = host;
-  if (!StateOf(host, kept->present, kept->st)) return;
+  if (!StateOf(host, kept->present, kept->state)) return;
   kept->code = code;
   for (std::int32_t i = 1; i <= util::ListCount(lines); ++i)
     kept->lines.push_back(util::ListGetStr(lines, i));

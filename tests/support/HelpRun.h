@@ -76,8 +76,6 @@ inline Run RunIn(const std::string& name, const std::string& program, const std:
   return RunIn(name, program, args, steps, [](const fs::path&) {});
 }
 
-inline bool SamePixels(const platform::IndexedImage& a, const platform::IndexedImage& b) {
-  return a.width == b.width && a.height == b.height && !a.pixels.empty() && a.pixels == b.pixels;
-}
+using e2e::SamePixels;
 
 }  // namespace helprun

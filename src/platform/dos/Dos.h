@@ -37,6 +37,9 @@
 //   - Files created in a shared directory (sticky, or writable by the group or by all, like
 //     /tmp) are created for the user alone (mode 0600), never through a symbolic link, and
 //     never over a file of another user or one with other links (access denied, 5).
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +64,23 @@ extern int FileMode;
 // ---- paths ----
 // The Linux path a DOS path names (empty when its drive is not there).
 std::string HostPath(const ShortString& dos_path);
+// What tells a file or directory from what it was: its identity, size, type and times. What
+// is kept of a file while it stays the same (the names of a directory, the lines of a settings
+// file) checks it against this.
+struct FileState {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  mode_t mode = 0;
+  timespec mtime{}, ctime{};
+
+  static FileState Of(const struct stat& st);
+  bool operator==(const FileState& other) const;
+  // Whether its times are at least two seconds old: only then does an unchanged state tell
+  // that nothing changed, since a change within one tick of the file system's clock would
+  // leave the times as they are.
+  bool Settled() const;
+};
 // The DOS form of an absolute Linux path.
 ShortString DosPathOf(const std::string& host_path);
 // The directory of drive letter (A..Z, either case); empty when the drive is not there.

@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,48 +49,33 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The names in a directory, kept while the directory stays as it was: a case-blind look-up
-// is made again and again for the same names (the settings file under each of its spellings),
-// and reading a directory costs far more than looking at its times. A directory changed in the
-// last two seconds is read anew every time, since a change within the same tick of the file
-// system's clock would leave its times as they are.
+// The names in a directory, kept while the directory stays as it was (FileState): a
+// case-blind look-up is made again and again for the same names (the settings file under each
+// of its spellings), and reading a directory costs far more than looking at its times. A
+// directory not settled is read anew every time.
 struct DirNames {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  timespec mtime{}, ctime{};
+  FileState state;
   std::vector<std::string> names;
 };
 std::unordered_map<std::string, DirNames> dir_names;
 constexpr std::size_t kDirsKept = 32;
 
-bool Same(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool RecentlyChanged(const struct stat& st) {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  const auto newest = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
-  return now.tv_sec - newest < 2;
-}
-
 const std::vector<std::string>* NamesIn(const std::string& dir) {
   const std::string path = dir.empty() ? "/" : dir;
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  const FileState now = FileState::Of(st);
   if (auto it = dir_names.find(path); it != dir_names.end()) {
-    const DirNames& k = it->second;
-    if (k.dev == st.st_dev && k.ino == st.st_ino && Same(k.mtime, st.st_mtim) && Same(k.ctime, st.st_ctim))
-      return &k.names;
+    if (it->second.state == now) return &it->second.names;
     dir_names.erase(it);
   }
   DIR* d = opendir(path.c_str());
   if (d == nullptr) return nullptr;
-  DirNames read{st.st_dev, st.st_ino, st.st_mtim, st.st_ctim, {}};
+  DirNames read{now, {}};
   while (dirent* e = readdir(d))
     read.names.emplace_back(e->d_name);
   closedir(d);
-  if (RecentlyChanged(st)) {
+  if (!now.Settled()) {
     static std::vector<std::string> once;
     once = std::move(read.names);
     return &once;
@@ -179,6 +163,22 @@ ErrorCode PendingIOResult() {
 }
 void SetIOResult(ErrorCode code) {
   io_result = code;
+}
+
+FileState FileState::Of(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, st.st_mode, st.st_mtim, st.st_ctim};
+}
+
+bool FileState::operator==(const FileState& o) const {
+  auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+  return dev == o.dev && ino == o.ino && size == o.size && mode == o.mode && same(mtime, o.mtime) &&
+         same(ctime, o.ctime);
+}
+
+bool FileState::Settled() const {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - std::max(mtime.tv_sec, ctime.tv_sec) >= 2;
 }
 
 std::string DriveRoot(char letter) {
