@@ -92,6 +92,8 @@ key() { printf 'key %s\n' "$1"; }
   echo "text $work/run/table.txt"
   for k in Enter Alt-X Enter; do key "$k"; done
 } >"$work/run/session.txt"
+# The same start left at once: the exit question answered.
+{ key Alt-X; key Enter; } >"$work/run/leave.txt"
 # The help window: opened and closed, with 100 Downs, with 100 PgDn and PgUp pairs.
 help_script() {
   key F1
@@ -109,6 +111,7 @@ empty=$(counts "$build/bench/bench_empty_program")
 # leaves it, whatever state the build tree was in.
 HEADLESS=session.txt count "$plotix" /demo >/dev/null
 session=$(HEADLESS=session.txt counts "$plotix" /demo)
+leave=$(HEADLESS=leave.txt counts "$plotix" /demo)
 help_none=$(HEADLESS=help_none.txt count "$plotix")
 help_down=$(HEADLESS=help_down.txt count "$plotix")
 help_page=$(HEADLESS=help_page.txt count "$plotix")
@@ -137,6 +140,7 @@ instructions() {
   echo "| \`plotix --batch --demo\` | $demo | $(ratio "$(first "$demo")" "$(first "$empty")") times the empty process |"
   echo "| the empty process (\`bench_empty_program\`: libstdc++ and libpng, nothing done) | $empty | |"
   echo "| the headless demo session of \`bench_work_session\` (F5, chart, table saved, exit) | $session | $(ratio "$(first "$session")" "$(first "$demo")") times \`--batch --demo\` |"
+  echo "| the same start left at once (the exit question answered) | $leave | $(ratio "$(first "$leave")" "$(first "$demo")") times \`--batch --demo\` |"
   echo "| peak memory of \`--batch --demo\`, MB (GNU time) | $peak_demo | goal ≤ 5; the empty process $peak_empty |"
   echo "| peak memory of the 153-work batch run, MB | $peak_dense | |"
   echo "| a Down in the help window (100 Downs less the window opened and closed, per key) | $per_down | $(ratio "$per_down" "$per_page") of a PgDn or PgUp, $per_page (goal ≤ 0.33) |"

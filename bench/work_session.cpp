@@ -2,7 +2,9 @@
 // (the sample table in the viewer), the chart, the table saved through the save dialog, and
 // the exit question. Measured with the default heap and with PLOTIX_HEAP at the smallest size
 // the session still completes with (found first by bisection: the session's peak heap use),
-// each against the program's batch mode computing and printing the same table. Both are
+// each against the program's batch mode computing and printing the same table. Beside it, the
+// same start with nothing done (the exit question answered at once), against the same batch
+// run: what the interface's start and end alone cost, of which the session is made up too. Both are
 // started the same way, straight from this process (no shell, no env program), in the same
 // directory with the same environment, so that the figure is the program's own.
 #include <benchmark/benchmark.h>
@@ -56,6 +58,7 @@ void WriteScript() {
   s += Key("Ctrl-Y") + "text " + (Dir() / "table.txt").string() + "\n" + Key("Enter");
   s += Key("Alt-X") + Key("Enter");
   std::ofstream(Dir() / "input.txt") << s;
+  std::ofstream(Dir() / "leave.txt") << Key("Alt-X") + Key("Enter");
 }
 
 // Runs the program in the session's directory with these arguments and the environment of
@@ -69,9 +72,9 @@ bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>&
   return bench::Spawn(args, o);
 }
 
-std::vector<std::string> SessionEnv(long heap) {
+std::vector<std::string> SessionEnv(long heap, const char* script = "input.txt") {
   std::vector<std::string> env = {"PLOTIX_VIDEO=headless", "TEMP=" + (Dir() / "tmp").string(),
-                                  "PLOTIX_INPUT=input.txt"};
+                                  std::string("PLOTIX_INPUT=") + script};
   if (heap > 0) env.push_back("PLOTIX_HEAP=" + std::to_string(heap));
   return env;
 }
@@ -123,6 +126,19 @@ void BM_DemoSession(benchmark::State& state) {
   state.counters["smallest_heap"] = static_cast<double>(SmallestHeap());
 }
 BENCHMARK(BM_DemoSession)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program started as for the session and left at once: the desktop, the menu bar, the
+// settings and the memory manager set up, the exit question asked and answered, the settings
+// checked at the end. Against the same batch run.
+void BM_StartAndLeave(benchmark::State& state) {
+  WriteScript();
+  bool ok = true;
+  bench::Paired(
+      state, "the batch run", [&] { ok = Spawn({Plotix(), "/demo"}, SessionEnv(0, "leave.txt")) && ok; },
+      [&] { ok = BatchRun() && ok; }, 1, 1, bench::ChildrenSeconds);
+  if (!ok) state.SkipWithError("the start and exit or the batch run did not complete");
+}
+BENCHMARK(BM_StartAndLeave)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
