@@ -4,7 +4,7 @@
 // the session still completes with (found first by bisection: the session's peak heap use),
 // each against the program's batch mode computing and printing the same table. Beside it, the
 // same start with nothing done (the exit question answered at once), against the same batch
-// run: what the interface's start and end alone cost, of which the session is made up too. Both are
+// run: what the interface's start and end alone cost, which the session costs too. All are
 // started the same way, straight from this process (no shell, no env program), in the same
 // directory with the same environment, so that the figure is the program's own.
 #include <benchmark/benchmark.h>
@@ -136,6 +136,7 @@ void BM_StartAndLeave(benchmark::State& state) {
   bench::Paired(
       state, "the batch run", [&] { ok = Spawn({Plotix(), "/demo"}, SessionEnv(0, "leave.txt")) && ok; },
       [&] { ok = BatchRun() && ok; }, 1, 1, bench::ChildrenSeconds);
+  // A run whose script ran out before the exit question was answered ends with status 3.
   if (!ok) state.SkipWithError("the start and exit or the batch run did not complete");
 }
 BENCHMARK(BM_StartAndLeave)->UseManualTime()->Unit(benchmark::kMillisecond);
