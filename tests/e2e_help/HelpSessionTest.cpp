@@ -23,7 +23,7 @@ const char* kNormalEnd = "Программа завершена нормальн
 constexpr int kX1 = 58, kY1 = 35, kX2 = 580, kY2 = 314;
 
 bool Says(const helprun::Run& r, const std::string& line) {
-  for (const std::string& l : r.out)
+  for (const std::string& l : r.OutLines())
     if (l.find(line) != std::string::npos) return true;
   return false;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ probe::Run RunDialog(const std::string& name, const std::string& args,
 }
 
 std::string Outcome(const probe::Run& r) {
-  for (const std::string& l : r.out)
+  for (const std::string& l : r.OutLines())
     if (l.rfind("name ", 0) == 0) return l;
   return "(none)";
 }
@@ -113,8 +115,8 @@ class FileDialogRuns : public testing::TestWithParam<DialogCase> {};
 TEST_P(FileDialogRuns, GiveTheNameTheUserChose) {
   const DialogCase& c = GetParam();
   const probe::Run r = RunDialog(c.name, c.args, c.steps);
-  EXPECT_EQ(r.exit_code, 0) << probe::Dump(r);
-  EXPECT_EQ(Outcome(r), c.outcome) << probe::Dump(r);
+  EXPECT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_EQ(Outcome(r), c.outcome) << r.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileDialogRuns, testing::ValuesIn(kCases),
@@ -143,7 +145,7 @@ TEST(FileDialogGolden, ListingOfATreeWithSizesAndDates) {
                                       setenv("PLOTIX_DRIVE_D", (dir / "disk").c_str(), 1);
                                     });
   unsetenv("PLOTIX_DRIVE_D");
-  ASSERT_EQ(r.exit_code, 0) << probe::Dump(r);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   platform::IndexedImage shot;
   std::string error;
   ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "dialog.png").string(), shot, &error)) << error;

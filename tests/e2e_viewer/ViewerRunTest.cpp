@@ -34,59 +34,38 @@ struct Box {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
-struct RunResult {
-  int exit_code = -1;
-  std::vector<std::string> out;
-  std::string err;
+struct ViewerRun : probe::Run {
+  std::vector<std::string> lines;  // of standard output
   Box client, vbar, hbar;
   int close_x = 0, close_y = 0;
-  fs::path dir;
-  std::shared_ptr<void> cleanup;  // removes dir when the last copy goes
 };
 
 using e2e::Slurp;
 
-Box ParseBox(const RunResult& r, const std::string& word) {
+Box ParseBox(const ViewerRun& r, const std::string& word) {
   Box b;
-  for (const std::string& l : r.out)
+  for (const std::string& l : r.lines)
     if (l.rfind(word + " ", 0) == 0)
       std::sscanf(l.c_str() + word.size(), "%d %d %d %d", &b.x1, &b.y1, &b.x2, &b.y2);
   return b;
 }
 
 // Runs the probe in a directory of its own; the directory (with its screenshots) stays until
-// the test ends.
-RunResult RunProbe(const std::string& name, const std::string& args, const std::vector<std::string>& steps) {
-  e2e::RunOptions o;
-  o.name = name;
-  o.args = e2e::Words(args);
-  const e2e::RunResult run = e2e::Run(VIEWER_PROBE, e2e::Script::Steps(steps), o);
-  RunResult r;
-  r.exit_code = run.exit_code;
-  r.out = e2e::Lines(run.out);
-  r.err = run.err;
-  r.dir = run.dir;
-  r.cleanup = std::shared_ptr<void>(nullptr, [dir = r.dir](void*) { fs::remove_all(dir); });
+// the last copy of the run goes.
+ViewerRun RunProbe(const std::string& name, const std::string& args, const std::vector<std::string>& steps) {
+  ViewerRun r;
+  static_cast<probe::Run&>(r) = probe::RunIn(name, VIEWER_PROBE, "", args, steps, [](const fs::path&) {});
+  r.lines = r.OutLines();
   r.client = ParseBox(r, "client");
   r.vbar = ParseBox(r, "vbar");
   r.hbar = ParseBox(r, "hbar");
-  for (const std::string& l : r.out)
+  for (const std::string& l : r.lines)
     if (l.rfind("close ", 0) == 0) std::sscanf(l.c_str() + 6, "%d %d", &r.close_x, &r.close_y);
   return r;
 }
 
-std::string Dump(const RunResult& r) {
-  std::string s;
-  for (const std::string& l : r.out)
-    s += l + "\n";
-  return s + r.err;
-}
-
-std::vector<std::string> Results(const RunResult& r) {
-  std::vector<std::string> v;
-  for (const std::string& l : r.out)
-    if (l.rfind("result ", 0) == 0) v.push_back(l);
-  return v;
+std::vector<std::string> Results(const ViewerRun& r) {
+  return r.Starting("result ");
 }
 
 struct Outcome {
@@ -100,13 +79,13 @@ Outcome Parse(const std::string& line) {
   return o;
 }
 
-Outcome Last(const RunResult& r) {
+Outcome Last(const ViewerRun& r) {
   const auto v = Results(r);
   return v.empty() ? Outcome{} : Parse(v.back());
 }
 
 // Points of the scroll bars' regions on the screen.
-std::string VBarClick(const RunResult& r, const std::string& where) {
+std::string VBarClick(const ViewerRun& r, const std::string& where) {
   const Box& b = r.vbar;
   const int x = (b.x1 + b.x2) / 2;
   const int mid = b.y1 + (b.y2 - b.y1) / 2;
@@ -118,7 +97,7 @@ std::string VBarClick(const RunResult& r, const std::string& where) {
   return "click " + std::to_string(x) + " " + std::to_string(y);
 }
 
-std::string HBarClick(const RunResult& r, const std::string& where) {
+std::string HBarClick(const ViewerRun& r, const std::string& where) {
   const Box& b = r.hbar;
   const int y = (b.y1 + b.y2) / 2;
   const int mid = b.x1 + (b.x2 - b.x1) / 2;
@@ -131,14 +110,14 @@ std::string HBarClick(const RunResult& r, const std::string& where) {
 }
 
 // A point in row `row` (1-based) of the client area.
-std::string RowClick(const RunResult& r, int row, const std::string& button = "") {
+std::string RowClick(const ViewerRun& r, int row, const std::string& button = "") {
   return "click " + std::to_string(r.client.x1 + 40) + " " + std::to_string(r.client.y1 + (row - 1) * 8 + 4) +
          (button.empty() ? "" : " " + button);
 }
 
 // The probe's geometry, from a run that only looks.
-const RunResult& Geometry() {
-  static const RunResult g = RunProbe("geometry", "view", {"Esc"});
+const ViewerRun& Geometry() {
+  static const ViewerRun g = RunProbe("geometry", "view", {"Esc"});
   return g;
 }
 
@@ -228,21 +207,21 @@ TEST_P(ViewerKeys, MoveAsTheTableSays) {
   const KeyCase& c = GetParam();
   std::vector<std::string> steps = c.steps;
   steps.push_back("Esc");
-  const RunResult r = RunProbe(c.name, c.args, steps);
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  ASSERT_EQ(r.client.y2 - r.client.y1, kRows * 8) << Dump(r);
+  const ViewerRun r = RunProbe(c.name, c.args, steps);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  ASSERT_EQ(r.client.y2 - r.client.y1, kRows * 8) << r.Dump();
   const auto results = Results(r);
-  ASSERT_EQ(results.size(), 1u) << Dump(r);
+  ASSERT_EQ(results.size(), 1u) << r.Dump();
   const Outcome o = Parse(results[0]);
-  EXPECT_EQ(o.exit, 27) << Dump(r);
-  EXPECT_EQ(o.user, c.user) << Dump(r);
+  EXPECT_EQ(o.exit, 27) << r.Dump();
+  EXPECT_EQ(o.user, c.user) << r.Dump();
   if (std::string(c.args).find("nowin") == std::string::npos) {
-    EXPECT_EQ(o.vpos, c.user) << "the vertical thumb follows the current line\n" << Dump(r);
-    EXPECT_EQ(o.hpos, c.hpos) << Dump(r);
+    EXPECT_EQ(o.vpos, c.user) << "the vertical thumb follows the current line\n" << r.Dump();
+    EXPECT_EQ(o.hpos, c.hpos) << r.Dump();
   }
   if (std::string(c.args).find("choose") != std::string::npos) {
-    EXPECT_EQ(o.result, c.user) << Dump(r);
-    EXPECT_EQ(o.cancelled, 1) << Dump(r);
+    EXPECT_EQ(o.result, c.user) << r.Dump();
+    EXPECT_EQ(o.cancelled, 1) << r.Dump();
   }
 }
 
@@ -250,70 +229,70 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerKeys, testing::ValuesIn(kKeyCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ViewerEnds, EnterChoosesAndTheNextCallStartsThere) {
-  const RunResult r = RunProbe("enter", "choose", {"Down x4", "Enter", "Down", "Enter", "Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const ViewerRun r = RunProbe("enter", "choose", {"Down x4", "Enter", "Down", "Enter", "Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   const auto res = Results(r);
-  ASSERT_EQ(res.size(), 3u) << Dump(r);
+  ASSERT_EQ(res.size(), 3u) << r.Dump();
   EXPECT_EQ(Parse(res[0]).result, 5);
   EXPECT_EQ(Parse(res[0]).exit, 13);
   EXPECT_EQ(Parse(res[0]).cancelled, 0);
-  EXPECT_EQ(Parse(res[1]).result, 6) << "the second call starts from the remembered line 5\n" << Dump(r);
+  EXPECT_EQ(Parse(res[1]).result, 6) << "the second call starts from the remembered line 5\n" << r.Dump();
   EXPECT_EQ(Parse(res[2]).cancelled, 1);
 }
 
 TEST(ViewerEnds, RightButtonCancelsInViewMode) {
-  const RunResult r = RunProbe("right", "view", {"Down x2", RowClick(Geometry(), 10, "right")});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  EXPECT_EQ(Last(r).exit, 27) << Dump(r);
-  EXPECT_EQ(Last(r).user, 3) << Dump(r);
+  const ViewerRun r = RunProbe("right", "view", {"Down x2", RowClick(Geometry(), 10, "right")});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_EQ(Last(r).exit, 27) << r.Dump();
+  EXPECT_EQ(Last(r).user, 3) << r.Dump();
 }
 
 TEST(ViewerEnds, RightButtonCancelsInChoiceMode) {
-  const RunResult r = RunProbe("right_choice", "choose", {"Down", RowClick(Geometry(), 10, "right")});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  EXPECT_EQ(Last(r).exit, 27) << Dump(r);
-  EXPECT_EQ(Last(r).cancelled, 1) << Dump(r);
-  EXPECT_EQ(Last(r).result, 2) << Dump(r);
+  const ViewerRun r = RunProbe("right_choice", "choose", {"Down", RowClick(Geometry(), 10, "right")});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_EQ(Last(r).exit, 27) << r.Dump();
+  EXPECT_EQ(Last(r).cancelled, 1) << r.Dump();
+  EXPECT_EQ(Last(r).result, 2) << r.Dump();
 }
 
 TEST(ViewerEnds, CloseBoxCancelsWithExitKey0) {
-  const RunResult& g = Geometry();
-  const RunResult r = RunProbe(
+  const ViewerRun& g = Geometry();
+  const ViewerRun r = RunProbe(
       "close", "choose", {"Down x2", "click " + std::to_string(g.close_x) + " " + std::to_string(g.close_y)});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  EXPECT_EQ(Last(r).exit, 0) << Dump(r);
-  EXPECT_EQ(Last(r).cancelled, 1) << Dump(r);
-  EXPECT_EQ(Last(r).result, 3) << Dump(r);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  EXPECT_EQ(Last(r).exit, 0) << r.Dump();
+  EXPECT_EQ(Last(r).cancelled, 1) << r.Dump();
+  EXPECT_EQ(Last(r).result, 3) << r.Dump();
 }
 
 // --- Mouse on the lines -----------------------------------------------------------------------
 
 TEST(ViewerMouse, LeftClickChoosesTheLineUnderThePointer) {
-  const RunResult r = RunProbe("click_line", "choose", {"PgDn", RowClick(Geometry(), 3), "Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const ViewerRun r = RunProbe("click_line", "choose", {"PgDn", RowClick(Geometry(), 3), "Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   const auto res = Results(r);
-  ASSERT_GE(res.size(), 1u) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).result, 37) << "row 3 of the page from line 35\n" << Dump(r);
-  EXPECT_EQ(Parse(res[0]).exit, 13) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).cancelled, 0) << Dump(r);
+  ASSERT_GE(res.size(), 1u) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).result, 37) << "row 3 of the page from line 35\n" << r.Dump();
+  EXPECT_EQ(Parse(res[0]).exit, 13) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).cancelled, 0) << r.Dump();
 }
 
 TEST(ViewerMouse, ClickBelowTheLastLineChoosesNothing) {
-  const RunResult r = RunProbe("click_empty", "choose lines 5", {"Down", RowClick(Geometry(), 12), "Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const ViewerRun r = RunProbe("click_empty", "choose lines 5", {"Down", RowClick(Geometry(), 12), "Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   const auto res = Results(r);
-  ASSERT_EQ(res.size(), 1u) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).exit, 27) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).result, 2) << Dump(r);
+  ASSERT_EQ(res.size(), 1u) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).exit, 27) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).result, 2) << r.Dump();
 }
 
 TEST(ViewerMouse, MiddleButtonMovesTheBarWithoutChoosing) {
-  const RunResult r = RunProbe("middle", "choose", {RowClick(Geometry(), 6, "middle"), "Down", "Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const ViewerRun r = RunProbe("middle", "choose", {RowClick(Geometry(), 6, "middle"), "Down", "Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   const auto res = Results(r);
-  ASSERT_EQ(res.size(), 1u) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).result, 7) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).exit, 27) << Dump(r);
+  ASSERT_EQ(res.size(), 1u) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).result, 7) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).exit, 27) << r.Dump();
 }
 
 // --- Scroll bars --------------------------------------------------------------------------------
@@ -351,7 +330,7 @@ class ViewerBars : public testing::TestWithParam<BarCase> {};
 
 TEST_P(ViewerBars, ScrollAsTheKeysDo) {
   const BarCase& c = GetParam();
-  const RunResult& g = Geometry();
+  const ViewerRun& g = Geometry();
   std::vector<std::string> steps;
   for (const std::string& s : c.steps) {
     if (s.rfind("v:", 0) == 0)
@@ -362,26 +341,19 @@ TEST_P(ViewerBars, ScrollAsTheKeysDo) {
       steps.push_back(s);
   }
   steps.push_back("Esc");
-  const RunResult r = RunProbe(c.name, c.args, steps);
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
+  const ViewerRun r = RunProbe(c.name, c.args, steps);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   const auto res = Results(r);
-  ASSERT_EQ(res.size(), 1u) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).user, c.user) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).hpos, c.hpos) << Dump(r);
-  EXPECT_EQ(Parse(res[0]).exit, 27) << Dump(r);
+  ASSERT_EQ(res.size(), 1u) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).user, c.user) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).hpos, c.hpos) << r.Dump();
+  EXPECT_EQ(Parse(res[0]).exit, 27) << r.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clicks, ViewerBars, testing::ValuesIn(kBarCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- Pictures -----------------------------------------------------------------------------------
-
-platform::IndexedImage ReadShot(const RunResult& r, const std::string& file) {
-  platform::IndexedImage img;
-  std::string error;
-  EXPECT_TRUE(platform::ReadIndexedPng((r.dir / file).string(), img, &error)) << error << "\n" << Dump(r);
-  return img;
-}
 
 // Pixels that differ between two shots inside the client area.
 int ClientDiff(const platform::IndexedImage& a, const platform::IndexedImage& b, const Box& c) {
@@ -421,7 +393,7 @@ class ViewerPages : public testing::TestWithParam<PageCase> {};
 
 TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
   const PageCase& c = GetParam();
-  const RunResult& g = Geometry();
+  const ViewerRun& g = Geometry();
   std::vector<std::string> steps;
   for (const std::string& s : c.steps)
     steps.push_back(s.rfind("v:", 0) == 0   ? VBarClick(g, s.substr(2))
@@ -429,15 +401,15 @@ TEST_P(ViewerPages, ShowTheLinesFromTheTopLineAndColumn) {
                                             : s);
   steps.push_back("shot page.png");
   steps.push_back("Esc");
-  const RunResult r = RunProbe(std::string("page_") + c.name, c.args, steps);
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  const RunResult ref =
+  const ViewerRun r = RunProbe(std::string("page_") + c.name, c.args, steps);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const ViewerRun ref =
       RunProbe(std::string("ref_") + c.name, "ref " + std::to_string(c.top) + " " + std::to_string(c.column),
                {"shot ref.png", "Esc"});
-  ASSERT_EQ(ref.exit_code, 0) << Dump(ref);
-  const auto page = ReadShot(r, "page.png");
-  const auto expected = ReadShot(ref, "ref.png");
-  EXPECT_EQ(ClientDiff(page, expected, r.client), 0) << Dump(r);
+  ASSERT_EQ(ref.exit_code, 0) << ref.Dump();
+  const auto page = r.Shot("page.png");
+  const auto expected = ref.Shot("ref.png");
+  EXPECT_EQ(ClientDiff(page, expected, r.client), 0) << r.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, ViewerPages, testing::ValuesIn(kPageCases),
@@ -450,13 +422,13 @@ TEST(ViewerSource, AKeyCostsTheSameWhereverTheTextIsScrolledTo) {
   std::vector<long> made[2];
   int i = 0;
   for (const int at : {10, 99'900}) {
-    const RunResult r = RunProbe("source_cost_" + std::to_string(at), "view source lines 100000 remember " + std::to_string(at), steps);
-    ASSERT_EQ(r.exit_code, 0) << Dump(r);
-    for (const std::string& l : r.out)
+    const ViewerRun r = RunProbe("source_cost_" + std::to_string(at), "view source lines 100000 remember " + std::to_string(at), steps);
+    ASSERT_EQ(r.exit_code, 0) << r.Dump();
+    for (const std::string& l : r.lines)
       if (l.rfind("made ", 0) == 0) made[i].push_back(std::atol(l.c_str() + 5));
-    ASSERT_EQ(made[i].size(), 5u) << Dump(r);
-    EXPECT_EQ(Parse(Results(r)[1]).user, at + 1) << Dump(r);
-    EXPECT_EQ(Parse(Results(r)[2]).user, at) << Dump(r);
+    ASSERT_EQ(made[i].size(), 5u) << r.Dump();
+    EXPECT_EQ(Parse(Results(r)[1]).user, at + 1) << r.Dump();
+    EXPECT_EQ(Parse(Results(r)[2]).user, at) << r.Dump();
     ++i;
   }
   EXPECT_EQ(made[0], made[1]);
@@ -468,17 +440,17 @@ TEST(ViewerSource, AKeyCostsTheSameWhereverTheTextIsScrolledTo) {
 }
 
 TEST(ViewerDrawing, AKeyTypedStopsThePageWhichIsCompletedLater) {
-  const RunResult r = RunProbe("typeahead", "view typeahead", {"Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  const std::vector<std::string> drawn(std::find(r.out.begin(), r.out.end(), "drawn 0 last 1"), r.out.end());
-  ASSERT_GE(drawn.size(), 2u) << "the first line only, then the drawing stops\n" << Dump(r);
-  EXPECT_EQ(drawn[1], "drawn 1 last 30") << Dump(r);
+  const ViewerRun r = RunProbe("typeahead", "view typeahead", {"Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const std::vector<std::string> drawn(std::find(r.lines.begin(), r.lines.end(), "drawn 0 last 1"), r.lines.end());
+  ASSERT_GE(drawn.size(), 2u) << "the first line only, then the drawing stops\n" << r.Dump();
+  EXPECT_EQ(drawn[1], "drawn 1 last 30") << r.Dump();
 }
 
 TEST(ViewerPictures, TheBarInvertsExactlyTheCurrentRow) {
-  const RunResult r = RunProbe("bar", "choose", {"Down x3", "shot bar.png", "Esc"});
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  const auto img = ReadShot(r, "bar.png");
+  const ViewerRun r = RunProbe("bar", "choose", {"Down x3", "shot bar.png", "Esc"});
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  const auto img = r.Shot("bar.png");
   ASSERT_FALSE(img.pixels.empty());
   // Background 7 inverts to 15 - 7 = 8; lines in choice mode are not written in 8.
   for (int row = 1; row <= kRows; ++row) {
@@ -513,12 +485,12 @@ TEST_P(ViewerCover, WindowRepaintsTheLastPageAfterTheViewerReturned) {
   const CoverCase& c = GetParam();
   std::vector<std::string> steps = c.keys;
   steps.insert(steps.end(), {"shot page.png", "Esc", "shot covered.png", "Space", "shot uncovered.png", "Space"});
-  const RunResult r = RunProbe(std::string("cover_") + c.name, c.args, steps);
-  ASSERT_EQ(r.exit_code, 0) << Dump(r);
-  ASSERT_NE(std::find(r.out.begin(), r.out.end(), "uncovered"), r.out.end()) << Dump(r);
-  const auto page = ReadShot(r, "page.png");
-  const auto covered = ReadShot(r, "covered.png");
-  const auto uncovered = ReadShot(r, "uncovered.png");
+  const ViewerRun r = RunProbe(std::string("cover_") + c.name, c.args, steps);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
+  ASSERT_NE(std::find(r.lines.begin(), r.lines.end(), "uncovered"), r.lines.end()) << r.Dump();
+  const auto page = r.Shot("page.png");
+  const auto covered = r.Shot("covered.png");
+  const auto uncovered = r.Shot("uncovered.png");
   EXPECT_GT(ClientDiff(page, covered, r.client), 1000) << "the other window lies over the page";
   EXPECT_EQ(ClientDiff(page, uncovered, r.client), 0) << "the page is back as it was";
 }
@@ -534,7 +506,7 @@ TEST(ViewerGolden, ChoicePageWithScrollBars) {
   const probe::Run r =
       probe::RunIn("golden_viewer", VIEWER_PROBE, "", "choose",
                    {"PgDn", "Down x5", "Tab", "shot page.png", "Esc"}, [](const fs::path&) {});
-  ASSERT_EQ(r.exit_code, 0) << probe::Dump(r);
+  ASSERT_EQ(r.exit_code, 0) << r.Dump();
   platform::IndexedImage shot;
   std::string error;
   ASSERT_TRUE(platform::ReadIndexedPng((r.dir / "page.png").string(), shot, &error)) << error;

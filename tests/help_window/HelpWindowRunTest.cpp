@@ -55,7 +55,8 @@ std::string WindowLine(const std::string& title, const std::string& rect, int fo
 }
 
 int Count(const helprun::Run& r, const std::string& line) {
-  return static_cast<int>(std::count(r.out.begin(), r.out.end(), line));
+  const std::vector<std::string> lines = r.OutLines();
+  return static_cast<int>(std::count(lines.begin(), lines.end(), line));
 }
 
 const std::string kFailBox = "box Неудача! | Помощи|по данному пункту|не обнаружено...#";
@@ -77,7 +78,7 @@ TEST(HelpKey, AnInvalidHelpFileLeavesHelpDisabled) {
   const helprun::Run r = Probe("old_version", "keys", {"F1", "q"},
                                helptest::MakeImage({{0, "СОДЕРЖАНИЕ", NumberedText(3)}}, 2.9));
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
-  EXPECT_TRUE(r.Has("install 3")) << r.Dump();
+  EXPECT_TRUE(r.Says("install 3")) << r.Dump();
   EXPECT_EQ(r.Starting("key "), (std::vector<std::string>{"key 0", "key 113"})) << r.Dump();
   EXPECT_TRUE(r.Starting("window ").empty()) << r.Dump();
 }
@@ -86,7 +87,7 @@ TEST(HelpKey, F1ShowsTheContextTopicAndTheArrowsScrollIt) {
   const helprun::Run r =
       Probe("scroll", "keys", {"F1", "Down", "Down", "Up", "PgDn", "Ctrl-Home", "Esc", "q"});
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
-  EXPECT_TRUE(r.Has("install 0"));
+  EXPECT_TRUE(r.Says("install 0"));
   // 640x350: 522 wide, 349 * 8 / 10 = 279 high, centred.
   EXPECT_EQ(r.Starting("window "), (std::vector<std::string>{WindowLine(kTitle, "58 35 580 314")}))
       << r.Dump();
@@ -109,7 +110,7 @@ TEST(HelpKey, F1ShowsTheContextTopicAndTheArrowsScrollIt) {
   EXPECT_EQ(tops, (std::vector<int>{1, 2, 3, 2, paged, 1}));
   // F1 is swallowed: the loop that read it gets no key, and the screen is the desktop again.
   EXPECT_EQ(r.Starting("key "), (std::vector<std::string>{"key 0", "key 113"})) << r.Dump();
-  EXPECT_TRUE(r.Has("top none"));
+  EXPECT_TRUE(r.Says("top none"));
   EXPECT_EQ(Count(r, "tone 450 90"), 1);
 }
 
@@ -174,7 +175,7 @@ TEST_P(HelpGeometry, CentredAndEightTenthsOfTheScreenHigh) {
       Probe(std::string("geometry_") + c.name, std::string("show 0 ") + c.args, {"Esc", "q"});
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
   EXPECT_EQ(r.Starting("window "), (std::vector<std::string>{WindowLine(kTitle, c.rect)})) << r.Dump();
-  EXPECT_TRUE(r.Has("shown 1 same 1 windows 0")) << r.Dump();
+  EXPECT_TRUE(r.Says("shown 1 same 1 windows 0")) << r.Dump();
 }
 
 // Written from the rule: width min(HelpWidth, max x), height max y * 8 div 10, centred.
@@ -193,8 +194,8 @@ TEST(ShowHelp, CutsTheTitleAndShowsInTheHelpFont) {
   EXPECT_EQ(r.Starting("window "),
             (std::vector<std::string>{WindowLine(std::string(90, 'T'), "58 35 580 314", 2, 3)}))
       << r.Dump();
-  EXPECT_TRUE(r.Has("shown 1 same 1 windows 0")) << r.Dump();
-  EXPECT_TRUE(r.Has("viewer font 0 size 1")) << "the viewer's own font comes back";
+  EXPECT_TRUE(r.Says("shown 1 same 1 windows 0")) << r.Dump();
+  EXPECT_TRUE(r.Says("viewer font 0 size 1")) << "the viewer's own font comes back";
 }
 
 TEST(ShowHelp, FailsWithoutAWindowWhenItCannotShow) {
@@ -203,7 +204,7 @@ TEST(ShowHelp, FailsWithoutAWindowWhenItCannotShow) {
     const helprun::Run r = Probe(std::string("fails_") + topic, std::string("show ") + topic, {"q"},
                                  disabled ? "" : SampleImage());
     ASSERT_EQ(r.exit_code, 0) << r.Dump();
-    EXPECT_TRUE(r.Has("shown 0 same 1 windows 0")) << r.Dump();
+    EXPECT_TRUE(r.Says("shown 0 same 1 windows 0")) << r.Dump();
     EXPECT_TRUE(r.Starting("window ").empty()) << r.Dump();
     EXPECT_TRUE(r.Starting("box ").empty()) << "only F1 says that there is no help";
   }
@@ -224,7 +225,7 @@ TEST(MiddleButton, ShowsTheTopicOfTheZoneUnderThePointer) {
   // Topic 7 twice; nothing for topic 0; for the missing topic nothing either until F1 asks.
   const std::string help = WindowLine(kTitle, "58 35 580 314", 0, 1, 3);
   std::vector<std::string> seen;
-  for (const std::string& l : r.out)
+  for (const std::string& l : r.OutLines())
     if (l.rfind("window ", 0) == 0 || l.rfind("box ", 0) == 0 || l.rfind("choose ", 0) == 0)
       seen.push_back(l);
   const std::string choice = "window Выбор |  | flags 8 rect 100 100 520 180 font 0 size 1 windows 2";

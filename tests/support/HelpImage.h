@@ -1,13 +1,33 @@
 #pragma once
 // Help file images for the tests, laid out byte by byte from the file format: "$", the
-// signature, the version, the topic count, the index of 44-byte entries at 256, the text.
+// signature, the version, the topic count, the index of 44-byte entries at 256, the text;
+// and the modules under the help reader, started afresh for each test in a directory of its
+// own: heap, files and paths, exit chain, extended memory and the memory manager.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "errors/Errors.h"
+#include "errors/ExitChain.h"
+#include "help/HelpFile.h"
+#include "help/HelpLoader.h"
+#include "memory/VMM.h"
+#include "memory/Xms.h"
+#include "platform/dos/Dos.h"
+#include "platform/heap/Heap.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/types/Cp866.h"
 #include "platform/types/Real.h"
+#include "platform/xms/XmsDriver.h"
+#include "support/Machine.h"
+#include "util/FilesPaths.h"
+#include "util/LinkList.h"
 
 namespace helptest {
 
@@ -45,32 +65,6 @@ inline std::string MakeImage(const std::vector<TopicDef>& topics, double version
   }
   return head + index + text;
 }
-
-}  // namespace helptest
-
-// The modules under the help reader, started afresh for each test in a directory of its
-// own: heap, files and paths, exit chain, extended memory and the memory manager.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "errors/Errors.h"
-#include "errors/ExitChain.h"
-#include "help/HelpFile.h"
-#include "help/HelpLoader.h"
-#include "memory/VMM.h"
-#include "memory/Xms.h"
-#include "platform/dos/Dos.h"
-#include "platform/heap/Heap.h"
-#include "platform/runtime/Runtime.h"
-#include "platform/xms/XmsDriver.h"
-#include "util/FilesPaths.h"
-#include "support/Machine.h"
-#include "util/LinkList.h"
-
-namespace helptest {
 
 // The help reader on the machine fixture: files and paths, the exit chain, extended memory
 // and the memory manager (which does not halt here); the help file's block is given back

@@ -114,6 +114,13 @@ bool RunResult::Says(const std::string& line) const {
   return false;
 }
 
+std::vector<std::string> RunResult::Starting(const std::string& prefix) const {
+  std::vector<std::string> v;
+  for (const std::string& l : Lines(out))
+    if (l.rfind(prefix, 0) == 0) v.push_back(l);
+  return v;
+}
+
 std::string RunResult::LastLine() const {
   const std::vector<std::string> lines = Lines(out);
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)

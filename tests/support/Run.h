@@ -91,6 +91,8 @@ struct RunResult {
   platform::IndexedImage Shot(const std::string& name) const;
   std::string File(const std::string& name) const { return Slurp(dir / name); }
   std::vector<std::string> OutLines() const { return Lines(out); }
+  // The lines of standard output that start with prefix, in order.
+  std::vector<std::string> Starting(const std::string& prefix) const;
   // True when the program wrote this whole line to standard output.
   bool Says(const std::string& line) const;
   std::string LastLine() const;
