@@ -21,6 +21,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::RunPlotix;
 using e2e::RunResult;
 using e2e::SamePixels;
 using e2e::Slurp;
@@ -32,17 +33,6 @@ void Write(const fs::path& file, const std::string& text) {
 // A fresh directory of the test for the files a case reads and writes.
 fs::path Fresh(const std::string& name) {
   return e2e::TestDir("files_" + name);
-}
-
-// The program with these words on its command line, run by the shared runner in a directory
-// of its own (the run's name within the test): headless, the script as its input.
-RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script,
-                    const std::vector<std::string>& env = {}) {
-  e2e::RunOptions o;
-  o.name = name;
-  o.args = e2e::Words(args);
-  o.env = env;
-  return e2e::RunPlotix(script, o);
 }
 
 // A batch run: no script; `prepare` puts the files it reads beside it.

@@ -19,19 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using e2e::RunPlotix;
 using e2e::RunResult;
 using e2e::SamePixels;
 using e2e::Script;
 using e2e::Slurp;
-
-RunResult Plotix(const std::string& name, const std::string& args, const std::string& script,
-                 const std::vector<std::string>& env = {}) {
-  e2e::RunOptions o;
-  o.name = name;
-  o.args = e2e::Words(args);
-  o.env = env;
-  return e2e::RunPlotix(script, o);
-}
 
 // A name typed whole into the file dialog's name field.
 Script Name(const fs::path& file) {
@@ -45,7 +37,7 @@ TEST(LatinLayout, TheKeysOfTheRussianHotLettersActAsTheLetters) {
   const fs::path dir = e2e::TestDir("latin_files");
   // F3 then p (the key of З) saves the table as F3 then З does; Alt-X then y (Н) stays, Alt-X
   // then l (Д) leaves.
-  const RunResult r = Plotix("latin", "/demo",
+  const RunResult r = RunPlotix("latin", "/demo",
                              Script().Key("F5").Key("Esc").Key("F3").Key("p") + Name(dir / "by_p.txt") +
                                  Script().Key("F3").Text("З") + Name(dir / "by_ze.txt") +
                                  Script().Key("Alt-X").Key("y").Key("Alt-X").Key("l"));
@@ -55,7 +47,7 @@ TEST(LatinLayout, TheKeysOfTheRussianHotLettersActAsTheLetters) {
   EXPECT_EQ(Slurp(dir / "by_p.txt"), Slurp(dir / "by_ze.txt"));
   EXPECT_FALSE(Slurp(dir / "by_p.txt").empty());
   // Upper case works as well: Shift-D is В, the version box, closed by any key.
-  const RunResult upper = Plotix("latin_upper", "", Script().Key("D").Shot("version.png").Key("Esc") +
+  const RunResult upper = RunPlotix("latin_upper", "", Script().Key("D").Shot("version.png").Key("Esc") +
                                                         Script().Key("F9").Shot("f9.png").Key("Esc") +
                                                         Script().Key("Alt-X").Key("L"));
   ASSERT_EQ(upper.exit_code, 0) << upper.Dump();
@@ -63,27 +55,27 @@ TEST(LatinLayout, TheKeysOfTheRussianHotLettersActAsTheLetters) {
 }
 
 TEST(TableHandsOver, AltXWhileTheTableShowsAsksTheExitQuestion) {
-  const RunResult at_once = Plotix("at_once", "/demo", Script().Key("F5").Key("Alt-X").Shot("q.png").Key("Enter"));
+  const RunResult at_once = RunPlotix("at_once", "/demo", Script().Key("F5").Key("Alt-X").Shot("q.png").Key("Enter"));
   ASSERT_EQ(at_once.exit_code, 0) << at_once.Dump();
   const RunResult after_esc =
-      Plotix("after_esc", "/demo", Script().Key("F5").Key("Esc").Key("Alt-X").Shot("q.png").Key("Enter"));
+      RunPlotix("after_esc", "/demo", Script().Key("F5").Key("Esc").Key("Alt-X").Shot("q.png").Key("Enter"));
   ASSERT_EQ(after_esc.exit_code, 0) << after_esc.Dump();
   EXPECT_TRUE(SamePixels(at_once.Shot("q.png"), after_esc.Shot("q.png")));
 }
 
 TEST(TableHandsOver, F3F9AndABarClickActAsAtTheMenu) {
   // The table shown again from the submenu, then the bar's F3 item clicked: the submenu opens.
-  const RunResult click = Plotix("click", "/demo",
+  const RunResult click = RunPlotix("click", "/demo",
                                  Script().Key("F5").Key("Esc").Key("F3").Text("Т").Shot("table.png") +
                                      Script().Click(kResultsX, kResultsY).Shot("submenu.png").Key("Esc") +
                                      Script().Key("Alt-X").Key("Enter"));
   ASSERT_EQ(click.exit_code, 0) << click.Dump();
-  const RunResult keys = Plotix("keys", "/demo",
+  const RunResult keys = RunPlotix("keys", "/demo",
                                 Script().Key("F5").Key("F3").Shot("submenu.png").Key("Esc") +
                                     Script().Key("F3").Text("Т").Key("F9").Shot("version.png").Key("Esc") +
                                     Script().Key("Alt-X").Key("Enter"));
   ASSERT_EQ(keys.exit_code, 0) << keys.Dump();
-  const RunResult menu = Plotix("menu", "/demo",
+  const RunResult menu = RunPlotix("menu", "/demo",
                                 Script().Key("F5").Key("Esc").Key("F3").Shot("submenu.png").Key("Esc") +
                                     Script().Key("F9").Shot("version.png").Key("Esc") +
                                     Script().Key("Alt-X").Key("Enter"));
@@ -97,18 +89,18 @@ TEST(TableHandsOver, F3F9AndABarClickActAsAtTheMenu) {
 TEST(TableHandsOver, HelpOverTheTableKeepsItsKeys) {
   // F1 in the table opens help over it; Alt-X there is help's (it does nothing), Esc goes back
   // to the table, where Alt-X asks the exit question.
-  const RunResult r = Plotix("help_over", "/demo",
+  const RunResult r = RunPlotix("help_over", "/demo",
                              Script().Key("F5").Key("F1").Shot("help.png").Key("Alt-X").Shot("still.png") +
                                  Script().Key("Esc").Key("Alt-X").Shot("question.png").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
-  const RunResult menu = Plotix("help_over_menu", "/demo",
+  const RunResult menu = RunPlotix("help_over_menu", "/demo",
                                 Script().Key("F5").Key("Esc").Key("Alt-X").Shot("question.png").Key("Enter"));
   EXPECT_TRUE(SamePixels(r.Shot("help.png"), r.Shot("still.png")));
   EXPECT_TRUE(SamePixels(r.Shot("question.png"), menu.Shot("question.png")));
 }
 
 TEST(TableHandsOver, TheViewersOwnKeysStillScrollTheTable) {
-  const RunResult r = Plotix("own_keys", "/demo",
+  const RunResult r = RunPlotix("own_keys", "/demo",
                              Script().Key("F5").Shot("top.png").Key("Down").Shot("down.png").Key("Up") +
                                  Script().Shot("up.png").Key("Esc").Key("Alt-X").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
@@ -131,7 +123,7 @@ Script EntryAndSave(const std::string& duration, const fs::path& file) {
 
 TEST(ForgivingEntry, ADecimalCommaGivesTheSameTableAsThePoint) {
   const fs::path dir = e2e::TestDir("comma_files");
-  const RunResult r = Plotix("comma", "",
+  const RunResult r = RunPlotix("comma", "",
                              EntryAndSave("2,5", dir / "comma.txt") + EntryAndSave("2.5", dir / "point.txt") +
                                  EntryAndSave("2", dir / "two.txt") + Script().Key("Alt-X").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << r.Dump();
@@ -153,15 +145,15 @@ TEST(BoxesSayWhy, AFailedPrintNamesThePrintersComplaint) {
   const auto complaint = [](const std::string& what) {
     return "PLOTIX_PRINTER=|sh -c 'echo \"" + what + "\" >&2; echo more >&2; exit 1'";
   };
-  const RunResult missing = Plotix("missing", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+  const RunResult missing = RunPlotix("missing", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
                                    {complaint("lp: Error - The printer or class does not exist")});
   ASSERT_EQ(missing.exit_code, 0) << missing.Dump();
-  const RunResult again = Plotix("again", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+  const RunResult again = RunPlotix("again", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
                                  {complaint("lp: Error - The printer or class does not exist")});
-  const RunResult other = Plotix("other", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
+  const RunResult other = RunPlotix("other", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"),
                                  {complaint("lp: Error - The printer is paused")});
   const RunResult silent =
-      Plotix("silent", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"), {"PLOTIX_PRINTER=|false"});
+      RunPlotix("silent", "/demo", PrintAndShoot("box.png") + Script().Key("Alt-X").Key("Enter"), {"PLOTIX_PRINTER=|false"});
   EXPECT_TRUE(SamePixels(missing.Shot("box.png"), again.Shot("box.png")));
   EXPECT_FALSE(SamePixels(missing.Shot("box.png"), other.Shot("box.png"))) << "the complaint is not in the box";
   EXPECT_FALSE(SamePixels(missing.Shot("box.png"), silent.Shot("box.png")));
@@ -174,9 +166,9 @@ TEST(BoxesSayWhy, ANetworkFileThatCannotBeOpenedSaysWhy) {
   // The same name both times: once no such file, once a directory of that name.
   const fs::path dir = e2e::TestDir("open_files");
   const Script open = Script().Key("F3").Text("О") + Name(dir / "net.txt") + Script().Shot("box.png").Key("Enter");
-  const RunResult absent = Plotix("absent", "", open + Script().Key("Alt-X").Key("Enter"));
+  const RunResult absent = RunPlotix("absent", "", open + Script().Key("Alt-X").Key("Enter"));
   fs::create_directory(dir / "net.txt");
-  const RunResult directory = Plotix("directory", "", open + Script().Key("Alt-X").Key("Enter"));
+  const RunResult directory = RunPlotix("directory", "", open + Script().Key("Alt-X").Key("Enter"));
   ASSERT_EQ(absent.exit_code, 0) << absent.Dump();
   ASSERT_EQ(directory.exit_code, 0) << directory.Dump();
   EXPECT_FALSE(SamePixels(absent.Shot("box.png"), directory.Shot("box.png")));
@@ -189,8 +181,8 @@ TEST(BoxesSayWhy, AFileThatCannotBeCreatedSaysWhy) {
     return Script().Key("F5").Key("Esc").Key("F3").Text("З").Key("Ctrl-Y").Text(name).Key("Enter") +
            Script().Shot("box.png").Key("Esc").Key("Enter").Key("Alt-X").Key("Enter");
   };
-  const RunResult missing = Plotix("no_directory", "/demo", save("/proc/nosuch/x.txt"));
-  const RunResult refused = Plotix("no_files_here", "/demo", save("/proc/x.txt"));
+  const RunResult missing = RunPlotix("no_directory", "/demo", save("/proc/nosuch/x.txt"));
+  const RunResult refused = RunPlotix("no_files_here", "/demo", save("/proc/x.txt"));
   ASSERT_EQ(missing.exit_code, 0) << missing.Dump();
   ASSERT_EQ(refused.exit_code, 0) << refused.Dump();
   EXPECT_FALSE(SamePixels(missing.Shot("box.png"), refused.Shot("box.png")));
@@ -198,7 +190,7 @@ TEST(BoxesSayWhy, AFileThatCannotBeCreatedSaysWhy) {
 
 TEST(BoxesSayWhy, SavingTheNetworkBeforeAnyEntrySaysThereIsNothing) {
   const fs::path dir = e2e::TestDir("nothing_files");
-  const RunResult r = Plotix("nothing", "",
+  const RunResult r = RunPlotix("nothing", "",
                              Script().Key("F3").Key("Esc").Shot("menu.png").Key("F3").Text("с").Shot("box.png").Key("Enter") +
                                  Script().Shot("after.png").Key("Alt-X").Key("Enter"));
   ASSERT_EQ(r.exit_code, 0) << r.Dump();

@@ -187,4 +187,13 @@ RunResult RunPlotix(const std::string& script, const RunOptions& options) {
   return Run(PlotixBinary(), script, options);
 }
 
+RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script,
+                    const std::vector<std::string>& env) {
+  RunOptions o;
+  o.name = name;
+  o.args = Words(args);
+  o.env = env;
+  return RunPlotix(script, o);
+}
+
 }  // namespace e2e

@@ -158,6 +158,10 @@ Running StartPlotix(const std::string& script, const RunOptions& options = {});
 RunResult Run(const std::string& program, const std::string& script, const RunOptions& options = {});
 // The real program, build/plotix.
 RunResult RunPlotix(const std::string& script, const RunOptions& options = {});
+// The real program run under this name within the test, with these words on its command line
+// and these environment settings, the script as its input.
+RunResult RunPlotix(const std::string& name, const std::string& args, const std::string& script,
+                    const std::vector<std::string>& env = {});
 const char* PlotixBinary();
 
 // Whether an executable of this name is on PATH (looked up here, not by a shell).
