@@ -1,8 +1,6 @@
 #include "services/ComFace.h"
 
-#include <cstdlib>
 #include <optional>
-#include <string>
 
 #include "services/NetMessages.h"
 
@@ -36,7 +34,6 @@
 #include "text/NumText.h"
 #include "text/TextOps.h"
 #include "util/FilesPaths.h"
-#include "text/TextOps.h"
 #include "util/TextBufs.h"
 #include "viewer/ListViewer.h"
 #include "windows/WinsMan.h"

@@ -19,7 +19,6 @@
 #include "app/Program.h"
 #include "app/Commands.h"
 #include "app/Network.h"
-#include "app/Program.h"
 #include "app/Schedule.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/GrEdStr.h"

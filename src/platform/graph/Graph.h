@@ -199,7 +199,7 @@ int TextHeight(const ShortString& text);
 // the screen.
 bool TextInkRows(const ShortString& text, int& top, int& bottom);
 // The same for every character of the current font at once: rows that hold the pixels of any
-// text. False as for TextInkRows, or when a glyph is too big to tell.
+// text (bounded by the strokes' end points). False when the text runs down the screen.
 bool FontInkRows(int& top, int& bottom);
 
 // --- Images ---------------------------------------------------------------------------------

@@ -90,7 +90,7 @@ struct ScaledFont {
   };
   Pixels pixels[2][256];
   // The rows the pixels of all glyphs across the screen lie in, from the top of the cell.
-  bool ink_made = false, ink_known = false;
+  bool ink_made = false;
   int ink_top = 0, ink_bottom = -1;
 };
 
@@ -498,11 +498,10 @@ bool FontInkRows(int& top, int& bottom) {
         if (op.kind == ScaledFont::kFill || op.kind == ScaledFont::kBox)
           y1 = std::min(y1, op.down2), y2 = std::max(y2, op.down2);
       }
-    e.ink_known = true;
-    if (y1 <= y2) e.ink_top = y1, e.ink_bottom = y2;
+    e.ink_top = y1 <= y2 ? y1 : 0, e.ink_bottom = y1 <= y2 ? y2 : -1;
   }
   top = e.ink_top, bottom = e.ink_bottom;
-  return e.ink_known;
+  return true;
 }
 
 bool TextInkRows(const ShortString& text, int& top, int& bottom) {
