@@ -207,8 +207,10 @@ bool ParseFields(const std::string_view* fields, std::string_view name, ReadWork
   if (workers > kBatchMaxWorkers)
     return fault.Set(lang::Fill(lang::T("количество людей %1 слишком велико"), {Quote(fields[3])}),
                      FieldRu(3) + " " + QuoteRu(fields[3]) + lang::T("\rслишком велико"));
-  // The table shows the labour, duration times workers: it must fit the 6-byte real too.
-  if (static_cast<double>(workers) * duration > kBatchMaxDuration)
+  // The table shows the labour, duration times workers: it must fit the 6-byte real too. It is
+  // judged from the duration as the work keeps it (rounded to the real), so that a network
+  // written from the works it was read into is judged alike when it is read back.
+  if (static_cast<double>(workers) * Real(duration).ToDouble() > kBatchMaxDuration)
     return fault.Set(lang::Fill(lang::T("трудоемкость %1 x %2 слишком велика (не больше 1E30)"), {fields[2], fields[3]}),
                      lang::T("трудоемкость ") + QuoteRu(fields[2]) + " x " + QuoteRu(fields[3]) +
                          lang::T("\rбольше 1E30"));

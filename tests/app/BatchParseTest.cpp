@@ -88,6 +88,9 @@ TEST(BatchParse, RefusalsNameTheLineAndTheFault) {
       {"0 1 2 99999999999\n", "net.txt, line 1: number of workers \"99999999999\" is too large"},
       {"0 1 9.9e28 2000000000\n", "net.txt, line 1: labour 9.9e28 x 2000000000 is too large (at most 1E30)"},
       {"0 1 1e30 2\n", "net.txt, line 1: labour 1e30 x 2 is too large"},
+      // 9.99...e29 as written, but the duration kept as a real is a little above a third of 1E30.
+      {"0 1 333333333333333333333333333312 3\n",
+       "net.txt, line 1: labour 333333333333333333333333333312 x 3 is too large"},
       {"\n\n0 1 2\n", "net.txt, line 3: missing the number of workers"},
       {"0\n", "net.txt, line 1: missing the end event"},
       {"start,end,duration,workers,labour,early_start,early_finish,late_start,late_finish,total_float,"
