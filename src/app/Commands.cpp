@@ -202,10 +202,12 @@ void SaveNetworkCommand() {
     return;
   }
   int start = 0, end = 0;
-  if (!NetworkWritable(network, start, end)) {
+  bool too_large = false;
+  if (!NetworkWritable(network, start, end, &too_large)) {
     dialogs::ErrorBox(kErrorTitle, ShortString("\r") + lang::T("Работу ") + text::NumStr(start, 1) + "-" +
                                        text::NumStr(end, 1) + lang::T(" нельзя записать :") + "\r" +
-                                       lang::T("время или люди меньше 0") + "\r" + kNetworkNotSavedNote);
+                                       (too_large ? lang::T("время или трудоемкость больше 1E30") : lang::T("время или люди меньше 0")) +
+                                       "\r" + kNetworkNotSavedNote);
     return;
   }
   if (!services::CreateOutputFile(NetworkName, g_files.network, kNetworkNotSavedNote, true)) return;

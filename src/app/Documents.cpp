@@ -139,16 +139,19 @@ std::string NetworkText(const Network& network) {
   return out;
 }
 
-bool NetworkWritable(const Network& network, int& start, int& end) {
+bool NetworkWritable(const Network& network, int& start, int& end, bool* too_large) {
   bool ok = true;
   ForEachEntered(network, [&](const Work& w) {
     if (!ok) return;
     const double d = w.Duration.ToDouble(), k = w.Workers.ToDouble();
-    if (w.Start > kMaxFileStartEvent || w.End > kMaxFileEvent || !(d >= 0 && d <= kBatchMaxDuration) ||
-        !(k >= 0 && k <= static_cast<double>(kBatchMaxWorkers)) || k != static_cast<double>(static_cast<long long>(k))) {
+    // The reader's limits, the labour's included (judged as there from the duration kept).
+    const bool large = d > kBatchMaxDuration || k > static_cast<double>(kBatchMaxWorkers) || k * d > kBatchMaxDuration;
+    if (w.Start > kMaxFileStartEvent || w.End > kMaxFileEvent || !(d >= 0) || !(k >= 0) || large ||
+        k != static_cast<double>(static_cast<long long>(k))) {
       ok = false;
       start = w.Start;
       end = w.End;
+      if (too_large != nullptr) *too_large = large;
     }
   });
   return ok;

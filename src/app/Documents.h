@@ -24,8 +24,9 @@ std::string NumberText(Real value);
 std::string NetworkText(const Network& network);
 // False, with the pair in start/end, when a work cannot be written as a network file line
 // (negative duration or workers, workers not whole or too many, events beyond the file's
-// limits): such a network would not be read back. True when every work can.
-bool NetworkWritable(const Network& network, int& start, int& end);
+// limits, a duration or labour above 1E30): such a network would not be read back. True when
+// every work can. too_large, when given, tells whether it was a value above its limit.
+bool NetworkWritable(const Network& network, int& start, int& end, bool* too_large = nullptr);
 
 // The result table as CSV: the header line, then one row per work in the table's order,
 // every number as the computation left it (NumberText), the name last (quoted when it holds

@@ -87,9 +87,20 @@ TEST(NetworkText, WorksTheFileCannotCarryAreNamed) {
   EXPECT_EQ(end, 2);
   net.Enter(1, 2).Workers = Real(1.0);
   net.Enter(0, 1).Duration = Real(-2.0);
-  EXPECT_FALSE(NetworkWritable(net, start, end));
+  bool too_large = true;
+  EXPECT_FALSE(NetworkWritable(net, start, end, &too_large));
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 1);
+  EXPECT_FALSE(too_large);
+  // The reader's labour limit: 1E30 with one worker is read back, with two it is refused.
+  net.Enter(0, 1).Duration = Real(1e30);
+  net.Enter(0, 1).Workers = Real(1.0);
+  EXPECT_TRUE(NetworkWritable(net, start, end));
+  net.Enter(0, 1).Workers = Real(2.0);
+  EXPECT_FALSE(NetworkWritable(net, start, end, &too_large));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 1);
+  EXPECT_TRUE(too_large);
 }
 
 TEST(CsvText, UnroundedValuesInTheTablesOrder) {
