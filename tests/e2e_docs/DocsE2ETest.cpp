@@ -710,6 +710,27 @@ TEST(NetworkFileE2E, AByteOrderMarkIsSkipped) {
   EXPECT_EQ(r.out, Slurp(SAMPLE_TABLE));
 }
 
+// A work typed in whose labour the file reader refuses (1E30 x 2) is not saved by item 5: a
+// box names it and no file is written; the same work with one worker is saved.
+TEST(NetworkFileE2E, ItemFiveDoesNotWriteANetworkTheReaderWouldRefuse) {
+  const fs::path dir = Fresh("labour");
+  // The work typed in and item 5 chosen; then what the screen asks for.
+  auto typed = [&](const std::string& workers, const std::string& then) {
+    return RunPlotix("labour_" + workers, "",
+                     KeyLine("F5") + Answer("0") + Answer("1") + Answer("1e30") + Answer(workers) + TextLine("Н") +
+                         KeyLine("Esc") + Results(5) + Shot("step.png") + then + kLeave);
+  };
+  const RunResult one = typed("1", Name(dir / "one.txt"));
+  ASSERT_EQ(one.exit_code, 0) << one.Dump();
+  EXPECT_EQ(WorkLines(Slurp(dir / "one.txt")), (std::vector<std::string>{"0 1 1000000000000000000000000000000 1"}));
+  // The box's button; a name typed as for the first run would not reach a dialog.
+  const RunResult two = typed("2", KeyLine("Enter") + Name(dir / "two.txt"));
+  ASSERT_EQ(two.exit_code, 0) << two.Dump();
+  EXPECT_FALSE(fs::exists(dir / "two.txt"));
+  // Where the first run showed the file dialog, the second shows the box.
+  EXPECT_FALSE(SamePixels(one.Shot("step.png"), two.Shot("step.png")));
+}
+
 TEST(NetworkFileE2E, NamesGoThroughItemFiveAndBackAndTheCsvReadsBack) {
   const fs::path dir = Fresh("names");
   Write(dir / "named.txt", "0 1 2 3 Фундамент\n1 2 4 1 Стены, первый этаж\n0 2 1 1\n");
